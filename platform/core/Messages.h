@@ -1,0 +1,36 @@
+#pragma once
+// Notes, errors and Yes/No questions to the user go through one interface, so that tests and the
+// console tools can answer them without a box appearing.
+#include <string>
+
+namespace pond {
+
+class Messages {
+public:
+    virtual ~Messages() = default;
+    virtual void note(const std::string& text) = 0;          // a plain message box
+    virtual void error(const std::string& text) = 0;         // error icon, OK
+    virtual bool confirm(const std::string& text) = 0;       // Yes/No; true for Yes
+};
+
+// The caption of every box the system shows.
+const std::string& applicationTitle();
+void setApplicationTitle(const std::string& title);
+
+// The process's current sink. Until one is installed, the platform's default is used (message boxes
+// on Windows, standard error elsewhere).
+Messages& messages();
+
+// Installs `sink` for as long as the guard lives, then puts back the one before it.
+class ScopedMessages {
+public:
+    explicit ScopedMessages(Messages& sink);
+    ~ScopedMessages();
+    ScopedMessages(const ScopedMessages&) = delete;
+    ScopedMessages& operator=(const ScopedMessages&) = delete;
+
+private:
+    Messages* previous_;
+};
+
+} // namespace pond

@@ -1,0 +1,43 @@
+#include "IniFile.h"
+
+#include <windows.h>
+
+#include <charconv>
+#include <vector>
+
+namespace pond::win {
+
+bool parseInteger(const std::string& text, int& value)
+{
+    size_t first = text.find_first_not_of(" \t");
+    size_t last = text.find_last_not_of(" \t");
+    if (first == std::string::npos)
+        return false;
+    const char* begin = text.data() + first;
+    const char* end = text.data() + last + 1;
+    if (*begin == '+')
+        ++begin;
+    auto [stop, ec] = std::from_chars(begin, end, value);
+    return ec == std::errc() && stop == end;
+}
+
+std::string IniFile::readString(const std::string& section, const std::string& key, const std::string& fallback) const
+{
+    std::vector<char> buffer(256);
+    for (;;) {
+        DWORD length = GetPrivateProfileStringA(section.c_str(), key.c_str(), fallback.c_str(), buffer.data(),
+                                                static_cast<DWORD>(buffer.size()), fileName_.c_str());
+        // A value that filled the buffer may have been cut: try again with more room.
+        if (length + 1 < buffer.size() || buffer.size() >= (1u << 20))
+            return std::string(buffer.data(), std::min<size_t>(length, buffer.size() - 1));
+        buffer.resize(buffer.size() * 4);
+    }
+}
+
+int IniFile::readInteger(const std::string& section, const std::string& key, int fallback) const
+{
+    int value = 0;
+    return parseInteger(readString(section, key, ""), value) ? value : fallback;
+}
+
+} // namespace pond::win

@@ -1,0 +1,32 @@
+#include "OsError.h"
+
+namespace pond::win {
+
+std::string systemErrorText(DWORD code)
+{
+    char* buffer = nullptr;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    std::string text = length ? std::string(buffer, length) : std::string();
+    if (buffer)
+        LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text;
+}
+
+static std::string describe(DWORD code)
+{
+    std::string text = "System Error.  Code: " + std::to_string(code) + ".";
+    std::string system = systemErrorText(code);
+    if (!system.empty())
+        text += "\r\n" + system;
+    return text;
+}
+
+OsError::OsError(DWORD code) : Error(describe(code)), code_(code) {}
+
+void raiseLastOsError() { throw OsError(GetLastError()); }
+
+} // namespace pond::win

@@ -1,0 +1,22 @@
+#pragma once
+#include "platform/core/Errors.h"
+
+#include <windows.h>
+
+namespace pond::win {
+
+// The operating system's own error, as the system reports it: "System Error.  Code: 127." and the
+// system's text for that code.
+class OsError : public Error {
+public:
+    explicit OsError(DWORD code);
+    DWORD code() const { return code_; }
+
+private:
+    DWORD code_;
+};
+
+[[noreturn]] void raiseLastOsError();
+std::string systemErrorText(DWORD code);
+
+} // namespace pond::win

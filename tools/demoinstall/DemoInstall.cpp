@@ -1,0 +1,30 @@
+// pondrick-demo-install [root]: lays the demo host installation below root (default C:\Timberline)
+// in the current Wine prefix and prints where everything went.
+#include "HostInstallation.h"
+
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char** argv)
+{
+    using namespace pond::tools;
+    std::string root = argc > 1 ? argv[1] : "C:\\Timberline";
+    if (!root.empty() && root.back() == '\\')
+        root.pop_back();
+    HostInstallation host;
+    host.systemDir = root + "\\System";
+    host.sharedDir = root + "\\Shared";
+    host.companyDir = root + "\\Data\\Demo\\";
+    host.tsIni = "[General]\r\nPreferences Storage=1\r\nDate Style=4\r\n";
+    host.coreLibrary = standInCoreLibrary();
+    host.coreSettings = demoCoreSettings();
+    try {
+        host.layDown();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "demo installation failed: %s\n", e.what());
+        return 1;
+    }
+    std::printf("host system folder: %s\nhost shared folder: %s\ncompany data folder: %s\n", host.systemDir.c_str(),
+                host.sharedDir.c_str(), host.companyDir.c_str());
+    return 0;
+}

@@ -1,0 +1,138 @@
+#include "HostInstallation.h"
+
+#include "platform/core/Errors.h"
+#include "platform/win/OsError.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdio>
+
+namespace pond::tools {
+
+namespace {
+
+const char* const kHostKey = "Software\\Timberline\\General";
+
+void setValue(HKEY key, const char* name, const std::string& value)
+{
+    LONG rc = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                             static_cast<DWORD>(value.size() + 1));
+    if (rc != ERROR_SUCCESS)
+        throw Error(std::string("Could not write the host registry value ") + name);
+}
+
+void copyFile(const std::string& from, const std::string& to)
+{
+    if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
+        throw Error("Could not copy " + from + " to " + to + ": " + win::systemErrorText(GetLastError()));
+}
+
+std::string withBackslash(const std::string& path)
+{
+    return path.empty() || path.back() == '\\' ? path : path + "\\";
+}
+
+} // namespace
+
+void createFolders(const std::string& path)
+{
+    int rc = SHCreateDirectoryExA(nullptr, path.c_str(), nullptr);
+    if (rc != ERROR_SUCCESS && rc != ERROR_ALREADY_EXISTS && rc != ERROR_FILE_EXISTS)
+        throw Error("Could not create the folder " + path);
+}
+
+void writeTextFile(const std::string& path, const std::string& text)
+{
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        throw Error("Could not write " + path);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+}
+
+void removeHostKey()
+{
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kHostKey);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Timberline");
+}
+
+void HostInstallation::layDown() const
+{
+    removeHostKey();
+    if (writeHostKey) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kHostKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
+            throw Error("Could not create the host registry key");
+        try {
+            if (!systemDir.empty())
+                setValue(key, "System Directory", systemDir);
+            if (!sharedDir.empty())
+                setValue(key, "Shared Directory", sharedDir);
+        } catch (...) {
+            RegCloseKey(key);
+            throw;
+        }
+        RegCloseKey(key);
+    }
+    if (!systemDir.empty()) {
+        createFolders(systemDir);
+        if (tsIni)
+            writeTextFile(withBackslash(systemDir) + "TS.INI", *tsIni);
+    }
+    if (!sharedDir.empty()) {
+        createFolders(sharedDir);
+        if (!coreLibrary.empty()) {
+            copyFile(coreLibrary, withBackslash(sharedDir) + "tsxCore.dll");
+            writeTextFile(withBackslash(sharedDir) + "tsxcore.ini", coreSettings);
+        }
+    }
+    if (!companyDir.empty()) {
+        createFolders(companyDir);
+        if (tsWinIni)
+            writeTextFile(withBackslash(companyDir) + "TSWIN.INI", *tsWinIni);
+    }
+}
+
+std::string programFolder()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string file(path);
+    return file.substr(0, file.find_last_of('\\') + 1);
+}
+
+std::string standInCoreLibrary(CoreLibraryVariant variant)
+{
+    return programFolder() +
+           (variant == CoreLibraryVariant::Complete ? "tsxcore-full\\tsxCore.dll" : "tsxcore-nosection\\tsxCore.dll");
+}
+
+std::string demoCoreSettings()
+{
+    return "[Initialize]\r\nResult=0\r\n"
+           "[Code 6]\r\nDescription=Vendor\r\nCapitals=1\r\n"
+           "[Code 16]\r\nDescription=JOB\r\nCapitals=1\r\n"
+           "[Code 16.1]\r\nLength=4\r\nPunctuation=-\r\n"
+           "[Code 16.2]\r\nLength=3\r\nPunctuation=-\r\n"
+           "[Code 16.3]\r\nLength=3\r\n"
+           "[Code 15]\r\nDescription=Extra\r\n"
+           "[Code 18]\r\nDescription=COST CODE\r\nCapitals=1\r\n"
+           "[Code 18.1]\r\nLength=3\r\nPunctuation=.\r\n"
+           "[Code 18.2]\r\nLength=3\r\nPunctuation=.\r\n"
+           "[Code 18.3]\r\nLength=3\r\n"
+           "[Code 12]\r\nDescription=Category\r\n"
+           "[Code 21]\r\nDescription=Change Order\r\n"
+           "[Code 69]\r\nDescription=Equipment\r\n"
+           "[Code 69.1]\r\nLength=6\r\n"
+           "[Code 187]\r\nDescription=Equip Cost Code\r\n"
+           "[Code 187.1]\r\nLength=4\r\n"
+           "[Code 9.1]\r\nLength=2\r\nPunctuation=-\r\n"
+           "[Code 9.4]\r\nLength=6\r\nPunctuation=.\r\n"
+           "[Code 9.5]\r\nLength=2\r\n"
+           "[Code 103]\r\nDescription=Permits\r\n"
+           "[Files]\r\n";
+}
+
+} // namespace pond::tools

@@ -1,0 +1,41 @@
+#pragma once
+// Lays a host installation into the current Wine prefix (or Windows machine): the host's registry key,
+// its system folder with TS.INI, its shared folder with the core library stand-in and the settings
+// file that describes the installation, and the company data folder. Tests lay a fresh one each.
+#include <optional>
+#include <string>
+
+namespace pond::tools {
+
+struct HostInstallation {
+    std::string systemDir;  // "System Directory"; empty writes no such value
+    std::string sharedDir;  // "Shared Directory"; empty writes no such value
+    std::string companyDir; // created when missing
+    bool writeHostKey = true;
+
+    std::optional<std::string> tsIni;    // text of TS.INI in the system folder
+    std::optional<std::string> tsWinIni; // text of TSWIN.INI in the company folder
+    std::string coreLibrary;             // core library to copy into the shared folder; empty: none
+    std::string coreSettings;            // text of the core library's tsxcore.ini
+
+    // Raises pond::Error naming what could not be written.
+    void layDown() const;
+};
+
+// Removes "Software\Timberline\General" (and the empty parent) from HKEY_LOCAL_MACHINE.
+void removeHostKey();
+
+// The folder of the running program, with a trailing backslash.
+std::string programFolder();
+
+enum class CoreLibraryVariant { Complete, WithoutSectionDefinitions };
+// The built stand-in core library, which the build puts beside the programs.
+std::string standInCoreLibrary(CoreLibraryVariant variant = CoreLibraryVariant::Complete);
+
+// The demo company's host: job 4-3-3, cost code 3-3-3, general ledger 2/0/0/6/2 and captions.
+std::string demoCoreSettings();
+
+void writeTextFile(const std::string& path, const std::string& text); // CR LF line ends as given
+void createFolders(const std::string& path);
+
+} // namespace pond::tools

@@ -1,0 +1,110 @@
+// pondrick-hostcheck --data <company folder> --user <host user id>
+// Loads the host settings exactly as the add-on does at start-up and prints what it found: the
+// support engineer's check of an installation. The password comes from the environment variable
+// PONDRICK_PASSWORD or, when that is not set, from the first line of standard input; it is never
+// taken from the command line and never printed.
+#include "hostenv/TSSet.h"
+#include "platform/core/Messages.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+class ConsoleMessages final : public pond::Messages {
+public:
+    void note(const std::string& text) override { std::printf("message: %s\n", oneLine(text).c_str()); }
+    void error(const std::string& text) override { std::printf("error: %s\n", oneLine(text).c_str()); }
+    bool confirm(const std::string& text) override
+    {
+        std::printf("question (answered No): %s\n", oneLine(text).c_str());
+        return false;
+    }
+
+private:
+    static std::string oneLine(std::string text)
+    {
+        for (char& c : text)
+            if (c == '\r' || c == '\n')
+                c = ' ';
+        return text;
+    }
+};
+
+void show(const char* name, const std::string& value) { std::printf("  %-20s %s\n", name, value.c_str()); }
+void show(const char* name, int value) { show(name, std::to_string(value)); }
+void show(const char* name, bool value) { show(name, std::string(value ? "yes" : "no")); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string data, user;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string option = argv[i];
+        if (option == "--data")
+            data = argv[i + 1];
+        else if (option == "--user")
+            user = argv[i + 1];
+        else {
+            std::fprintf(stderr, "usage: pondrick-hostcheck --data <company folder> --user <user id>\n");
+            return 2;
+        }
+    }
+    std::string password;
+    if (const char* fromEnvironment = std::getenv("PONDRICK_PASSWORD"))
+        password = fromEnvironment;
+    else
+        std::getline(std::cin, password);
+
+    ConsoleMessages console;
+    pond::ScopedMessages scope(console);
+    pond::hostenv::TTSSet ts;
+    ts.setPassword(password);
+    ts.setId(user);
+    ts.setPathToData(data);
+    bool loaded = ts.Load();
+
+    std::printf("Host settings (Load %s)\n", loaded ? "succeeded" : "failed");
+    show("SystemDir", ts.SystemDir());
+    show("SharedDirectory", ts.SharedDirectory());
+    show("ReportsLocation", ts.ReportsLocation());
+    show("TSVersion", ts.TSVersion());
+    show("ShortDateFormat", ts.TSShortdateFormat());
+    std::printf("Codes\n");
+    show("JobFormat", ts.JobFormat());
+    show("JobCCFormat", ts.JobCCFormat());
+    show("EquipFormat", ts.EquipFormat());
+    show("EquipCCFormat", ts.EquipCCFormat());
+    show("GLAccountFormat", ts.GLAccountFormat());
+    show("GLBaseFormat", ts.GLBaseFormat());
+    show("GLPrefixFormat", ts.GLPrefixFormat());
+    show("MinJobLength", ts.MinJobLength());
+    show("MinJCCLength", ts.MinJCCLength());
+    show("intCodeLenFGL", ts.intCodeLenFGL());
+    std::printf("Captions\n");
+    show("Job", ts.JobCn());
+    show("Extra", ts.Extracn());
+    show("Cost code", ts.JCCcn());
+    show("Category", ts.JCatcn());
+    show("Equipment", ts.Equipcn());
+    show("Equip cost code", ts.EquipCCcn());
+    show("CODesc", ts.CODesc());
+    show("JC misc 1", ts.JCMiscCB1());
+    std::printf("Upper-case codes\n");
+    const auto caps = ts.GetCapitals();
+    show("Vendor", caps.VendorCaps);
+    show("Job", caps.JobCaps);
+    show("Cost code", caps.JCCcaps);
+    std::printf("File locations\n");
+    show("Macros", ts.FileLocation().MacroLoc);
+    show("Reports", ts.FileLocation().ReportLoc);
+    show("Print-outs", ts.FileLocation().PrintOutsLoc);
+    show("Imports", ts.FileLocation().ImportsLoc);
+    show("APM", ts.nfl().APM);
+    show("JCM", ts.nfl().JCM);
+    show("GLM", ts.nfl().GLM);
+    return loaded ? 0 : 1;
+}

@@ -1,0 +1,176 @@
+#include "HostFixture.h"
+
+#include "platform/core/ShortDate.h"
+
+#include <windows.h>
+
+using namespace pond;
+using namespace pond::test;
+using hostenv::addBackslash;
+
+namespace {
+const char* const kNotInstalled = "Timberline does not appear to be installed. Please check that it is.\r"
+                                  "If this problem persists please contact support.";
+}
+
+TEST(AddBackslash, AppendsOnlyWhenMissing)
+{
+    EXPECT_EQ(addBackslash(""), "");
+    EXPECT_EQ(addBackslash("C:"), "C:\\");
+    EXPECT_EQ(addBackslash("C:\\Data\\"), "C:\\Data\\");
+    EXPECT_EQ(addBackslash("Data"), "Data\\");
+}
+
+TEST_F(HostTest, CompleteInstallationLoadsEverythingAndFreesTheLibrary)
+{
+    host.tsIni = "[General]\r\nDate Style=5\r\n";
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(shown.notes.empty());
+    EXPECT_EQ(ts.SystemDir(), folder.path("System"));
+    EXPECT_EQ(ts.SharedDirectory(), folder.path("Shared"));
+    EXPECT_EQ(ts.ReportsLocation(), folder.path("System\\Report\\"));
+    EXPECT_EQ(ts.TSVersion(), "9");
+    EXPECT_EQ(ts.TSShortdateFormat(), "dd/mm/yyyy");
+    EXPECT_EQ(shortDateFormat(), "dd/mm/yyyy");
+    EXPECT_FALSE(ts.libraryLoaded());
+    EXPECT_EQ(GetModuleHandleA((folder.path("Shared\\tsxCore.dll")).c_str()), nullptr);
+
+    // The credentials reach the library in order; the password is never written anywhere.
+    const std::string log = calls();
+    EXPECT_EQ(log.rfind("initialize " + host.companyDir + "|MARIA\r\n", 0), 0u) << log;
+    EXPECT_EQ(log.find("s3cret!"), std::string::npos);
+    // Code definitions before file locations.
+    EXPECT_LT(log.find("section 187.4"), log.find("file MAC"));
+}
+
+TEST_F(HostTest, DateStyleFollowsTheHostSettingsFiles)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> tsIni;
+        std::optional<std::string> tsWinIni;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"no TS.INI", std::nullopt, std::nullopt, "mm-dd-yyyy"},
+        {"style 2", "[General]\r\nDate Style=2\r\n", std::nullopt, "dd-mm-yyyy"},
+        {"style 3", "[General]\r\nPreferences Storage=1\r\nDate Style=3\r\n", std::nullopt, "yyyy-mm-dd"},
+        {"style 6", "[general]\r\ndate style=6\r\n", std::nullopt, "yyyy/mm/dd"},
+        {"style 0", "[General]\r\nDate Style=0\r\n", std::nullopt, "mm/dd/yyyy"},
+        {"style 4", "[General]\r\nDate Style=4\r\n", std::nullopt, "mm/dd/yyyy"},
+        {"style 7", "[General]\r\nDate Style=7\r\n", std::nullopt, "mm/dd/yyyy"},
+        {"style -1", "[General]\r\nDate Style=-1\r\n", std::nullopt, "mm/dd/yyyy"},
+        {"style not a number", "[General]\r\nDate Style=two\r\n", std::nullopt, "mm-dd-yyyy"},
+        {"storage 0 without TSWIN.INI", "[General]\r\nPreferences Storage=0\r\nDate Style=5\r\n", std::nullopt,
+         "mm-dd-yyyy"},
+        {"storage 2 without TSWIN.INI", "[General]\r\nPreferences Storage=2\r\nDate Style=5\r\n", std::nullopt,
+         "mm-dd-yyyy"},
+        {"storage 0 with TSWIN.INI", "[General]\r\nPreferences Storage=0\r\nDate Style=5\r\n",
+         "[General]\r\nDate Style=3\r\n", "yyyy-mm-dd"},
+        {"storage 2 with TSWIN.INI", "[General]\r\nPreferences Storage=2\r\n", "[General]\r\nDate Style=5\r\n",
+         "dd/mm/yyyy"},
+        {"storage 1 ignores TSWIN.INI", "[General]\r\nPreferences Storage=1\r\nDate Style=2\r\n",
+         "[General]\r\nDate Style=5\r\n", "dd-mm-yyyy"},
+        {"TS.INI not text", std::string("\x7f" "ELF\x01\x00\x00\xff\xfe[Gen\x00ral]\r\n\x00\x00", 22), std::nullopt,
+         "mm-dd-yyyy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA(folder.path("System\\TS.INI").c_str());
+        DeleteFileA(folder.path("Company\\TSWIN.INI").c_str());
+        host.tsIni = c.tsIni;
+        host.tsWinIni = c.tsWinIni;
+        setShortDateFormat("d.m.yy");
+        load();
+        EXPECT_EQ(ts.TSShortdateFormat(), c.format);
+        EXPECT_EQ(shortDateFormat(), c.format);
+    }
+}
+
+TEST_F(HostTest, NoHostRegistryKeyShowsOneMessageAndGoesOn)
+{
+    host.writeHostKey = false;
+    EXPECT_FALSE(load());
+    ASSERT_EQ(shown.notes.size(), 1u);
+    EXPECT_EQ(shown.notes[0], kNotInstalled);
+    EXPECT_EQ(ts.SystemDir(), "");
+    EXPECT_EQ(ts.ReportsLocation(), "Report\\");
+    EXPECT_EQ(ts.SharedDirectory(), "");
+    EXPECT_EQ(ts.TSVersion(), "9");
+}
+
+TEST_F(HostTest, SystemDirectoryOfAnotherTypeCountsAsMissing)
+{
+    host.layDown();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Timberline\\General", 0, KEY_WRITE, &key), ERROR_SUCCESS);
+    DWORD number = 42;
+    RegSetValueExA(key, "System Directory", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), sizeof number);
+    const char binary[] = {'C', ':', '\\', 'X'}; // a string with no terminator, stored as binary
+    RegSetValueExA(key, "Shared Directory", 0, REG_BINARY, reinterpret_cast<const BYTE*>(binary), sizeof binary);
+    RegCloseKey(key);
+
+    ScopedMessages scope(shown);
+    EXPECT_FALSE(ts.Load());
+    EXPECT_EQ(shown.notes, std::vector<std::string>{kNotInstalled});
+    EXPECT_EQ(ts.SystemDir(), "");
+    EXPECT_EQ(ts.SharedDirectory(), "");
+}
+
+TEST_F(HostTest, MissingCoreLibraryLeavesMasksLocationsAndDateFormatAlone)
+{
+    host.coreLibrary.clear();
+    host.tsIni = "[General]\r\nDate Style=3\r\n";
+    setShortDateFormat("d.m.yy");
+    EXPECT_FALSE(load());
+    EXPECT_TRUE(shown.notes.empty());
+    EXPECT_EQ(ts.SystemDir(), folder.path("System"));
+    EXPECT_EQ(ts.SharedDirectory(), folder.path("Shared"));
+    EXPECT_EQ(ts.TSVersion(), "9");
+    EXPECT_EQ(ts.JobFormat(), "");
+    EXPECT_EQ(ts.GLAccountFormat(), "");
+    EXPECT_EQ(ts.JobCn(), "");
+    EXPECT_EQ(ts.FileLocation().MacroLoc, "");
+    EXPECT_EQ(ts.nfl().APM, "");
+    EXPECT_EQ(ts.TSShortdateFormat(), "");
+    EXPECT_EQ(shortDateFormat(), "d.m.yy");
+    EXPECT_THROW(ts.OpenTSXCore("", "", ""), hostenv::EDLLLOadError);
+    try {
+        ts.TSCustomName(16);
+    } catch (const hostenv::EDLLLOadError& e) {
+        EXPECT_STREQ(e.what(), "Unable To load tsxcore.dll");
+    }
+}
+
+TEST_F(HostTest, LibraryWithoutCodeDefinitionsStopsAtTheSegmentation)
+{
+    host.coreLibrary = tools::standInCoreLibrary(tools::CoreLibraryVariant::WithoutSectionDefinitions);
+    host.tsIni = "[General]\r\nDate Style=3\r\n";
+    setShortDateFormat("d.m.yy");
+    EXPECT_FALSE(load());
+    EXPECT_NE(calls().find("initialize"), std::string::npos);
+    EXPECT_EQ(calls().find("file "), std::string::npos);
+    EXPECT_EQ(ts.FileLocation().ReportLoc, "");
+    EXPECT_EQ(ts.nfl().APM, "");
+    EXPECT_EQ(shortDateFormat(), "d.m.yy");
+    EXPECT_FALSE(ts.libraryLoaded());
+}
+
+TEST_F(HostTest, RefusedInitialisationStillReadsTheInstallation)
+{
+    host.tsIni = "[General]\r\nDate Style=2\r\n";
+    EXPECT_FALSE(load("[Initialize]\r\nResult=7\r\n[Code 16.1]\r\nLength=4\r\n[Code 16.2]\r\nLength=6\r\n"));
+    EXPECT_EQ(ts.JobFormat(), "AAAA\\AAAAAA;0;_");
+    EXPECT_EQ(ts.FileLocation().ReportLoc, host.companyDir);
+    EXPECT_EQ(ts.TSShortdateFormat(), "dd-mm-yyyy");
+}
+
+TEST_F(HostTest, SessionObjectThatCannotBeCreatedEndsLoadBeforeTheRegistry)
+{
+    ts.setLoadTsSession(true);
+    ts.setAccessCode("00000000-0000-0000-0000-000000000000");
+    EXPECT_FALSE(load());
+    EXPECT_TRUE(shown.notes.empty());
+    EXPECT_EQ(ts.SystemDir(), "");
+    EXPECT_EQ(ts.TSVersion(), "");
+}

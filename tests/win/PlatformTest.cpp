@@ -1,0 +1,108 @@
+// The Win32 wrappers meet values that other programs wrote: wrong types, missing terminators,
+// files that are not text.
+#include "platform/core/Errors.h"
+#include "platform/win/IniFile.h"
+#include "platform/win/Library.h"
+#include "platform/win/Registry.h"
+#include "tests/support/TestSupport.h"
+#include "tools/demoinstall/HostInstallation.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+using namespace pond;
+using win::RegistryKey;
+
+namespace {
+const char* const kKey = "Software\\Norvane\\PondrickTests";
+
+void rawValue(DWORD type, const char* name, const void* data, DWORD size)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+}
+} // namespace
+
+TEST(Registry, ValuesOfAnotherShapeReadAsAbsent)
+{
+    RegistryKey::deleteCurrentUserTree(kKey);
+    const DWORD number = 7;
+    rawValue(REG_DWORD, "dword", &number, sizeof number);
+    rawValue(REG_SZ, "unterminated", "abc", 3);
+    rawValue(REG_SZ, "inner nul", "ab\0cd", 6);
+    rawValue(REG_BINARY, "binary", "C:\\", 3);
+    rawValue(REG_SZ, "number text", "12", 3);
+    rawValue(REG_SZ, "not a number", "12x", 4);
+    rawValue(REG_SZ, "empty", "", 0);
+
+    RegistryKey key = RegistryKey::openCurrentUser(kKey);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key.readString("dword"), std::nullopt);
+    EXPECT_EQ(key.readString("unterminated"), "abc");
+    EXPECT_EQ(key.readString("inner nul"), "ab");
+    EXPECT_EQ(key.readString("binary"), std::nullopt);
+    EXPECT_EQ(key.readString("empty"), "");
+    EXPECT_EQ(key.readString("missing"), std::nullopt);
+    EXPECT_EQ(key.readInteger("dword"), 7);
+    EXPECT_EQ(key.readInteger("number text"), 12);
+    EXPECT_EQ(key.readInteger("not a number"), std::nullopt);
+    EXPECT_EQ(key.readInteger("binary"), std::nullopt);
+    RegistryKey::deleteCurrentUserTree(kKey);
+}
+
+TEST(Registry, CurrentUserIsWrittenLocalMachineOnlyRead)
+{
+    RegistryKey::deleteCurrentUserTree(kKey);
+    {
+        RegistryKey key = RegistryKey::createCurrentUser(std::string("\\") + kKey + "\\Sub");
+        key.writeString("Name", "Value");
+        key.writeInteger("Count", -3);
+    }
+    RegistryKey key = RegistryKey::openCurrentUser(std::string(kKey) + "\\Sub");
+    EXPECT_EQ(key.readString("Name"), "Value");
+    EXPECT_EQ(key.readInteger("Count"), -3);
+    EXPECT_TRUE(key.deleteValue("Name"));
+    EXPECT_EQ(key.readString("Name"), std::nullopt);
+    EXPECT_TRUE(RegistryKey::deleteCurrentUserTree(kKey));
+    EXPECT_FALSE(RegistryKey::openCurrentUser(kKey));
+
+    RegistryKey machine = RegistryKey::openLocalMachine("Software\\Microsoft\\Windows NT\\CurrentVersion");
+    ASSERT_TRUE(machine);
+    EXPECT_THROW(machine.writeString("Pondrick", "x"), pond::Error);
+    EXPECT_FALSE(RegistryKey::openLocalMachine("Software\\No Such Key Anywhere"));
+}
+
+TEST(IniFile, IntegersAndDefaults)
+{
+    test::ScratchFolder folder;
+    const std::string file = folder.path("settings.ini");
+    tools::writeTextFile(file, "[General]\r\nPlain=12\r\nSigned=-4\r\nSpaced=  8 \r\nWord=ten\r\nMixed=5x\r\n"
+                               "Empty=\r\nHuge=99999999999\r\n");
+    win::IniFile ini(file);
+    struct Case { const char* key; int expected; };
+    for (Case c : {Case{"Plain", 12}, {"Signed", -4}, {"Spaced", 8}, {"Word", 1}, {"Mixed", 1}, {"Empty", 1},
+                   {"Huge", 1}, {"Missing", 1}})
+        EXPECT_EQ(ini.readInteger("General", c.key, 1), c.expected) << c.key;
+    EXPECT_EQ(ini.readInteger("general", "plain", 1), 12);
+    EXPECT_EQ(win::IniFile(folder.path("absent.ini")).readInteger("General", "Plain", 3), 3);
+
+    const std::string longValue(5000, 'v');
+    tools::writeTextFile(file, "[General]\r\nLong=" + longValue + "\r\n");
+    EXPECT_EQ(ini.readString("General", "Long", ""), longValue);
+}
+
+TEST(Library, MissingFilesAndExports)
+{
+    EXPECT_FALSE(win::Library::load("no-such-library-anywhere.dll"));
+    win::Library core = win::Library::load(tools::standInCoreLibrary());
+    ASSERT_TRUE(core);
+    EXPECT_NE(core.find<void()>("tsx_ad_initialize"), nullptr);
+    EXPECT_EQ(core.find<void()>("tsx_ad_missing"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    core.unload();
+    EXPECT_EQ(core.find<void()>("tsx_ad_initialize"), nullptr);
+}

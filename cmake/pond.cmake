@@ -15,6 +15,14 @@ if(WIN32)
   target_compile_definitions(pond_sqlite PUBLIC SQLITE_THREADSAFE=0 SQLITE_DEFAULT_MEMSTATUS=0
                              SQLITE_OMIT_LOAD_EXTENSION SQLITE_DEFAULT_WAL_SYNCHRONOUS=1)
   add_library(SQLite::SQLite3 ALIAS pond_sqlite)
+
+  # minizip's reader from Debian's source package, over MinGW's zlib.
+  set(POND_MINIZIP_DIR "${POND_CACHE_DIR}/minizip")
+  add_library(pond_minizip STATIC "${POND_MINIZIP_DIR}/unzip.c" "${POND_MINIZIP_DIR}/ioapi.c"
+              "${POND_MINIZIP_DIR}/iowin32.c")
+  target_include_directories(pond_minizip SYSTEM PUBLIC "${POND_MINIZIP_DIR}")
+  target_compile_options(pond_minizip PRIVATE -O2 -w)
+  target_link_libraries(pond_minizip PUBLIC z)
 else()
   option(POND_SANITIZE "Build the native tree with AddressSanitizer and UBSan" ON)
   if(POND_SANITIZE)

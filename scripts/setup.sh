@@ -42,3 +42,12 @@ if [ ! -f "$cache/sqlite/sqlite3.c" ]; then
     mkdir -p "$cache/sqlite"
     cp "$cache/sqlite-build/sqlite3.c" "$cache/sqlite-build/sqlite3.h" "$cache/sqlite/"
 fi
+
+# minizip for the Windows tree's archive reader, from Debian's source package (security patches applied).
+if [ ! -f "$cache/minizip/unzip.c" ]; then
+    mkdir -p "$cache/minizip-src"
+    (cd "$cache/minizip-src" && [ -d minizip-*/ ] || apt-get source -qq minizip >/dev/null)
+    top=$(ls -d "$cache"/minizip-src/minizip-*/ | head -n 1)
+    mkdir -p "$cache/minizip"
+    cp "$top"/{unzip.c,unzip.h,ioapi.c,ioapi.h,iowin32.c,iowin32.h,crypt.h,zip.c,zip.h} "$cache/minizip/"
+fi

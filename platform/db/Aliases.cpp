@@ -1,0 +1,99 @@
+#include "platform/db/Aliases.h"
+
+#include "platform/core/Errors.h"
+#include "platform/db/Dictionary.h"
+
+#include <cctype>
+
+namespace pond::db {
+
+namespace {
+
+std::string lower(std::string_view text) {
+    std::string result(text);
+    for (char& c : result)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return result;
+}
+
+const char* const knownKeys[] = {"DDF_PATH", "PATH", "BOUND", "INTEGRITY", "Create_DDF"};
+
+void checkName(std::string_view name) {
+    if (name.empty() || name.size() > 64)
+        throw Error("A database name must have 1 to 64 characters");
+    for (char c : name)
+        if (c == '\\' || c == '/' || static_cast<unsigned char>(c) < ' ')
+            throw Error("The database name \"" + std::string(name) + "\" holds a character names cannot have");
+}
+
+std::optional<std::string> valueOf(const AliasParameters& parameters, std::string_view key) {
+    for (const auto& [k, v] : parameters)
+        if (equalsIgnoringCase(k, key))
+            return v;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<AliasParameters> MemoryAliasStore::find(std::string_view name) const {
+    auto it = aliases_.find(lower(name));
+    if (it == aliases_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void MemoryAliasStore::save(std::string_view name, const AliasParameters& parameters) {
+    aliases_[lower(name)] = parameters;
+}
+
+bool MemoryAliasStore::remove(std::string_view name) { return aliases_.erase(lower(name)) > 0; }
+
+bool Session::isAlias(std::string_view name) const { return !name.empty() && store_.find(name).has_value(); }
+
+void Session::deleteAlias(std::string_view name) {
+    if (name.empty() || !store_.remove(name))
+        throw Error("The database name \"" + std::string(name) + "\" does not exist");
+}
+
+void Session::addAlias(std::string_view name, const std::vector<std::string>& lines) {
+    checkName(name);
+    if (isAlias(name))
+        throw Error("The database name \"" + std::string(name) + "\" already exists");
+    AliasParameters parameters;
+    for (const std::string& line : lines) {
+        auto equals = line.find('=');
+        if (equals == std::string::npos)
+            throw Error("Database name " + std::string(name) + ": \"" + line + "\" is not of the form key=value");
+        std::string key = line.substr(0, equals);
+        const char* known = nullptr;
+        for (const char* candidate : knownKeys)
+            if (equalsIgnoringCase(key, candidate))
+                known = candidate;
+        if (!known)
+            throw Error("Database name " + std::string(name) + ": unknown parameter \"" + key + "\"");
+        if (line.find('\0') != std::string::npos)
+            throw Error("Database name " + std::string(name) + ": parameter " + key + " holds a zero byte");
+        if (valueOf(parameters, known))
+            throw Error("Database name " + std::string(name) + ": parameter " + key + " is given twice");
+        parameters.emplace_back(known, line.substr(equals + 1));
+    }
+    store_.save(name, parameters);
+}
+
+AliasParameters Session::parameters(std::string_view name) const {
+    auto parameters = store_.find(name);
+    if (!parameters)
+        throw Error("The database name \"" + std::string(name) + "\" does not exist");
+    return *parameters;
+}
+
+AliasFolders Session::folders(std::string_view name) const {
+    AliasParameters found = parameters(name);
+    auto dictionary = valueOf(found, "DDF_PATH");
+    auto data = valueOf(found, "PATH");
+    if (!dictionary || dictionary->empty() || !data || data->empty())
+        throw Error("The database name \"" + std::string(name) + "\" lacks its DDF_PATH or PATH folder");
+    return {*dictionary, *data};
+}
+
+} // namespace pond::db

@@ -1,0 +1,208 @@
+#include "platform/db/Database.h"
+
+#include "platform/core/Errors.h"
+#include "platform/db/NetworkDrive.h"
+#include "platform/db/Table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace pond::db {
+
+namespace {
+
+// Long enough for another workstation to finish a post or a short run.
+constexpr int busyTimeoutMs = 10000;
+
+std::string poolKey(const std::filesystem::path& path) {
+    std::string key = std::filesystem::absolute(path).lexically_normal().string();
+#ifdef _WIN32
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+#endif
+    return key;
+}
+
+std::string columnType(FieldType type) {
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Date:
+    case FieldType::Time:
+        return "TEXT";
+    case FieldType::Float:
+    case FieldType::Decimal:
+        return "REAL";
+    default:
+        return "INTEGER";
+    }
+}
+
+void chooseJournalMode(sqlite::Connection& connection, const std::filesystem::path& folder) {
+    bool remote = isOnNetworkDrive(folder);
+    sqlite::Statement pragma(connection, remote ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL");
+    std::string mode;
+    {
+        sqlite::ResetOnExit reset(pragma);
+        if (pragma.step())
+            mode = pragma.columnText(0);
+    }
+    for (char& c : mode)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (remote && mode == "wal")
+        throw Error("The data file " + connection.path() +
+                    " is open in write-ahead mode on the machine that holds it and cannot be shared over the "
+                    "network; close the program on that machine and try again");
+    if (mode == "wal")
+        connection.execute("PRAGMA synchronous=NORMAL");
+    connection.execute("PRAGMA cache_size=-65536");
+}
+
+} // namespace
+
+std::shared_ptr<DataFile> DataFile::open(const std::filesystem::path& path) {
+    static std::map<std::string, std::weak_ptr<DataFile>> openFiles;
+    std::string key = poolKey(path);
+    if (auto existing = openFiles[key].lock())
+        return existing;
+    auto file = std::make_shared<DataFile>(path);
+    openFiles[key] = file;
+    return file;
+}
+
+DataFile::DataFile(const std::filesystem::path& path) : connection_(path.string(), busyTimeoutMs) {
+    chooseJournalMode(connection_, path.parent_path());
+}
+
+void DataFile::beginRun() {
+    if (runDepth_ == 0)
+        connection_.execute("BEGIN IMMEDIATE");
+    ++runDepth_;
+}
+
+void DataFile::commitRun() {
+    if (runDepth_ == 0)
+        return;
+    if (--runDepth_ > 0)
+        return;
+    if (sqlite3_get_autocommit(connection_.handle()))
+        return; // SQLite already ended the transaction after a severe error
+    try {
+        connection_.execute("COMMIT");
+    } catch (...) {
+        // A transaction left open would hold the file's locks until the program ends.
+        sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void DataFile::endRun() noexcept {
+    try {
+        commitRun();
+    } catch (...) {
+    }
+}
+
+Database::Database(const Session& session, std::string name) : session_(&session), name_(std::move(name)) {}
+
+Database::Database(AliasFolders folders) : folders_(std::move(folders)) {}
+
+Database::~Database() { disconnect(); }
+
+void Database::connect() {
+    if (connected())
+        return;
+    if (session_)
+        folders_ = session_->folders(name_);
+    dictionary_ = Dictionary::load(folders_.dictionaryFolder);
+}
+
+void Database::disconnect() {
+    while (!openTables_.empty())
+        (*openTables_.begin())->close();
+    dictionary_.reset();
+    if (runDepth_ == 0)
+        files_.clear();
+}
+
+const Dictionary& Database::dictionary() {
+    connect();
+    return *dictionary_;
+}
+
+std::shared_ptr<DataFile> Database::fileOf(const TableDef& table, bool mustExist) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folders_.dataFolder, error))
+        throw Error("Data folder " + folders_.dataFolder.string() + " of table " + table.name + " does not exist");
+    auto path = folders_.dataFolder / table.file;
+    if (mustExist && !std::filesystem::exists(path, error))
+        throw Error("Data folder " + folders_.dataFolder.string() + " has no file " + table.file + " for table " +
+                    table.name);
+    auto file = DataFile::open(path);
+    if (std::find(files_.begin(), files_.end(), file) == files_.end()) {
+        if (runDepth_ > 0)
+            file->beginRun();
+        files_.push_back(file);
+    }
+    return file;
+}
+
+void Database::createTable(std::string_view tableName) {
+    const TableDef& table = dictionary().table(tableName);
+    auto file = fileOf(table);
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + sqlite::quoted(table.name) + " (";
+    for (size_t i = 0; i < table.fields.size(); ++i)
+        sql += (i ? ", " : "") + sqlite::quoted(table.fields[i].name) + " " + columnType(table.fields[i].type);
+    sql += ");\n";
+    for (const IndexDef& index : table.indexes) {
+        sql += std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
+               sqlite::quoted(table.name + "." + index.name) + " ON " + sqlite::quoted(table.name) + " (";
+        for (size_t i = 0; i < index.segments.size(); ++i) {
+            const FieldDef& field = table.fields[static_cast<size_t>(index.segments[i])];
+            sql += (i ? ", " : "") + sqlite::quoted(field.name);
+            if (index.ignoreCase && field.type == FieldType::String)
+                sql += " COLLATE NOCASE";
+        }
+        sql += ");\n";
+    }
+    file->connection().execute(sql);
+}
+
+void Database::beginRun() {
+    if (runDepth_++ > 0)
+        return;
+    for (auto& file : files_)
+        file->beginRun();
+}
+
+void Database::endRun(bool reportFailure) {
+    if (runDepth_ == 0 || --runDepth_ > 0)
+        return;
+    std::exception_ptr failure;
+    for (auto& file : files_) {
+        try {
+            file->commitRun();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure && reportFailure)
+        std::rethrow_exception(failure);
+}
+
+LongRun::LongRun(Database& database) : database_(database) { database_.beginRun(); }
+
+LongRun::~LongRun() {
+    if (!finished_)
+        database_.endRun(false);
+}
+
+void LongRun::finish() {
+    if (finished_)
+        return;
+    finished_ = true;
+    database_.endRun(true);
+}
+
+} // namespace pond::db

@@ -1,0 +1,97 @@
+#pragma once
+// A database: a dictionary folder that declares the tables and a data folder whose SQLite files
+// hold their rows. Opened through an engine database name, or straight from its two folders.
+#include "platform/db/Aliases.h"
+#include "platform/db/Dictionary.h"
+#include "platform/db/Sqlite.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pond::db {
+
+class Table;
+
+// One SQLite file, shared by every database and table of the process that uses it, so all see
+// the same data and one transaction covers them all.
+class DataFile {
+public:
+    static std::shared_ptr<DataFile> open(const std::filesystem::path& path);
+    explicit DataFile(const std::filesystem::path& path);
+
+    sqlite::Connection& connection() { return connection_; }
+    void beginRun();
+    void endRun() noexcept;
+    void commitRun(); // ends the run, throwing when the commit fails
+    bool inRun() const { return runDepth_ > 0; }
+
+private:
+    sqlite::Connection connection_;
+    int runDepth_ = 0;
+};
+
+class Database {
+public:
+    Database(const Session& session, std::string name); // an engine database name
+    explicit Database(AliasFolders folders);            // two folders, without a name
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Reads the dictionary. Fails with a message naming the folder and what is missing.
+    void connect();
+    // Closes every table of the database first.
+    void disconnect();
+    bool connected() const { return dictionary_.has_value(); }
+    void setConnected(bool connected) { connected ? connect() : disconnect(); }
+
+    const std::string& name() const { return name_; }
+    const Dictionary& dictionary();           // connects when needed
+    const AliasFolders& folders() const { return folders_; }
+
+    // Lays down a declared table and its indexes in its data file, when they are not there yet.
+    void createTable(std::string_view tableName);
+
+    // For tables of this database.
+    // The table's data file; with `mustExist` a missing file is an error rather than a new file.
+    std::shared_ptr<DataFile> fileOf(const TableDef& table, bool mustExist = false);
+    void attach(Table& table) { openTables_.insert(&table); }
+    void detach(Table& table) { openTables_.erase(&table); }
+
+private:
+    friend class LongRun;
+    void beginRun();
+    void endRun(bool reportFailure);
+
+    const Session* session_ = nullptr;
+    std::string name_;
+    AliasFolders folders_;
+    std::optional<Dictionary> dictionary_;
+    std::vector<std::shared_ptr<DataFile>> files_;
+    std::set<Table*> openTables_;
+    int runDepth_ = 0;
+};
+
+// Everything the database writes while the run lasts goes into one transaction per data file: a
+// long run then takes its file locks once instead of once per row. The run commits when it ends,
+// also when an error ends it, so the rows posted before the error stay posted. Runs nest; the
+// outermost one commits.
+class LongRun {
+public:
+    explicit LongRun(Database& database);
+    ~LongRun();
+    LongRun(const LongRun&) = delete;
+    LongRun& operator=(const LongRun&) = delete;
+
+    // Commits now and reports a failed commit; the destructor can only swallow it.
+    void finish();
+
+private:
+    Database& database_;
+    bool finished_ = false;
+};
+
+} // namespace pond::db

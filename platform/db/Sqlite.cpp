@@ -1,0 +1,97 @@
+#include "platform/db/Sqlite.h"
+
+#include "platform/core/Errors.h"
+
+namespace pond::db::sqlite {
+
+void check(sqlite3* db, int rc, std::string_view context) {
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return;
+    std::string message(context);
+    message += ": ";
+    if ((rc & 0xff) == SQLITE_BUSY)
+        message += "the file is in use by another program and stayed locked";
+    else
+        message += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw Error(message);
+}
+
+Connection::Connection(const std::string& path, int busyTimeoutMs) : path_(path) {
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = "Cannot open the data file " + path + ": " +
+                              (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+        sqlite3_close(db_);
+        throw Error(message);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+}
+
+Connection::~Connection() {
+    // Statements are owned by the tables and the database, which are gone before their connection.
+    sqlite3_close(db_);
+}
+
+void Connection::execute(const std::string& sql) {
+    check(db_, sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), "Data file " + path_);
+}
+
+std::uint32_t Connection::dataVersion() const {
+    unsigned int version = 0;
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version;
+}
+
+Statement::Statement(const Connection& connection, const std::string& sql)
+    : db_(connection.handle()), sql_(sql) {
+    check(db_, sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                  &stmt_, nullptr),
+          "Data file " + connection.path());
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::bindNull(int index) { check(db_, sqlite3_bind_null(stmt_, index), "bind"); }
+void Statement::bind(int index, std::int64_t value) { check(db_, sqlite3_bind_int64(stmt_, index, value), "bind"); }
+void Statement::bind(int index, double value) { check(db_, sqlite3_bind_double(stmt_, index, value), "bind"); }
+void Statement::bind(int index, std::string_view text) {
+    check(db_, sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8), "bind");
+}
+
+bool Statement::step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    std::string context = "Data file " + std::string(sqlite3_db_filename(db_, "main"));
+    sqlite3_reset(stmt_);
+    check(db_, rc, context);
+    return false;
+}
+
+void Statement::run() {
+    ResetOnExit resetter(*this);
+    step();
+}
+
+void Statement::reset() noexcept { sqlite3_reset(stmt_); }
+
+std::string_view Statement::columnText(int column) const {
+    auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))) : std::string_view();
+}
+
+std::string quoted(std::string_view identifier) {
+    std::string result = "\"";
+    for (char c : identifier) {
+        if (c == '"')
+            result += '"';
+        result += c;
+    }
+    result += '"';
+    return result;
+}
+
+} // namespace pond::db::sqlite

@@ -1,0 +1,883 @@
+#include "platform/db/Table.h"
+
+#include "platform/core/Errors.h"
+
+#include <algorithm>
+
+namespace pond::db {
+
+namespace {
+
+// Statement cache keys: the kind in the low byte, then what varies the SQL text of that kind.
+enum StatementKind : std::uint64_t {
+    SelectEnd = 1,   // first or last rows of the order
+    SelectAfter,     // rows after (or before) a row, one query per segment
+    SelectKey,       // exact key
+    SelectLocate,
+    SelectRowid,
+    SelectRowidFiltered,
+    CountRows,
+    InsertRow,
+    DeleteRow,
+};
+
+std::uint64_t keyOf(StatementKind kind, std::uint64_t a = 0, std::uint64_t mask = 0) {
+    return kind | (a << 8) | (mask << 24);
+}
+
+void bindValue(sqlite::Statement& statement, int index, const Value& value) {
+    if (auto number = std::get_if<std::int64_t>(&value))
+        statement.bind(index, *number);
+    else if (auto number = std::get_if<double>(&value))
+        statement.bind(index, *number);
+    else if (auto text = std::get_if<std::string>(&value))
+        statement.bind(index, std::string_view(*text));
+    else
+        statement.bindNull(index);
+}
+
+const Value nullValue;
+
+constexpr int largestWindow = 1024;
+constexpr size_t largestSegmentCount = 32; // keeps the null pattern of a key within a cache key
+
+} // namespace
+
+// ---------------------------------------------------------------- Field
+
+const Value& Field::value() const { return table_.currentValue(position_); }
+bool Field::isNull() const { return db::isNull(value()); }
+std::string Field::asString() const { return convert::toText(def_, value()); }
+double Field::asFloat() const { return convert::toFloat(def_, value()); }
+std::int64_t Field::asInteger() const { return convert::toInteger(def_, value()); }
+bool Field::asBoolean() const { return convert::toBoolean(def_, value()); }
+std::optional<Date> Field::asDate() const { return convert::toDate(def_, value()); }
+std::optional<Time> Field::asTime() const { return convert::toTime(def_, value()); }
+
+void Field::setString(std::string_view text) { table_.assign(position_, convert::fromText(def_, text)); }
+void Field::setFloat(double number) { table_.assign(position_, convert::fromFloat(def_, number)); }
+void Field::setInteger(std::int64_t number) { table_.assign(position_, convert::fromInteger(def_, number)); }
+void Field::setBoolean(bool flag) { table_.assign(position_, convert::fromBoolean(def_, flag)); }
+void Field::setDate(const Date& date) { table_.assign(position_, convert::fromDate(def_, date)); }
+void Field::setTime(const Time& time) { table_.assign(position_, convert::fromTime(def_, time)); }
+void Field::clear() { table_.assign(position_, Value{}); }
+
+// ---------------------------------------------------------------- opening and order
+
+Table::Table(Database& database, std::string tableName)
+    : database_(database), tableName_(std::move(tableName)), def_(database.dictionary().table(tableName_)) {
+    for (size_t i = 0; i < def_.fields.size(); ++i)
+        fields_.push_back(std::make_unique<Field>(*this, def_.fields[i], static_cast<int>(i)));
+    for (const IndexDef& index : def_.indexes)
+        if (index.segments.size() > largestSegmentCount)
+            throw Error("Table " + def_.name + ": index " + index.name + " has more than 32 segments");
+    useOrder(def_.indexes.empty() ? nullptr : &def_.indexes.front());
+}
+
+Table::~Table() {
+    close();
+    setMaster(nullptr);
+    for (Table* detail : details_) {
+        detail->master_ = nullptr;
+        detail->statements_.clear();
+    }
+}
+
+void Table::open() {
+    if (active())
+        return;
+    database_.connect();
+    auto file = database_.fileOf(def_, true);
+    {
+        sqlite::Statement exists(file->connection(),
+                                 "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
+        exists.bind(1, std::string_view(def_.name));
+        sqlite::ResetOnExit reset(exists);
+        if (!exists.step() || exists.columnInt(0) == 0)
+            throw Error("The data file " + file->connection().path() + " does not hold table " + def_.name);
+    }
+    file_ = std::move(file);
+    state_ = TableState::Browse;
+    database_.attach(*this);
+    try {
+        if (master_)
+            appliedMasterValue_ = masterValue();
+        first();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Table::close() {
+    if (!active())
+        return;
+    statements_.clear();
+    updates_.clear();
+    file_.reset();
+    window_.clear();
+    buffer_ = {};
+    state_ = TableState::Inactive;
+    eof_ = bof_ = true;
+    database_.detach(*this);
+    changed();
+}
+
+void Table::requireActive() const {
+    if (!active())
+        throw Error("Table " + def_.name + " is not open");
+}
+
+void Table::useOrder(const IndexDef* order) {
+    order_ = order;
+    segments_ = order ? order->segments : std::vector<int>{};
+    statements_.clear();
+}
+
+void Table::setIndexFieldNames(std::string_view fieldNames) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= fieldNames.size()) {
+        size_t end = std::min(fieldNames.find(';', start), fieldNames.size());
+        std::string name(fieldNames.substr(start, end - start));
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(' ') + 1);
+        if (!name.empty())
+            names.push_back(name);
+        start = end + 1;
+    }
+    const IndexDef* found = names.empty() && !def_.indexes.empty() ? &def_.indexes.front() : nullptr;
+    for (const IndexDef& index : def_.indexes) {
+        if (found || index.segments.size() < names.size())
+            continue;
+        bool matches = true;
+        for (size_t i = 0; i < names.size() && matches; ++i)
+            matches = equalsIgnoringCase(def_.fields[static_cast<size_t>(index.segments[i])].name, names[i]);
+        if (matches)
+            found = &index;
+    }
+    if (!found && !names.empty())
+        throw Error("Table " + def_.name + " has no index on " + std::string(fieldNames));
+    if (found == order_)
+        return;
+    checkBrowseMode();
+    useOrder(found);
+    if (active()) {
+        appliedMasterValue_ = masterValue();
+        refresh();
+    }
+}
+
+void Table::setIndexName(std::string_view indexName) {
+    const IndexDef* found = indexName.empty() ? (def_.indexes.empty() ? nullptr : &def_.indexes.front())
+                                              : def_.findIndex(indexName);
+    if (!found && !indexName.empty())
+        throw Error("Table " + def_.name + " has no index named " + std::string(indexName));
+    if (found == order_)
+        return;
+    checkBrowseMode();
+    useOrder(found);
+    if (active()) {
+        appliedMasterValue_ = masterValue();
+        refresh();
+    }
+}
+
+std::string Table::indexName() const { return order_ ? order_->name : std::string(); }
+
+void Table::setMaster(Table* master, std::string_view masterField) {
+    if (master_) {
+        auto& siblings = master_->details_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    master_ = nullptr;
+    masterFieldPosition_ = -1;
+    statements_.clear();
+    if (master) {
+        auto position = master->def_.fieldIndex(masterField);
+        if (!position)
+            throw Error("Table " + master->def_.name + " has no field " + std::string(masterField));
+        if (master == this)
+            throw Error("Table " + def_.name + " cannot be its own master");
+        master_ = master;
+        masterFieldPosition_ = *position;
+        master->details_.push_back(this);
+    }
+    if (active()) {
+        appliedMasterValue_ = masterValue();
+        first();
+    }
+}
+
+Value Table::masterValue() const {
+    if (!master_ || segments_.empty() || !master_->active() || master_->window_.empty())
+        return {};
+    const Value& value = master_->window_[master_->current_].values[static_cast<size_t>(masterFieldPosition_)];
+    const FieldDef& own = def_.fields[static_cast<size_t>(segments_.front())];
+    try {
+        return convert::fromText(own, convert::toText(master_->def_.fields[static_cast<size_t>(masterFieldPosition_)], value));
+    } catch (const Error&) {
+        return {}; // a master value this field cannot hold matches no row
+    }
+}
+
+void Table::followMaster() {
+    if (!active())
+        return;
+    Value value = masterValue();
+    if (value == appliedMasterValue_)
+        return;
+    checkBrowseMode();
+    appliedMasterValue_ = std::move(value);
+    first();
+}
+
+// ---------------------------------------------------------------- SQL
+
+bool Table::segmentIgnoresCase(int segment) const {
+    return order_ && order_->ignoreCase &&
+           def_.fields[static_cast<size_t>(segments_[static_cast<size_t>(segment)])].type == FieldType::String;
+}
+
+std::string Table::segmentSql(int segment) const {
+    std::string sql = sqlite::quoted(def_.fields[static_cast<size_t>(segments_[static_cast<size_t>(segment)])].name);
+    if (segmentIgnoresCase(segment))
+        sql += " COLLATE NOCASE";
+    return sql;
+}
+
+std::string Table::orderSql(Direction direction) const {
+    const char* suffix = direction == Direction::Backward ? " DESC" : "";
+    std::string sql = " ORDER BY ";
+    for (size_t i = 0; i < segments_.size(); ++i)
+        sql += segmentSql(static_cast<int>(i)) + suffix + ", ";
+    return sql + "rowid" + suffix;
+}
+
+std::string Table::filterSql() const {
+    if (!master_)
+        return {};
+    if (segments_.empty())
+        throw Error("Table " + def_.name + " needs an index order to follow its master");
+    return segmentSql(0) + " = ?";
+}
+
+std::string Table::selectSql() const {
+    std::string sql = "SELECT rowid";
+    for (const FieldDef& field : def_.fields)
+        sql += ", " + sqlite::quoted(field.name);
+    return sql + " FROM " + sqlite::quoted(def_.name);
+}
+
+int Table::bindFilter(sqlite::Statement& statement) {
+    if (!master_)
+        return 1;
+    bindValue(statement, 1, appliedMasterValue_);
+    return 2;
+}
+
+sqlite::Statement& Table::statement(std::uint64_t key, const std::function<std::string()>& sql) {
+    auto& slot = statements_[key];
+    if (!slot) {
+        try {
+            slot = std::make_unique<sqlite::Statement>(file_->connection(), sql());
+        } catch (const Error& error) {
+            statements_.erase(key);
+            throw Error("Table " + def_.name + ": " + error.what());
+        }
+    }
+    return *slot;
+}
+
+static std::string whereSql(const std::vector<std::string>& conditions) {
+    std::string sql;
+    for (size_t i = 0; i < conditions.size(); ++i)
+        sql += (i ? " AND " : " WHERE ") + conditions[i];
+    return sql;
+}
+
+Table::Row Table::readRow(sqlite::Statement& statement) const {
+    Row row;
+    row.rowid = statement.columnInt(0);
+    row.values.resize(def_.fields.size());
+    for (size_t i = 0; i < def_.fields.size(); ++i) {
+        int column = static_cast<int>(i) + 1;
+        if (statement.columnType(column) == SQLITE_NULL)
+            continue;
+        switch (def_.fields[i].type) {
+        case FieldType::Integer:
+        case FieldType::SmallInt:
+        case FieldType::Word:
+        case FieldType::Logical:
+            row.values[i] = statement.columnInt(column);
+            break;
+        case FieldType::Float:
+        case FieldType::Decimal:
+            row.values[i] = statement.columnDouble(column);
+            break;
+        default: {
+            std::string_view text = statement.columnText(column);
+            if (!text.empty())
+                row.values[i] = std::string(text);
+        }
+        }
+    }
+    return row;
+}
+
+std::vector<Table::Row> Table::fetch(sqlite::Statement& statement, int limit) {
+    std::vector<Row> rows;
+    sqlite::ResetOnExit reset(statement);
+    while (static_cast<int>(rows.size()) < limit && statement.step())
+        rows.push_back(readRow(statement));
+    return rows;
+}
+
+std::vector<Table::Row> Table::fetchEnd(Direction direction, int limit) {
+    auto& select = statement(keyOf(SelectEnd, direction == Direction::Backward), [&] {
+        std::vector<std::string> conditions;
+        if (master_)
+            conditions.push_back(filterSql());
+        return selectSql() + whereSql(conditions) + orderSql(direction) + " LIMIT ?";
+    });
+    int next = bindFilter(select);
+    select.bind(next, static_cast<std::int64_t>(limit));
+    return fetch(select, limit);
+}
+
+// The rows that follow `from` in the order (or precede it), as one query per segment: those that
+// share the first i segments and pass `from` in segment i, for i from the last segment (the rowid)
+// back to the first. Each query is a plain index range, where one comparison of all segments at
+// once would scan; and the null pattern of `from` picks the form of each comparison, since an
+// empty value sorts first and compares with nothing.
+std::vector<Table::Row> Table::fetchFrom(const Row& from, Direction direction, int limit) {
+    std::vector<Row> rows;
+    const int segmentCount = static_cast<int>(segments_.size());
+    const int firstFree = master_ ? 1 : 0;
+    const bool forward = direction == Direction::Forward;
+    auto valueAt = [&](int segment) -> const Value& {
+        return from.values[static_cast<size_t>(segments_[static_cast<size_t>(segment)])];
+    };
+    for (int split = segmentCount; split >= firstFree && static_cast<int>(rows.size()) < limit; --split) {
+        std::uint64_t nullMask = 0;
+        for (int j = firstFree; j <= std::min(split, segmentCount - 1); ++j)
+            if (isNull(valueAt(j)))
+                nullMask |= std::uint64_t{1} << j;
+        bool splitIsNull = split < segmentCount && isNull(valueAt(split));
+        // Backward from a non-empty value: first the smaller values, then the empty ones.
+        int variants = (!forward && split < segmentCount && !splitIsNull) ? 2 : 1;
+        if (!forward && splitIsNull)
+            continue; // nothing sorts before an empty value
+        for (int variant = 0; variant < variants && static_cast<int>(rows.size()) < limit; ++variant) {
+            std::uint64_t shape = static_cast<std::uint64_t>(split) << 2 | static_cast<std::uint64_t>(variant) << 1 |
+                                  (forward ? 0 : 1);
+            auto& select = statement(keyOf(SelectAfter, shape, nullMask), [&] {
+                std::vector<std::string> conditions;
+                if (master_)
+                    conditions.push_back(filterSql());
+                for (int j = firstFree; j < split; ++j)
+                    conditions.push_back(segmentSql(j) + (isNull(valueAt(j)) ? " IS NULL" : " = ?"));
+                if (split == segmentCount)
+                    conditions.push_back(forward ? "rowid > ?" : "rowid < ?");
+                else if (forward)
+                    conditions.push_back(segmentSql(split) + (splitIsNull ? " IS NOT NULL" : " > ?"));
+                else
+                    conditions.push_back(segmentSql(split) + (variant == 0 ? " < ?" : " IS NULL"));
+                return selectSql() + whereSql(conditions) + orderSql(direction) + " LIMIT ?";
+            });
+            int parameter = bindFilter(select);
+            for (int j = firstFree; j < split; ++j)
+                if (!isNull(valueAt(j)))
+                    bindValue(select, parameter++, valueAt(j));
+            if (split == segmentCount)
+                select.bind(parameter++, from.rowid);
+            else if (forward ? !splitIsNull : variant == 0)
+                bindValue(select, parameter++, valueAt(split));
+            int wanted = limit - static_cast<int>(rows.size());
+            select.bind(parameter, static_cast<std::int64_t>(wanted));
+            for (Row& row : fetch(select, wanted))
+                rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+std::optional<Table::Row> Table::fetchByRowid(std::int64_t rowid) {
+    bool filtered = master_ != nullptr;
+    auto& select = statement(keyOf(filtered ? SelectRowidFiltered : SelectRowid), [&] {
+        std::vector<std::string> conditions;
+        if (filtered)
+            conditions.push_back(filterSql());
+        conditions.push_back("rowid = ?");
+        return selectSql() + whereSql(conditions);
+    });
+    int parameter = bindFilter(select);
+    select.bind(parameter, rowid);
+    auto rows = fetch(select, 1);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+// ---------------------------------------------------------------- moving
+
+void Table::standOn(std::vector<Row> rows, bool fromEnd) {
+    window_ = std::move(rows);
+    current_ = fromEnd && !window_.empty() ? window_.size() - 1 : 0;
+    readVersion_ = file_->connection().dataVersion();
+    eof_ = bof_ = window_.empty();
+}
+
+void Table::standAfterLoss(const Row& lost) {
+    windowSize_ = 16;
+    auto following = fetchFrom(lost, Direction::Forward, windowSize_);
+    if (!following.empty()) {
+        standOn(std::move(following), false);
+        return;
+    }
+    standOn(fetchFrom(lost, Direction::Backward, 1), false);
+    eof_ = true;
+}
+
+void Table::first() {
+    requireActive();
+    checkBrowseMode();
+    windowSize_ = 16;
+    standOn(fetchEnd(Direction::Forward, windowSize_), false);
+    bof_ = true;
+    changed();
+}
+
+void Table::last() {
+    requireActive();
+    checkBrowseMode();
+    windowSize_ = 16;
+    auto rows = fetchEnd(Direction::Backward, windowSize_);
+    std::reverse(rows.begin(), rows.end());
+    standOn(std::move(rows), true);
+    eof_ = true;
+    changed();
+}
+
+void Table::next() {
+    requireActive();
+    checkBrowseMode();
+    if (window_.empty()) {
+        eof_ = true;
+        return;
+    }
+    if (current_ + 1 < window_.size()) {
+        ++current_;
+    } else {
+        windowSize_ = std::min(windowSize_ * 2, largestWindow);
+        auto rows = fetchFrom(window_[current_], Direction::Forward, windowSize_);
+        if (rows.empty()) {
+            eof_ = true;
+            return;
+        }
+        standOn(std::move(rows), false);
+    }
+    eof_ = bof_ = false;
+    changed();
+}
+
+void Table::prior() {
+    requireActive();
+    checkBrowseMode();
+    if (window_.empty()) {
+        bof_ = true;
+        return;
+    }
+    if (current_ > 0) {
+        --current_;
+    } else {
+        windowSize_ = std::min(windowSize_ * 2, largestWindow);
+        auto rows = fetchFrom(window_[current_], Direction::Backward, windowSize_);
+        if (rows.empty()) {
+            bof_ = true;
+            return;
+        }
+        std::reverse(rows.begin(), rows.end());
+        standOn(std::move(rows), true);
+    }
+    eof_ = bof_ = false;
+    changed();
+}
+
+void Table::moveBy(int rows) {
+    ControlsDisabled quiet(*this);
+    for (; rows > 0 && !eof_; --rows)
+        next();
+    for (; rows < 0 && !bof_; ++rows)
+        prior();
+}
+
+std::int64_t Table::recordCount() {
+    requireActive();
+    auto& count = statement(keyOf(CountRows), [&] {
+        std::vector<std::string> conditions;
+        if (master_)
+            conditions.push_back(filterSql());
+        return "SELECT count(*) FROM " + sqlite::quoted(def_.name) + whereSql(conditions);
+    });
+    bindFilter(count);
+    sqlite::ResetOnExit reset(count);
+    return count.step() ? count.columnInt(0) : 0;
+}
+
+void Table::refresh() {
+    requireActive();
+    checkBrowseMode();
+    if (window_.empty()) {
+        first();
+        return;
+    }
+    Row current = window_[current_];
+    windowSize_ = 16;
+    if (auto fresh = fetchByRowid(current.rowid)) {
+        std::vector<Row> rows;
+        rows.push_back(std::move(*fresh));
+        standOn(std::move(rows), false);
+    } else {
+        standAfterLoss(current);
+    }
+    changed();
+}
+
+// ---------------------------------------------------------------- finding
+
+void Table::setKey() {
+    requireActive();
+    checkBrowseMode();
+    key_.values.assign(def_.fields.size(), Value{});
+    keyAssigned_.assign(def_.fields.size(), false);
+    state_ = TableState::SetKey;
+}
+
+bool Table::gotoKey() {
+    if (state_ != TableState::SetKey)
+        throw Error("Table " + def_.name + ": gotoKey needs setKey first");
+    state_ = TableState::Browse;
+    size_t keyLength = 0;
+    while (keyLength < segments_.size() && keyAssigned_[static_cast<size_t>(segments_[keyLength])])
+        ++keyLength;
+    for (size_t i = 0; i < def_.fields.size(); ++i)
+        if (keyAssigned_[i] && std::find(segments_.begin(), segments_.begin() + static_cast<long>(keyLength),
+                                         static_cast<int>(i)) == segments_.begin() + static_cast<long>(keyLength))
+            throw Error("Table " + def_.name + ": field " + def_.fields[i].name +
+                        " is not a leading segment of index " + indexName());
+    if (keyLength == 0)
+        throw Error("Table " + def_.name + ": no key value was set for index " + indexName());
+    std::uint64_t nullMask = 0;
+    for (size_t j = 0; j < keyLength; ++j)
+        if (isNull(key_.values[static_cast<size_t>(segments_[j])]))
+            nullMask |= std::uint64_t{1} << j;
+    auto& select = statement(keyOf(SelectKey, keyLength, nullMask), [&] {
+        std::vector<std::string> conditions;
+        if (master_)
+            conditions.push_back(filterSql());
+        for (size_t j = 0; j < keyLength; ++j)
+            conditions.push_back(segmentSql(static_cast<int>(j)) + ((nullMask >> j) & 1 ? " IS NULL" : " = ?"));
+        return selectSql() + whereSql(conditions) + orderSql(Direction::Forward) + " LIMIT 1";
+    });
+    int parameter = bindFilter(select);
+    for (size_t j = 0; j < keyLength; ++j)
+        if (!((nullMask >> j) & 1))
+            bindValue(select, parameter++, key_.values[static_cast<size_t>(segments_[j])]);
+    auto rows = fetch(select, 1);
+    if (rows.empty())
+        return false;
+    windowSize_ = 16;
+    standOn(std::move(rows), false);
+    changed();
+    return true;
+}
+
+bool Table::locate(std::string_view fieldName, std::string_view value) {
+    requireActive();
+    checkBrowseMode();
+    auto position = def_.fieldIndex(fieldName);
+    if (!position)
+        throw Error("Table " + def_.name + " has no field " + std::string(fieldName));
+    const FieldDef& field = def_.fields[static_cast<size_t>(*position)];
+    Value wanted;
+    if (field.type == FieldType::String) {
+        if (value.find('\0') != std::string_view::npos)
+            throw Error("Field " + field.name + ": the text holds a zero byte, which a field cannot store");
+        if (!value.empty())
+            wanted = std::string(value); // whole, not cut: a longer value matches no row
+    } else {
+        wanted = convert::fromText(field, value);
+    }
+    bool empty = isNull(wanted);
+    auto& select = statement(keyOf(SelectLocate, static_cast<std::uint64_t>(*position), empty), [&] {
+        std::vector<std::string> conditions;
+        if (master_)
+            conditions.push_back(filterSql());
+        std::string column = sqlite::quoted(field.name);
+        if (empty)
+            conditions.push_back(column + " IS NULL");
+        else if (field.type == FieldType::String)
+            conditions.push_back(column + " = ? COLLATE NOCASE");
+        else
+            conditions.push_back(column + " = ?");
+        return selectSql() + whereSql(conditions) + orderSql(Direction::Forward) + " LIMIT 1";
+    });
+    int parameter = bindFilter(select);
+    if (!empty)
+        bindValue(select, parameter, wanted);
+    auto rows = fetch(select, 1);
+    if (rows.empty())
+        return false;
+    windowSize_ = 16;
+    standOn(std::move(rows), false);
+    changed();
+    return true;
+}
+
+// ---------------------------------------------------------------- changing
+
+const Value& Table::currentValue(int position) const {
+    auto index = static_cast<size_t>(position);
+    switch (state_) {
+    case TableState::Edit:
+    case TableState::Insert:
+        return buffer_.values[index];
+    case TableState::SetKey:
+        return key_.values[index];
+    case TableState::Browse:
+        return window_.empty() ? nullValue : window_[current_].values[index];
+    case TableState::Inactive:
+        break;
+    }
+    return nullValue;
+}
+
+void Table::assign(int position, Value value) {
+    auto index = static_cast<size_t>(position);
+    if (state_ == TableState::SetKey) {
+        key_.values[index] = std::move(value);
+        keyAssigned_[index] = true;
+        return;
+    }
+    if (state_ != TableState::Edit && state_ != TableState::Insert)
+        throw Error("Table " + def_.name + " is not being edited: field " + def_.fields[index].name +
+                    " cannot take a value");
+    Field& field = *fields_[index];
+    Value previous = std::exchange(buffer_.values[index], std::move(value));
+    if (field.onValidate) {
+        try {
+            field.onValidate(field);
+        } catch (...) {
+            if (state_ == TableState::Edit || state_ == TableState::Insert)
+                buffer_.values[index] = std::move(previous);
+            throw;
+        }
+    }
+    modified_[index] = true;
+    if (field.onChange)
+        field.onChange(field);
+    changed();
+}
+
+bool Table::modified() const {
+    return (state_ == TableState::Edit || state_ == TableState::Insert) &&
+           std::find(modified_.begin(), modified_.end(), true) != modified_.end();
+}
+
+void Table::checkBrowseMode() {
+    if (state_ == TableState::Edit || state_ == TableState::Insert) {
+        if (modified())
+            post();
+        else
+            cancel();
+    } else if (state_ == TableState::SetKey) {
+        state_ = TableState::Browse;
+    }
+}
+
+void Table::append() {
+    requireActive();
+    checkBrowseMode();
+    if (beforeInsert)
+        beforeInsert(*this); // a SilentAbort here leaves the dataset in browse state, as it was
+    buffer_ = Row{0, std::vector<Value>(def_.fields.size())};
+    modified_.assign(def_.fields.size(), false);
+    if (master_ && !segments_.empty())
+        buffer_.values[static_cast<size_t>(segments_.front())] = appliedMasterValue_;
+    state_ = TableState::Insert;
+    changed();
+}
+
+void Table::edit() {
+    requireActive();
+    if (state_ == TableState::Edit || state_ == TableState::Insert)
+        return;
+    checkBrowseMode();
+    if (window_.empty()) {
+        append();
+        return;
+    }
+    // The row was read at readVersion_; only a change to the file since makes reading it again worthwhile.
+    if (file_->connection().dataVersion() != readVersion_) {
+        auto fresh = fetchByRowid(window_[current_].rowid);
+        if (!fresh) {
+            standAfterLoss(window_[current_]);
+            changed();
+            throw Error("Table " + def_.name + ": the row was deleted by another user");
+        }
+        window_[current_] = std::move(*fresh);
+    }
+    buffer_ = window_[current_];
+    modified_.assign(def_.fields.size(), false);
+    state_ = TableState::Edit;
+    changed();
+}
+
+[[noreturn]] void Table::failDataOperation(const Error& error, const char* what) const {
+    throw Error("Table " + def_.name + ": " + what + ": " + error.what());
+}
+
+void Table::post() {
+    requireActive();
+    if (state_ == TableState::SetKey) {
+        state_ = TableState::Browse;
+        return;
+    }
+    if (state_ != TableState::Edit && state_ != TableState::Insert)
+        return;
+    for (size_t i = 0; i < def_.fields.size(); ++i)
+        if (def_.fields[i].required && isNull(buffer_.values[i]))
+            throw Error("Field " + def_.fields[i].name + " of table " + def_.name + " must have a value");
+    sqlite3* db = file_->connection().handle();
+    if (state_ == TableState::Insert) {
+        auto& insert = statement(keyOf(InsertRow), [&] {
+            std::string columns, parameters;
+            for (size_t i = 0; i < def_.fields.size(); ++i) {
+                columns += (i ? ", " : "") + sqlite::quoted(def_.fields[i].name);
+                parameters += i ? ", ?" : "?";
+            }
+            return "INSERT INTO " + sqlite::quoted(def_.name) + " (" + columns + ") VALUES (" + parameters + ")";
+        });
+        for (size_t i = 0; i < def_.fields.size(); ++i)
+            bindValue(insert, static_cast<int>(i) + 1, buffer_.values[i]);
+        try {
+            insert.run();
+        } catch (const Error& error) {
+            failDataOperation(error, "the new row is not saved");
+        }
+        buffer_.rowid = sqlite3_last_insert_rowid(db);
+    } else if (modified()) {
+        std::string shape(def_.fields.size(), '0');
+        for (size_t i = 0; i < def_.fields.size(); ++i)
+            if (modified_[i])
+                shape[i] = '1';
+        auto& slot = updates_[shape];
+        if (!slot) {
+            std::string sql = "UPDATE " + sqlite::quoted(def_.name) + " SET ";
+            bool firstColumn = true;
+            for (size_t i = 0; i < def_.fields.size(); ++i)
+                if (modified_[i]) {
+                    sql += (firstColumn ? "" : ", ") + sqlite::quoted(def_.fields[i].name) + " = ?";
+                    firstColumn = false;
+                }
+            slot = std::make_unique<sqlite::Statement>(file_->connection(), sql + " WHERE rowid = ?");
+        }
+        int parameter = 1;
+        for (size_t i = 0; i < def_.fields.size(); ++i)
+            if (modified_[i])
+                bindValue(*slot, parameter++, buffer_.values[i]);
+        slot->bind(parameter, buffer_.rowid);
+        try {
+            slot->run();
+        } catch (const Error& error) {
+            failDataOperation(error, "the change is not saved");
+        }
+        if (sqlite3_changes(db) == 0)
+            throw Error("Table " + def_.name + ": the row was deleted by another user; the change is not saved");
+    }
+    std::vector<Row> rows;
+    rows.push_back(std::move(buffer_));
+    buffer_ = {};
+    state_ = TableState::Browse;
+    windowSize_ = 16;
+    standOn(std::move(rows), false);
+    changed();
+    if (afterPost)
+        afterPost(*this);
+}
+
+void Table::cancel() {
+    if (state_ == TableState::SetKey) {
+        state_ = TableState::Browse;
+        return;
+    }
+    if (state_ != TableState::Edit && state_ != TableState::Insert)
+        return;
+    buffer_ = {};
+    state_ = TableState::Browse;
+    changed();
+}
+
+void Table::deleteRow() {
+    requireActive();
+    if (state_ == TableState::Insert) {
+        cancel();
+        return;
+    }
+    if (state_ != TableState::Browse) {
+        buffer_ = {};
+        state_ = TableState::Browse;
+    }
+    if (window_.empty())
+        throw Error("Table " + def_.name + " is empty: there is no row to delete");
+    if (beforeDelete)
+        beforeDelete(*this);
+    if (window_.empty())
+        return;
+    Row victim = window_[current_];
+    auto& erase = statement(keyOf(DeleteRow),
+                            [&] { return "DELETE FROM " + sqlite::quoted(def_.name) + " WHERE rowid = ?"; });
+    erase.bind(1, victim.rowid);
+    try {
+        erase.run();
+    } catch (const Error& error) {
+        failDataOperation(error, "the row is not deleted");
+    }
+    standAfterLoss(victim);
+    changed();
+}
+
+Field& Table::field(std::string_view name) {
+    auto position = def_.fieldIndex(name);
+    if (!position)
+        throw Error("Table " + def_.name + " has no field " + std::string(name));
+    return *fields_[static_cast<size_t>(*position)];
+}
+
+// ---------------------------------------------------------------- observers
+
+void Table::addObserver(TableObserver& observer) { observers_.push_back(&observer); }
+
+void Table::removeObserver(TableObserver& observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), &observer), observers_.end());
+}
+
+void Table::enableControls() {
+    if (controlsDisabled_ > 0 && --controlsDisabled_ == 0)
+        changed();
+}
+
+void Table::changed() {
+    // Details follow their master even while its controls are disabled: a run that moves the
+    // master must never read stale detail rows.
+    for (Table* detail : details_)
+        detail->followMaster();
+    if (controlsDisabled_ > 0)
+        return;
+    auto observers = observers_; // an observer may remove itself
+    for (TableObserver* observer : observers)
+        observer->tableChanged(*this);
+}
+
+} // namespace pond::db

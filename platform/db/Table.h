@@ -1,0 +1,235 @@
+#pragma once
+// A dataset over one table: a current row that everything using the dataset shares, an order
+// (one of the table's indexes), exact key look-up, locate, and editing through a record buffer
+// with dataset and field events.
+//
+//     Table links(database, "KATLEX");
+//     links.setIndexFieldNames("katlexcode");
+//     links.open();
+//     links.setKey();
+//     links.field("katlexcode").setString(upc);
+//     if (!links.gotoKey()) {
+//         links.append();
+//         links.field("katlexcode").setString(upc);
+//         links.post();
+//     }
+//
+// Rows are read in windows along the order and kept until the dataset moves past them, so a walk
+// shows rows others posted meanwhile only after refresh(); look-ups always read the file.
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldValue.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace pond::db {
+
+class Table;
+
+enum class TableState { Inactive, Browse, Edit, Insert, SetKey };
+
+class Field {
+public:
+    const std::string& name() const { return def_.name; }
+    const FieldDef& def() const { return def_; }
+    Table& table() const { return table_; }
+
+    bool isNull() const;
+    std::string asString() const;
+    double asFloat() const;
+    std::int64_t asInteger() const;
+    bool asBoolean() const;
+    std::optional<Date> asDate() const;
+    std::optional<Time> asTime() const;
+    const Value& value() const;
+
+    // Assignments need the dataset in edit, insert or set-key state. Empty text makes the field null.
+    void setString(std::string_view text);
+    void setFloat(double number);
+    void setInteger(std::int64_t number);
+    void setBoolean(bool flag);
+    void setDate(const Date& date);
+    void setTime(const Time& time);
+    void clear();
+
+    // Runs with the new value in place; throwing refuses it and the old value comes back.
+    std::function<void(Field&)> onValidate;
+    // Runs after a value has been taken.
+    std::function<void(Field&)> onChange;
+
+    Field(Table& table, const FieldDef& def, int position) : table_(table), def_(def), position_(position) {}
+    Field(const Field&) = delete;
+    Field& operator=(const Field&) = delete;
+
+private:
+    Table& table_;
+    FieldDef def_;
+    int position_;
+};
+
+// Hears every change of a dataset's current row or data, except while its controls are disabled.
+class TableObserver {
+public:
+    virtual void tableChanged(Table& table) = 0;
+
+protected:
+    ~TableObserver() = default;
+};
+
+class Table {
+public:
+    // The fields exist from construction on, so events can be set before the table is opened.
+    Table(Database& database, std::string tableName);
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // --- opening and order
+    void open();  // connects the database when needed and stands on the first row
+    void close(); // an unposted edit is cancelled
+    bool active() const { return state_ != TableState::Inactive; }
+    void setActive(bool active) { active ? open() : close(); }
+    const std::string& tableName() const { return tableName_; }
+
+    // The order of the first index whose leading segments are these fields ("altven1" or
+    // "katlexven;altven1"); empty for the table's default order, its first index.
+    void setIndexFieldNames(std::string_view fieldNames);
+    void setIndexName(std::string_view indexName);
+    std::string indexName() const;
+
+    // Shows only the rows whose first segment of the current order equals `masterField` of the
+    // master's current row, and gives appended rows that value. nullptr ends the link.
+    void setMaster(Table* master, std::string_view masterField = {});
+
+    // --- moving; a move posts a pending edit first
+    void first();
+    void last();
+    void next();  // past the last row: eof() turns true and the row stays
+    void prior(); // before the first row: bof() turns true and the row stays
+    void moveBy(int rows);
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool isEmpty() const { return window_.empty() && state_ != TableState::Insert; }
+    std::int64_t recordCount();
+    // Reads the current row again and forgets the rows read ahead; a row deleted meanwhile gives
+    // way to the one after it.
+    void refresh();
+
+    // --- finding; both leave the dataset on the row found, or where it was
+    void setKey();   // field assignments now fill the key of the current order
+    bool gotoKey();  // exact look-up of the key set since setKey()
+    // The first row, in the current order, whose field equals the whole value, case ignored.
+    bool locate(std::string_view fieldName, std::string_view value);
+
+    // --- changing
+    void append(); // runs beforeInsert first; a SilentAbort thrown there leaves the dataset as it was
+    void edit();   // on an empty dataset, an insert
+    void post();   // refused while a required field is empty; the edit then stays open
+    void cancel();
+    void deleteRow(); // runs beforeDelete; then stands on the following row (or the new last one, with eof())
+    TableState state() const { return state_; }
+    bool modified() const;
+
+    Field& field(std::string_view name);
+    const std::vector<std::unique_ptr<Field>>& fields() const { return fields_; }
+
+    std::function<void(Table&)> beforeInsert;
+    std::function<void(Table&)> afterPost;
+    std::function<void(Table&)> beforeDelete;
+
+    // --- observers such as grids
+    void addObserver(TableObserver& observer);
+    void removeObserver(TableObserver& observer);
+    // Observers hear nothing until the matching enableControls, which tells them once.
+    void disableControls() { ++controlsDisabled_; }
+    void enableControls();
+    bool controlsDisabled() const { return controlsDisabled_ > 0; }
+
+private:
+    friend class Field;
+    struct Row {
+        std::int64_t rowid = 0;
+        std::vector<Value> values;
+    };
+    enum class Direction { Forward, Backward };
+
+    const Value& currentValue(int position) const;
+    void assign(int position, Value value);
+    void requireActive() const;
+    void checkBrowseMode();
+    void useOrder(const IndexDef* order);
+    Row readRow(sqlite::Statement& statement) const;
+    std::vector<Row> fetch(sqlite::Statement& statement, int limit);
+    std::vector<Row> fetchFrom(const Row& from, Direction direction, int limit);
+    std::vector<Row> fetchEnd(Direction direction, int limit);
+    std::optional<Row> fetchByRowid(std::int64_t rowid);
+    void standOn(std::vector<Row> rows, bool fromEnd);
+    void standAfterLoss(const Row& lost);
+    int bindFilter(sqlite::Statement& statement);
+    sqlite::Statement& statement(std::uint64_t key, const std::function<std::string()>& sql);
+    std::string segmentSql(int segment) const;
+    std::string orderSql(Direction direction) const;
+    std::string filterSql() const;
+    std::string selectSql() const;
+    bool segmentIgnoresCase(int segment) const;
+    void followMaster();
+    Value masterValue() const;
+    void changed();
+    [[noreturn]] void failDataOperation(const Error& error, const char* what) const;
+
+    Database& database_;
+    std::string tableName_;
+    TableDef def_;
+    std::vector<std::unique_ptr<Field>> fields_;
+    std::shared_ptr<DataFile> file_;
+    TableState state_ = TableState::Inactive;
+
+    const IndexDef* order_ = nullptr;   // nullptr: row order
+    std::string requestedFieldNames_;
+    std::string requestedIndexName_;
+    std::vector<int> segments_;         // field positions of the order
+
+    std::unordered_map<std::uint64_t, std::unique_ptr<sqlite::Statement>> statements_;
+    std::map<std::string, std::unique_ptr<sqlite::Statement>> updates_;
+
+    std::vector<Row> window_;           // rows read along the order, the current one among them
+    size_t current_ = 0;
+    int windowSize_ = 16;
+    bool eof_ = true;
+    bool bof_ = true;
+    std::uint32_t readVersion_ = 0;     // data version of the file when window_ was read
+
+    Row buffer_;                        // the row being edited or inserted
+    std::vector<bool> modified_;
+    Row key_;                           // the key being set
+    std::vector<bool> keyAssigned_;
+
+    Table* master_ = nullptr;
+    int masterFieldPosition_ = -1;
+    std::vector<Table*> details_;
+    Value appliedMasterValue_;
+
+    std::vector<TableObserver*> observers_;
+    int controlsDisabled_ = 0;
+};
+
+// Disables a dataset's controls for a scope, and enables them again also when an error ends it.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(Table& table) : table_(table) { table_.disableControls(); }
+    ~ControlsDisabled() { table_.enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    Table& table_;
+};
+
+} // namespace pond::db

@@ -1,0 +1,85 @@
+#include "DbFixture.h"
+
+#include "platform/core/Errors.h"
+
+using namespace pond::db;
+
+namespace {
+
+std::vector<std::string> linesFor(const std::filesystem::path& folder) {
+    return {"DDF_PATH=" + folder.string(), "PATH=" + folder.string(), "BOUND=False", "INTEGRITY=True",
+            "Create_DDF=False"};
+}
+
+} // namespace
+
+TEST(Aliases, NamesMatchWithoutRegardToCaseAndCanBeReplaced) {
+    MemoryAliasStore store;
+    Session session(store);
+    EXPECT_FALSE(session.isAlias("PACData"));
+    session.addAlias("PACData", linesFor("C:\\first"));
+    EXPECT_TRUE(session.isAlias("PACDATA"));
+    EXPECT_THROW(session.addAlias("pacdata", linesFor("C:\\second")), pond::Error);
+
+    session.deleteAlias("pacdata");
+    EXPECT_FALSE(session.isAlias("PACData"));
+    EXPECT_THROW(session.deleteAlias("PACData"), pond::Error);
+
+    session.addAlias("PACData", linesFor("C:\\second"));
+    EXPECT_EQ(session.folders("PACDATA").dataFolder, std::filesystem::path("C:\\second"));
+    AliasParameters parameters = session.parameters("PACData");
+    ASSERT_EQ(parameters.size(), 5u);
+    EXPECT_EQ(parameters[4], (std::pair<std::string, std::string>{"Create_DDF", "False"}));
+}
+
+TEST(Aliases, BadParameterListsStoreNothing) {
+    const std::vector<std::vector<std::string>> badLists = {
+        {"DDF_PATH=C:\\data", "PATH C:\\data"},
+        {"DDF_PATH=C:\\data", "COLOUR=blue"},
+        {"PATH=C:\\a", "PATH=C:\\b"},
+    };
+    MemoryAliasStore store;
+    Session session(store);
+    for (const auto& lines : badLists) {
+        EXPECT_THROW(session.addAlias("Broken", lines), pond::Error);
+        EXPECT_FALSE(session.isAlias("Broken"));
+    }
+    EXPECT_THROW(session.addAlias("Bad\\Name", linesFor("C:\\x")), pond::Error);
+    EXPECT_THROW(session.addAlias("", linesFor("C:\\x")), pond::Error);
+}
+
+TEST(Aliases, ADatabaseOpensItsNameAndReachesBothFolders) {
+    fixture::TempFolder dictionary, data;
+    dictionary.write("FILE.DDF", fixture::linkStoreFiles);
+    dictionary.write("FIELD.DDF", fixture::linkStoreFields);
+    dictionary.write("INDEX.DDF", fixture::linkStoreIndexes);
+    MemoryAliasStore store;
+    Session session(store);
+    session.addAlias("PKatlexData", {"DDF_PATH=" + dictionary.path().string(), "PATH=" + data.path().string()});
+
+    Database unknown(session, "NoSuchName");
+    EXPECT_THROW(unknown.connect(), pond::Error);
+
+    Database database(session, "pkatlexdata");
+    database.setConnected(true);
+    database.createTable("KATLEX");
+    EXPECT_TRUE(std::filesystem::exists(data.path() / "links.sqlite"));
+    EXPECT_FALSE(std::filesystem::exists(dictionary.path() / "links.sqlite"));
+}
+
+#ifdef _WIN32
+TEST(Aliases, TheUsersNamesPersistInTheRegistry) {
+    const std::string name = "PondDbTestAlias";
+    {
+        Session session;
+        if (session.isAlias(name))
+            session.deleteAlias(name);
+        session.addAlias(name, linesFor("C:\\company\\RODEData"));
+    }
+    Session later;
+    EXPECT_TRUE(later.isAlias("ponddbtestalias"));
+    EXPECT_EQ(later.folders(name).dictionaryFolder, std::filesystem::path("C:\\company\\RODEData"));
+    later.deleteAlias(name);
+    EXPECT_FALSE(later.isAlias(name));
+}
+#endif

@@ -1,0 +1,99 @@
+#pragma once
+// A throw-away database in a fresh temporary folder: the dictionary of the link store plus one
+// table of every field type.
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace pond::db::fixture {
+
+inline const char* const linkStoreFiles = R"(# table      file
+TRImport   links.sqlite
+KATLEX     links.sqlite
+traven     links.sqlite
+Sample     sample.sqlite
+)";
+
+inline const char* const linkStoreFields = R"(# table field type [required]
+TRImport UPC        string(12) required
+TRImport MfrName    string(35)
+TRImport CatNum     string(24)
+TRImport ListPrice  float
+KATLEX   UseCODE    integer
+KATLEX   itemcode   string(20)
+KATLEX   katlexcode string(20)
+KATLEX   altcode1   string(20)
+KATLEX   altcode3   string(30)
+traven   TSvendor   string(10)
+traven   katlexven  string(10)
+traven   altven1    string(10)
+Sample   name       string(12)
+Sample   price      float
+Sample   count      integer
+Sample   small      smallint
+Sample   method     word
+Sample   flag       logical
+Sample   day        date
+Sample   moment     time
+Sample   cost       decimal(15.4)
+)";
+
+inline const char* const linkStoreIndexes = R"(# table index uniqueness case segments
+TRImport trimport_0 unique     case   UPC
+KATLEX   katlex_0   duplicates case   katlexcode
+KATLEX   katlex_1   duplicates nocase itemcode
+traven   traven_0   duplicates case   TSvendor
+traven   traven_1   duplicates nocase katlexven
+traven   traven_2   duplicates case   altven1
+Sample   sample_0   duplicates nocase name count
+)";
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::random_device random;
+        path_ = std::filesystem::temp_directory_path() / ("pond-db-test-" + std::to_string(random()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path_ / name, std::ios::binary) << text;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+class DbTest : public ::testing::Test {
+protected:
+    DbTest() {
+        folder.write("FILE.DDF", linkStoreFiles);
+        folder.write("FIELD.DDF", linkStoreFields);
+        folder.write("INDEX.DDF", linkStoreIndexes);
+        for (const char* table : {"TRImport", "KATLEX", "traven", "Sample"})
+            database.createTable(table);
+    }
+
+    // Appends one row per list of (field, text) pairs.
+    static void appendRow(Table& table, std::initializer_list<std::pair<const char*, std::string>> values) {
+        table.append();
+        for (const auto& [name, text] : values)
+            table.field(name).setString(text);
+        table.post();
+    }
+
+    TempFolder folder;
+    Database database{AliasFolders{folder.path(), folder.path()}};
+};
+
+} // namespace pond::db::fixture

@@ -1,0 +1,719 @@
+#include "DbFixture.h"
+
+#include "platform/core/Errors.h"
+#include "platform/core/ShortDate.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using namespace pond::db;
+using pond::db::fixture::DbTest;
+
+namespace {
+
+std::vector<std::string> walk(Table& table, const char* fieldName) {
+    std::vector<std::string> seen;
+    for (table.first(); !table.eof(); table.next())
+        seen.push_back(table.field(fieldName).asString());
+    return seen;
+}
+
+std::int64_t rawCount(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    std::int64_t result = -1;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        result = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return result;
+}
+
+struct CountingObserver : TableObserver {
+    int heard = 0;
+    void tableChanged(Table&) override { ++heard; }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- values on assignment
+
+TEST_F(DbTest, AssignmentCutsRoundsAndChecksAsTheFieldTypeSays) {
+    pond::setShortDateFormat("dd/mm/yyyy");
+    struct Case {
+        const char* field;
+        std::string text;
+        std::string stored; // as asString shows it; "!" for refused
+    };
+    const Case cases[] = {
+        {"name", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKL"},
+        {"name", "short", "short"},
+        {"name", "", ""},
+        {"cost", "2.00005", "2.0001"},
+        {"cost", "-1.23456", "-1.2346"},
+        {"cost", "0.00004", "0"},
+        {"cost", "99999999999.9999", "99999999999.9999"},
+        {"cost", "99999999999.99999", "!"},
+        {"cost", "123456789012", "!"},
+        {"price", "1e3", "1000"},
+        {"price", " 2.5 ", "2.5"},
+        {"price", "abc", "!"},
+        {"price", "1.5x", "!"},
+        {"price", "nan", "!"},
+        {"count", "2147483647", "2147483647"},
+        {"count", "2147483648", "!"},
+        {"count", "1.5", "!"},
+        {"small", "-32768", "-32768"},
+        {"small", "32768", "!"},
+        {"method", "65535", "65535"},
+        {"method", "65536", "!"},
+        {"method", "-1", "!"},
+        {"flag", "true", "True"},
+        {"flag", "maybe", "!"},
+        {"day", "31/12/2026", "31/12/2026"},
+        {"day", "31/02/2026", "!"},
+        {"moment", "23:59:58", "23:59:58"},
+        {"moment", "24:00:00", "!"},
+        {"name", std::string("ab\0cd", 5), "!"},
+    };
+    Table sample(database, "Sample");
+    sample.open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " <- " + c.text);
+        sample.append();
+        std::string field = c.field;
+        sample.field(c.field).setString(field == "day" ? "01/01/2026" : field == "moment" ? "01:02:03" : "1");
+        std::string before = sample.field(c.field).asString();
+        if (std::string(c.stored) == "!") {
+            EXPECT_THROW(sample.field(c.field).setString(c.text), pond::Error);
+            EXPECT_EQ(sample.field(c.field).asString(), before);
+            sample.cancel();
+            continue;
+        }
+        sample.field(c.field).setString(c.text);
+        EXPECT_EQ(sample.field(c.field).asString(), c.stored);
+        sample.post();
+        sample.refresh(); // as read back from the file
+        EXPECT_EQ(sample.field(c.field).asString(), c.stored);
+    }
+    pond::setShortDateFormat("mm/dd/yyyy");
+}
+
+TEST_F(DbTest, TypedAssignmentsRoundOrRefuseAndNullIsNotZero) {
+    Table sample(database, "Sample");
+    sample.open();
+    sample.append();
+    sample.field("name").setString("row");
+    sample.field("price").setFloat(0.0);
+    sample.field("cost").setFloat(1.23455);
+    sample.field("method").setInteger(7);
+    sample.field("flag").setBoolean(false);
+    sample.field("day").setDate({2026, 2, 28});
+    EXPECT_THROW(sample.field("price").setFloat(INFINITY), pond::Error);
+    EXPECT_THROW(sample.field("method").setInteger(70000), pond::Error);
+    EXPECT_THROW(sample.field("day").setDate({2026, 2, 29}), pond::Error);
+    EXPECT_THROW(sample.field("flag").setFloat(1.0), pond::Error);
+    sample.post();
+    sample.refresh();
+
+    EXPECT_FALSE(sample.field("price").isNull());
+    EXPECT_EQ(sample.field("price").asFloat(), 0.0);
+    EXPECT_TRUE(sample.field("count").isNull());
+    EXPECT_EQ(sample.field("count").asInteger(), 0);
+    EXPECT_DOUBLE_EQ(sample.field("cost").asFloat(), 1.2346);
+    EXPECT_EQ(sample.field("method").asInteger(), 7);
+    EXPECT_FALSE(sample.field("flag").isNull());
+    EXPECT_EQ(sample.field("day").asDate(), (pond::Date{2026, 2, 28}));
+    EXPECT_EQ(rawCount(folder.path() / "sample.sqlite",
+                       "SELECT count(*) FROM Sample WHERE day = '2026-02-28' AND price = 0 AND count IS NULL"),
+              1);
+
+    sample.edit();
+    sample.field("price").clear();
+    sample.post();
+    EXPECT_TRUE(sample.field("price").isNull());
+}
+
+TEST_F(DbTest, BadValuesGiveAClearErrorAndLeaveTheTableIntact) {
+    Table sample(database, "Sample");
+    sample.open();
+    appendRow(sample, {{"name", "kept"}, {"price", "1.5"}});
+
+    const std::string huge(10 * 1024 * 1024, 'x');
+    sample.edit();
+    EXPECT_THROW(sample.field("price").setString(huge), pond::Error);
+    try {
+        sample.field("price").setString("twelve");
+    } catch (const pond::Error& error) {
+        EXPECT_NE(std::string(error.what()).find("price"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("\"twelve\" is not a number"), std::string::npos) << error.what();
+    }
+    EXPECT_THROW(sample.field("name").setString(std::string("ke\0pt", 5)), pond::Error);
+    EXPECT_EQ(sample.state(), TableState::Edit);
+    sample.field("name").setString(huge); // cut to its 12 characters, as every long value
+    EXPECT_EQ(sample.field("name").asString(), std::string(12, 'x'));
+    sample.cancel();
+
+    EXPECT_FALSE(sample.locate("name", huge));
+    EXPECT_THROW(sample.locate("price", "twelve"), pond::Error);
+    EXPECT_THROW(sample.locate("name", std::string("a\0b", 3)), pond::Error);
+
+    EXPECT_EQ(sample.recordCount(), 1);
+    sample.refresh();
+    EXPECT_EQ(sample.field("name").asString(), "kept");
+    EXPECT_EQ(sample.field("price").asFloat(), 1.5);
+}
+
+TEST_F(DbTest, AssigningOutsideAnEditIsRefused) {
+    Table links(database, "KATLEX");
+    links.open();
+    EXPECT_THROW(links.field("itemcode").setString("X"), pond::Error);
+    EXPECT_THROW(links.field("nosuchfield"), pond::Error);
+    EXPECT_THROW(links.setIndexFieldNames("altcode1"), pond::Error);
+    EXPECT_THROW(links.setIndexName("nosuchindex"), pond::Error);
+}
+
+// ---------------------------------------------------------------- finding
+
+TEST_F(DbTest, ExactKeyLookUpKeepsCaseWhereLocateIgnoresIt) {
+    Table links(database, "KATLEX");
+    links.open();
+    appendRow(links, {{"katlexcode", "ABC123-00001"}, {"itemcode", "Pipe-10"}});
+    appendRow(links, {{"katlexcode", "ABC123-00002"}, {"itemcode", "VALVE"}});
+
+    struct Case {
+        const char* order;
+        const char* field;
+        const char* key;
+        bool found;
+    };
+    const Case lookUps[] = {
+        {"katlexcode", "katlexcode", "ABC123-00002", true},
+        {"katlexcode", "katlexcode", "abc123-00002", false}, // a case-sensitive index
+        {"katlexcode", "katlexcode", "ABC123-0000", false},  // whole value only
+        {"itemcode", "itemcode", "pipe-10", true},           // an index that ignores case
+        {"itemcode", "itemcode", "PIPE-10 ", false},
+    };
+    for (const Case& c : lookUps) {
+        SCOPED_TRACE(std::string(c.order) + " = " + c.key);
+        links.setIndexFieldNames(c.order);
+        links.first();
+        links.setKey();
+        links.field(c.field).setString(c.key);
+        EXPECT_EQ(links.gotoKey(), c.found);
+        if (c.found)
+            EXPECT_TRUE(equalsIgnoringCase(links.field(c.field).asString(), c.key));
+        else
+            EXPECT_EQ(links.field("katlexcode").asString(), "ABC123-00001"); // stays where it was
+    }
+
+    links.setIndexFieldNames("katlexcode");
+    EXPECT_TRUE(links.locate("katlexcode", "abc123-00002"));
+    EXPECT_EQ(links.field("itemcode").asString(), "VALVE");
+    EXPECT_TRUE(links.locate("itemcode", "PIPE-10"));
+    EXPECT_EQ(links.field("katlexcode").asString(), "ABC123-00001");
+    EXPECT_FALSE(links.locate("itemcode", "PIPE-10 "));
+    EXPECT_FALSE(links.locate("itemcode", "PIPE"));
+}
+
+TEST_F(DbTest, AKeyLongerThanItsFieldIsCutLikeAnAssignment) {
+    Table vendors(database, "traven");
+    vendors.setIndexFieldNames("katlexven");
+    vendors.open();
+    appendRow(vendors, {{"katlexven", "Thirty-five characters of a name....."}, {"altven1", "ABC123"}});
+    EXPECT_EQ(vendors.field("katlexven").asString(), "Thirty-fiv");
+    vendors.setKey();
+    vendors.field("katlexven").setString("THIRTY-FIVE characters, otherwise different");
+    EXPECT_TRUE(vendors.gotoKey());
+    EXPECT_EQ(vendors.field("altven1").asString(), "ABC123");
+}
+
+TEST_F(DbTest, AnEmptyKeyFindsTheRowsWithoutAValue) {
+    Table vendors(database, "traven");
+    vendors.setIndexFieldNames("TSvendor");
+    vendors.open();
+    appendRow(vendors, {{"TSvendor", "       123"}, {"katlexven", "Linked"}});
+    appendRow(vendors, {{"katlexven", "Unlinked"}});
+    vendors.setKey();
+    vendors.field("TSvendor").setString("");
+    ASSERT_TRUE(vendors.gotoKey());
+    EXPECT_EQ(vendors.field("katlexven").asString(), "Unlinked");
+    vendors.setKey();
+    vendors.field("TSvendor").setString("       123");
+    ASSERT_TRUE(vendors.gotoKey());
+    EXPECT_EQ(vendors.field("katlexven").asString(), "Linked");
+}
+
+// ---------------------------------------------------------------- walking
+
+TEST_F(DbTest, WalksFollowTheIndexOrderBothWaysWithEmptyAndEqualKeys) {
+    // Enough rows for several windows; names repeat in other letter case and some are empty.
+    Table sample(database, "Sample");
+    sample.open();
+    struct Key {
+        std::string name;
+        std::string count;
+        int number;
+    };
+    std::vector<Key> keys;
+    const char* names[] = {"beta", "", "Alpha", "BETA", "alpha", "gamma", ""};
+    for (int i = 0; i < 140; ++i) {
+        Key key{names[i % 7], i % 5 == 0 ? "" : std::to_string(i % 3), i};
+        keys.push_back(key);
+        appendRow(sample, {{"name", key.name}, {"count", key.count}, {"small", std::to_string(i)}});
+    }
+    auto lowerOf = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    // Empty sorts first; then the name ignoring case, then count, then the order of insertion.
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        auto rank = [&](const Key& k) {
+            return std::tuple(!k.name.empty(), lowerOf(k.name), !k.count.empty(), k.count.empty() ? 0 : std::stoi(k.count));
+        };
+        return rank(a) < rank(b);
+    });
+    std::vector<std::string> expected;
+    for (const Key& key : keys)
+        expected.push_back(std::to_string(key.number));
+
+    EXPECT_EQ(walk(sample, "small"), expected);
+
+    std::vector<std::string> backward;
+    for (sample.last(); !sample.bof(); sample.prior())
+        backward.push_back(sample.field("small").asString());
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, expected);
+
+    sample.first();
+    sample.moveBy(10);
+    EXPECT_EQ(sample.field("small").asString(), expected[10]);
+    sample.moveBy(-3);
+    EXPECT_EQ(sample.field("small").asString(), expected[7]);
+    sample.moveBy(1000);
+    EXPECT_TRUE(sample.eof());
+    EXPECT_EQ(sample.field("small").asString(), expected.back());
+    EXPECT_EQ(sample.recordCount(), 140);
+}
+
+TEST_F(DbTest, EndAndBeginningOfAnEmptyAndAOneRowTable) {
+    Table links(database, "KATLEX");
+    links.open();
+    EXPECT_TRUE(links.eof());
+    EXPECT_TRUE(links.bof());
+    EXPECT_TRUE(links.isEmpty());
+    links.next();
+    links.prior();
+    EXPECT_TRUE(links.eof() && links.bof());
+    EXPECT_THROW(links.deleteRow(), pond::Error);
+
+    appendRow(links, {{"katlexcode", "A"}});
+    links.first();
+    EXPECT_TRUE(links.bof());
+    EXPECT_FALSE(links.eof());
+    links.next();
+    EXPECT_TRUE(links.eof());
+    EXPECT_EQ(links.field("katlexcode").asString(), "A");
+}
+
+TEST_F(DbTest, DeletingTheCurrentRowWhileWalkingVisitsEveryOtherRowOnce) {
+    Table links(database, "KATLEX");
+    links.open();
+    for (int i = 0; i < 40; ++i)
+        appendRow(links, {{"katlexcode", "K" + std::to_string(100 + i)}, {"UseCODE", std::to_string(i % 2)}});
+
+    std::vector<std::string> kept;
+    links.first();
+    while (!links.eof()) {
+        if (links.field("UseCODE").asInteger() == 1) {
+            links.deleteRow();
+        } else {
+            kept.push_back(links.field("katlexcode").asString());
+            links.next();
+        }
+    }
+    EXPECT_EQ(kept.size(), 20u);
+    EXPECT_EQ(walk(links, "katlexcode"), kept);
+
+    links.last();
+    links.deleteRow(); // the last row: the new last row, at the end
+    EXPECT_TRUE(links.eof());
+    EXPECT_EQ(links.field("katlexcode").asString(), kept[kept.size() - 2]);
+
+    links.first();
+    while (!links.isEmpty())
+        links.deleteRow();
+    EXPECT_TRUE(links.eof() && links.bof());
+    EXPECT_EQ(links.recordCount(), 0);
+}
+
+TEST_F(DbTest, AnAfterPostHandlerMayDeleteThePostedRowDuringAWalk) {
+    Table links(database, "KATLEX");
+    links.afterPost = [](Table& table) {
+        bool empty = true;
+        for (const char* name : {"itemcode", "katlexcode", "altcode1", "altcode3"})
+            empty = empty && table.field(name).asString().empty();
+        if (empty)
+            table.deleteRow();
+    };
+    links.open();
+    for (const char* code : {"A", "B", "C", "D"})
+        appendRow(links, {{"katlexcode", code}, {"altcode1", code}});
+
+    std::vector<std::string> visited;
+    links.first();
+    while (!links.eof()) {
+        std::string code = links.field("katlexcode").asString();
+        visited.push_back(code);
+        if (code == "B") {
+            links.edit();
+            links.field("katlexcode").clear();
+            links.field("altcode1").clear();
+            // The emptied row moves to the front of the order; the handler deletes it there, and
+            // the dataset stands on the row that follows it, the first one.
+            links.post();
+            EXPECT_EQ(links.field("katlexcode").asString(), "A");
+            EXPECT_EQ(links.state(), TableState::Browse);
+        }
+        links.next();
+    }
+    EXPECT_EQ(visited, (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_EQ(walk(links, "katlexcode"), (std::vector<std::string>{"A", "C", "D"}));
+}
+
+// ---------------------------------------------------------------- editing and events
+
+TEST_F(DbTest, ARefusedValueLeavesTheOldOneAndTheEditOpen) {
+    Table links(database, "KATLEX");
+    std::vector<std::string> changes;
+    links.field("itemcode").onValidate = [](Field& field) {
+        if (field.asString() == "TAKEN")
+            throw pond::Error("You cannot link the same TS item code to multiple items");
+    };
+    links.field("itemcode").onChange = [&](Field& field) { changes.push_back(field.asString()); };
+    links.open();
+    appendRow(links, {{"katlexcode", "A"}, {"itemcode", "OLD"}});
+
+    links.edit();
+    try {
+        links.field("itemcode").setString("TAKEN");
+        ADD_FAILURE() << "the value was taken";
+    } catch (const pond::Error& error) {
+        EXPECT_STREQ(error.what(), "You cannot link the same TS item code to multiple items");
+    }
+    EXPECT_EQ(links.state(), TableState::Edit);
+    EXPECT_EQ(links.field("itemcode").asString(), "OLD");
+    links.post();
+    links.refresh();
+    EXPECT_EQ(links.field("itemcode").asString(), "OLD");
+    EXPECT_EQ(changes, (std::vector<std::string>{"OLD"}));
+}
+
+TEST_F(DbTest, AnOnChangeHandlerMayRewriteItsOwnField) {
+    Table vendors(database, "traven");
+    vendors.field("TSvendor").onChange = [](Field& field) {
+        std::string value = field.asString();
+        if (!value.empty() && value.size() < 10 && value.find_first_not_of("0123456789") == std::string::npos)
+            field.setString(std::string(10 - value.size(), ' ') + value);
+    };
+    vendors.open();
+    appendRow(vendors, {{"katlexven", "Maker"}, {"TSvendor", "123"}});
+    EXPECT_EQ(vendors.field("TSvendor").asString(), "       123");
+}
+
+TEST_F(DbTest, AnInsertGuardsSilentAbortLeavesTheDatasetAsItWas) {
+    Table links(database, "KATLEX");
+    links.open();
+    appendRow(links, {{"katlexcode", "A"}});
+    bool allowed = false;
+    links.beforeInsert = [&](Table&) {
+        if (!allowed)
+            throw pond::SilentAbort();
+    };
+    CountingObserver observer;
+    links.addObserver(observer);
+
+    EXPECT_THROW(links.append(), pond::SilentAbort);
+    EXPECT_EQ(links.state(), TableState::Browse);
+    EXPECT_EQ(links.field("katlexcode").asString(), "A");
+    EXPECT_EQ(observer.heard, 0);
+    links.edit();
+    links.cancel();
+    EXPECT_EQ(links.recordCount(), 1);
+
+    allowed = true;
+    appendRow(links, {{"katlexcode", "B"}});
+    EXPECT_EQ(links.recordCount(), 2);
+    links.removeObserver(observer);
+}
+
+TEST_F(DbTest, ARequiredFieldRefusesThePostUntilItHasAValue) {
+    Table items(database, "TRImport");
+    items.open();
+    items.append();
+    items.field("MfrName").setString("Maker");
+    EXPECT_THROW(items.post(), pond::Error);
+    EXPECT_EQ(items.state(), TableState::Insert);
+    items.field("UPC").setString("ABC123-00001");
+    items.post();
+    EXPECT_EQ(items.recordCount(), 1);
+
+    items.edit();
+    items.field("UPC").clear();
+    EXPECT_THROW(items.post(), pond::Error);
+    items.cancel();
+    EXPECT_EQ(items.field("UPC").asString(), "ABC123-00001");
+}
+
+TEST_F(DbTest, EditingAnEmptyDatasetInserts) {
+    Table links(database, "KATLEX");
+    links.open();
+    links.edit();
+    EXPECT_EQ(links.state(), TableState::Insert);
+    links.field("katlexcode").setString("NEW");
+    links.post();
+    EXPECT_EQ(links.recordCount(), 1);
+}
+
+TEST_F(DbTest, AUniqueIndexRefusesADuplicateAndKeepsTheInsertOpen) {
+    Table items(database, "TRImport");
+    items.open();
+    appendRow(items, {{"UPC", "ABC123-00001"}});
+    items.append();
+    items.field("UPC").setString("ABC123-00001");
+    EXPECT_THROW(items.post(), pond::Error);
+    EXPECT_EQ(items.state(), TableState::Insert);
+    items.cancel();
+    EXPECT_EQ(items.recordCount(), 1);
+}
+
+TEST_F(DbTest, MovingPostsAPendingEditAndAnUntouchedAppendAddsNothing) {
+    Table links(database, "KATLEX");
+    links.open();
+    appendRow(links, {{"katlexcode", "A"}});
+    appendRow(links, {{"katlexcode", "B"}});
+    links.first();
+    links.edit();
+    links.field("itemcode").setString("IT");
+    links.next();
+    links.first();
+    EXPECT_EQ(links.field("itemcode").asString(), "IT");
+    links.append();
+    links.first();
+    EXPECT_EQ(links.recordCount(), 2);
+}
+
+// ---------------------------------------------------------------- master and detail
+
+TEST_F(DbTest, ADetailShowsTheMastersRowsAndAppendedRowsTakeItsValue) {
+    Table links(database, "KATLEX");
+    links.setIndexFieldNames("katlexcode");
+    Table catalog(database, "TRImport");
+    catalog.setIndexName("trimport_0");
+    catalog.setMaster(&links, "katlexcode");
+    links.open();
+    catalog.open();
+    EXPECT_TRUE(catalog.isEmpty());
+
+    appendRow(links, {{"katlexcode", "ABC123-00001"}});
+    appendRow(links, {{"katlexcode", "ABC123-00002"}});
+    links.first();
+    catalog.append();
+    EXPECT_EQ(catalog.field("UPC").asString(), "ABC123-00001");
+    catalog.field("MfrName").setString("First");
+    catalog.post();
+    links.next();
+    EXPECT_TRUE(catalog.isEmpty());
+    appendRow(catalog, {{"MfrName", "Second"}});
+    EXPECT_EQ(catalog.field("UPC").asString(), "ABC123-00002");
+
+    links.first();
+    EXPECT_EQ(walk(catalog, "MfrName"), (std::vector<std::string>{"First"}));
+    EXPECT_EQ(catalog.recordCount(), 1);
+    catalog.setMaster(nullptr);
+    EXPECT_EQ(catalog.recordCount(), 2);
+}
+
+TEST_F(DbTest, DeletingAMasterRowCanCascadeThroughItsDetail) {
+    Table links(database, "KATLEX");
+    Table catalog(database, "TRImport");
+    catalog.setMaster(&links, "katlexcode");
+    links.beforeDelete = [&](Table&) {
+        catalog.first();
+        while (!catalog.isEmpty())
+            catalog.deleteRow();
+    };
+    links.open();
+    catalog.open();
+    for (const char* upc : {"ABC123-00001", "ABC123-00002"}) {
+        appendRow(links, {{"katlexcode", upc}});
+        appendRow(catalog, {{"MfrName", "Maker"}});
+    }
+    links.first();
+    links.deleteRow();
+    EXPECT_EQ(links.field("katlexcode").asString(), "ABC123-00002");
+    EXPECT_EQ(walk(catalog, "UPC"), (std::vector<std::string>{"ABC123-00002"}));
+    catalog.setMaster(nullptr);
+    EXPECT_EQ(catalog.recordCount(), 1);
+}
+
+// ---------------------------------------------------------------- several datasets
+
+TEST_F(DbTest, TwoDatasetsOverOneTableKeepTheirOwnPositionsAndSeeEachOthersPosts) {
+    Table writer(database, "KATLEX");
+    Table reader(database, "KATLEX");
+    reader.setIndexFieldNames("itemcode");
+    writer.open();
+    reader.open();
+    for (const char* code : {"A", "B", "C"})
+        appendRow(writer, {{"katlexcode", code}, {"itemcode", std::string("I") + code}});
+    reader.refresh();
+    reader.last();
+    writer.first();
+    EXPECT_EQ(reader.field("katlexcode").asString(), "C");
+    EXPECT_EQ(writer.field("katlexcode").asString(), "A");
+
+    appendRow(writer, {{"katlexcode", "D"}, {"itemcode", "I0"}});
+    EXPECT_TRUE(reader.locate("katlexcode", "d")); // a look-up reads the file at once
+    reader.first();
+    EXPECT_EQ(reader.field("katlexcode").asString(), "D");
+
+    writer.setIndexFieldNames("katlexcode");
+    writer.setKey();
+    writer.field("katlexcode").setString("B");
+    ASSERT_TRUE(writer.gotoKey());
+    reader.next(); // reader stands on B too
+    ASSERT_EQ(reader.field("katlexcode").asString(), "A");
+    reader.next();
+    ASSERT_EQ(reader.field("katlexcode").asString(), "B");
+    writer.deleteRow();
+    EXPECT_THROW(reader.edit(), pond::Error);
+    EXPECT_EQ(reader.field("katlexcode").asString(), "C"); // it moved on to the following row
+    EXPECT_EQ(reader.state(), TableState::Browse);
+
+    writer.setKey();
+    writer.field("katlexcode").setString("C");
+    ASSERT_TRUE(writer.gotoKey());
+    writer.edit();
+    writer.field("altcode1").setString("by writer");
+    writer.post();
+    reader.edit(); // reads the row again: the writer's change stays
+    reader.field("altcode3").setString("by reader");
+    reader.post();
+    reader.refresh();
+    EXPECT_EQ(reader.field("altcode1").asString(), "by writer");
+    EXPECT_EQ(reader.field("altcode3").asString(), "by reader");
+}
+
+TEST_F(DbTest, ObserversHearNothingWhileDisabledAndOnceAfter) {
+    Table links(database, "KATLEX");
+    links.open();
+    for (const char* code : {"A", "B", "C"})
+        appendRow(links, {{"katlexcode", code}});
+    CountingObserver grid;
+    links.addObserver(grid);
+    {
+        ControlsDisabled outer(links);
+        links.disableControls();
+        links.first();
+        links.next();
+        links.edit();
+        links.field("itemcode").setString("X");
+        links.post();
+        links.enableControls();
+        EXPECT_EQ(grid.heard, 0);
+    }
+    EXPECT_EQ(grid.heard, 1);
+    links.next();
+    EXPECT_EQ(grid.heard, 2);
+    links.removeObserver(grid);
+}
+
+// ---------------------------------------------------------------- long runs and the data file
+
+TEST_F(DbTest, AnErrorInsideALongRunKeepsTheRowsPostedBeforeIt) {
+    Table items(database, "TRImport");
+    items.open();
+    try {
+        LongRun run(database);
+        for (int i = 1; i <= 3; ++i)
+            appendRow(items, {{"UPC", "ABC123-0000" + std::to_string(i)}});
+        appendRow(items, {{"MfrName", "no UPC"}}); // refused: UPC is required
+        ADD_FAILURE() << "the post without UPC went through";
+    } catch (const pond::Error&) {
+    }
+    items.cancel();
+    EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM TRImport"), 3);
+    EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM TRImport WHERE UPC = 'ABC123-00003'"), 1);
+}
+
+TEST_F(DbTest, ALongRunCommitsAtItsEndAndRunsNest) {
+    Table links(database, "KATLEX");
+    links.open();
+    {
+        LongRun outer(database);
+        {
+            LongRun inner(database);
+            appendRow(links, {{"katlexcode", "A"}});
+        }
+        EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM KATLEX"), 0);
+        appendRow(links, {{"katlexcode", "B"}});
+        outer.finish();
+        EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM KATLEX"), 2);
+    }
+    EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM KATLEX"), 2);
+}
+
+TEST_F(DbTest, ASecondProgramWaitsForTheLockInsteadOfFailing) {
+    Table links(database, "KATLEX");
+    links.open();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() / "links.sqlite").string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO KATLEX (katlexcode) VALUES ('OTHER')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    appendRow(links, {{"katlexcode", "MINE"}});
+    release.join();
+    sqlite3_close(other);
+    EXPECT_EQ(links.recordCount(), 2);
+}
+
+TEST_F(DbTest, TheDataFileIsPlainSqliteInWriteAheadModeOnALocalDrive) {
+    Table links(database, "KATLEX");
+    links.open();
+    appendRow(links, {{"katlexcode", "ABC123-00001"}, {"itemcode", "PIPE"}});
+    EXPECT_EQ(rawCount(folder.path() / "links.sqlite",
+                       "SELECT count(*) FROM \"KATLEX\" WHERE \"katlexcode\" = 'ABC123-00001' AND \"itemcode\" = 'PIPE'"),
+              1);
+    sqlite3* db = nullptr;
+    sqlite3_open((folder.path() / "links.sqlite").string().c_str(), &db);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal");
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
+TEST_F(DbTest, OpeningATableWhoseDataFileLacksItNamesFileAndTable) {
+    fixture::TempFolder emptyData;
+    Database elsewhere(AliasFolders{folder.path(), emptyData.path()});
+    Table links(elsewhere, "KATLEX");
+    try {
+        links.open();
+        ADD_FAILURE() << "opened";
+    } catch (const pond::Error& error) {
+        EXPECT_NE(std::string(error.what()).find("links.sqlite"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("KATLEX"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(links.active());
+    EXPECT_FALSE(std::filesystem::exists(emptyData.path() / "links.sqlite"));
+}

@@ -296,44 +296,50 @@ static std::string whereSql(const std::vector<std::string>& conditions) {
     return sql;
 }
 
-Table::Row Table::readRow(sqlite::Statement& statement) const {
-    Row row;
+void Table::readRow(sqlite::Statement& statement, Row& row) const {
     row.rowid = statement.columnInt(0);
     row.values.resize(def_.fields.size());
     for (size_t i = 0; i < def_.fields.size(); ++i) {
         int column = static_cast<int>(i) + 1;
-        if (statement.columnType(column) == SQLITE_NULL)
+        Value& value = row.values[i];
+        if (statement.columnType(column) == SQLITE_NULL) {
+            value = std::monostate{};
             continue;
+        }
         switch (def_.fields[i].type) {
         case FieldType::Integer:
         case FieldType::SmallInt:
         case FieldType::Word:
         case FieldType::Logical:
-            row.values[i] = statement.columnInt(column);
+            value = statement.columnInt(column);
             break;
         case FieldType::Float:
         case FieldType::Decimal:
-            row.values[i] = statement.columnDouble(column);
+            value = statement.columnDouble(column);
             break;
         default: {
             std::string_view text = statement.columnText(column);
-            if (!text.empty())
-                row.values[i] = std::string(text);
+            if (text.empty())
+                value = std::monostate{};
+            else if (auto held = std::get_if<std::string>(&value))
+                held->assign(text);
+            else
+                value = std::string(text);
         }
         }
     }
-    return row;
 }
 
-std::vector<Table::Row> Table::fetch(sqlite::Statement& statement, int limit) {
-    std::vector<Row> rows;
+void Table::fetch(sqlite::Statement& statement, int limit, std::vector<Row>& rows, size_t& used) {
     sqlite::ResetOnExit reset(statement);
-    while (static_cast<int>(rows.size()) < limit && statement.step())
-        rows.push_back(readRow(statement));
-    return rows;
+    for (int count = 0; count < limit && statement.step(); ++count) {
+        if (used == rows.size())
+            rows.emplace_back();
+        readRow(statement, rows[used++]);
+    }
 }
 
-std::vector<Table::Row> Table::fetchEnd(Direction direction, int limit) {
+void Table::fetchEnd(Direction direction, int limit, std::vector<Row>& rows) {
     auto& select = statement(keyOf(SelectEnd, direction == Direction::Backward), [&] {
         std::vector<std::string> conditions;
         if (master_)
@@ -342,7 +348,9 @@ std::vector<Table::Row> Table::fetchEnd(Direction direction, int limit) {
     });
     int next = bindFilter(select);
     select.bind(next, static_cast<std::int64_t>(limit));
-    return fetch(select, limit);
+    size_t used = 0;
+    fetch(select, limit, rows, used);
+    rows.resize(used);
 }
 
 // The rows that follow `from` in the order (or precede it), as one query per segment: those that
@@ -350,15 +358,15 @@ std::vector<Table::Row> Table::fetchEnd(Direction direction, int limit) {
 // back to the first. Each query is a plain index range, where one comparison of all segments at
 // once would scan; and the null pattern of `from` picks the form of each comparison, since an
 // empty value sorts first and compares with nothing.
-std::vector<Table::Row> Table::fetchFrom(const Row& from, Direction direction, int limit) {
-    std::vector<Row> rows;
+void Table::fetchFrom(const Row& from, Direction direction, int limit, std::vector<Row>& rows) {
+    size_t used = 0;
     const int segmentCount = static_cast<int>(segments_.size());
     const int firstFree = master_ ? 1 : 0;
     const bool forward = direction == Direction::Forward;
     auto valueAt = [&](int segment) -> const Value& {
         return from.values[static_cast<size_t>(segments_[static_cast<size_t>(segment)])];
     };
-    for (int split = segmentCount; split >= firstFree && static_cast<int>(rows.size()) < limit; --split) {
+    for (int split = segmentCount; split >= firstFree && static_cast<int>(used) < limit; --split) {
         std::uint64_t nullMask = 0;
         for (int j = firstFree; j <= std::min(split, segmentCount - 1); ++j)
             if (isNull(valueAt(j)))
@@ -368,7 +376,7 @@ std::vector<Table::Row> Table::fetchFrom(const Row& from, Direction direction, i
         int variants = (!forward && split < segmentCount && !splitIsNull) ? 2 : 1;
         if (!forward && splitIsNull)
             continue; // nothing sorts before an empty value
-        for (int variant = 0; variant < variants && static_cast<int>(rows.size()) < limit; ++variant) {
+        for (int variant = 0; variant < variants && static_cast<int>(used) < limit; ++variant) {
             std::uint64_t shape = static_cast<std::uint64_t>(split) << 2 | static_cast<std::uint64_t>(variant) << 1 |
                                   (forward ? 0 : 1);
             auto& select = statement(keyOf(SelectAfter, shape, nullMask), [&] {
@@ -393,16 +401,15 @@ std::vector<Table::Row> Table::fetchFrom(const Row& from, Direction direction, i
                 select.bind(parameter++, from.rowid);
             else if (forward ? !splitIsNull : variant == 0)
                 bindValue(select, parameter++, valueAt(split));
-            int wanted = limit - static_cast<int>(rows.size());
+            int wanted = limit - static_cast<int>(used);
             select.bind(parameter, static_cast<std::int64_t>(wanted));
-            for (Row& row : fetch(select, wanted))
-                rows.push_back(std::move(row));
+            fetch(select, wanted, rows, used);
         }
     }
-    return rows;
+    rows.resize(used);
 }
 
-std::optional<Table::Row> Table::fetchByRowid(std::int64_t rowid) {
+bool Table::fetchByRowid(std::int64_t rowid, std::vector<Row>& rows) {
     bool filtered = master_ != nullptr;
     auto& select = statement(keyOf(filtered ? SelectRowidFiltered : SelectRowid), [&] {
         std::vector<std::string> conditions;
@@ -413,16 +420,16 @@ std::optional<Table::Row> Table::fetchByRowid(std::int64_t rowid) {
     });
     int parameter = bindFilter(select);
     select.bind(parameter, rowid);
-    auto rows = fetch(select, 1);
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
+    size_t used = 0;
+    fetch(select, 1, rows, used);
+    rows.resize(used);
+    return used > 0;
 }
 
 // ---------------------------------------------------------------- moving
 
-void Table::standOn(std::vector<Row> rows, bool fromEnd) {
-    window_ = std::move(rows);
+void Table::standOn(std::vector<Row>& rows, bool fromEnd) {
+    std::swap(window_, rows);
     current_ = fromEnd && !window_.empty() ? window_.size() - 1 : 0;
     readVersion_ = file_->connection().dataVersion();
     eof_ = bof_ = window_.empty();
@@ -430,12 +437,13 @@ void Table::standOn(std::vector<Row> rows, bool fromEnd) {
 
 void Table::standAfterLoss(const Row& lost) {
     windowSize_ = 16;
-    auto following = fetchFrom(lost, Direction::Forward, windowSize_);
-    if (!following.empty()) {
-        standOn(std::move(following), false);
+    fetchFrom(lost, Direction::Forward, windowSize_, spare_);
+    if (!spare_.empty()) {
+        standOn(spare_, false);
         return;
     }
-    standOn(fetchFrom(lost, Direction::Backward, 1), false);
+    fetchFrom(lost, Direction::Backward, 1, spare_);
+    standOn(spare_, false);
     eof_ = true;
 }
 
@@ -443,7 +451,8 @@ void Table::first() {
     requireActive();
     checkBrowseMode();
     windowSize_ = 16;
-    standOn(fetchEnd(Direction::Forward, windowSize_), false);
+    fetchEnd(Direction::Forward, windowSize_, spare_);
+    standOn(spare_, false);
     bof_ = true;
     changed();
 }
@@ -452,9 +461,9 @@ void Table::last() {
     requireActive();
     checkBrowseMode();
     windowSize_ = 16;
-    auto rows = fetchEnd(Direction::Backward, windowSize_);
-    std::reverse(rows.begin(), rows.end());
-    standOn(std::move(rows), true);
+    fetchEnd(Direction::Backward, windowSize_, spare_);
+    std::reverse(spare_.begin(), spare_.end());
+    standOn(spare_, true);
     eof_ = true;
     changed();
 }
@@ -470,12 +479,12 @@ void Table::next() {
         ++current_;
     } else {
         windowSize_ = std::min(windowSize_ * 2, largestWindow);
-        auto rows = fetchFrom(window_[current_], Direction::Forward, windowSize_);
-        if (rows.empty()) {
+        fetchFrom(window_[current_], Direction::Forward, windowSize_, spare_);
+        if (spare_.empty()) {
             eof_ = true;
             return;
         }
-        standOn(std::move(rows), false);
+        standOn(spare_, false);
     }
     eof_ = bof_ = false;
     changed();
@@ -492,13 +501,13 @@ void Table::prior() {
         --current_;
     } else {
         windowSize_ = std::min(windowSize_ * 2, largestWindow);
-        auto rows = fetchFrom(window_[current_], Direction::Backward, windowSize_);
-        if (rows.empty()) {
+        fetchFrom(window_[current_], Direction::Backward, windowSize_, spare_);
+        if (spare_.empty()) {
             bof_ = true;
             return;
         }
-        std::reverse(rows.begin(), rows.end());
-        standOn(std::move(rows), true);
+        std::reverse(spare_.begin(), spare_.end());
+        standOn(spare_, true);
     }
     eof_ = bof_ = false;
     changed();
@@ -534,13 +543,10 @@ void Table::refresh() {
     }
     Row current = window_[current_];
     windowSize_ = 16;
-    if (auto fresh = fetchByRowid(current.rowid)) {
-        std::vector<Row> rows;
-        rows.push_back(std::move(*fresh));
-        standOn(std::move(rows), false);
-    } else {
+    if (fetchByRowid(current.rowid, spare_))
+        standOn(spare_, false);
+    else
         standAfterLoss(current);
-    }
     changed();
 }
 
@@ -584,11 +590,13 @@ bool Table::gotoKey() {
     for (size_t j = 0; j < keyLength; ++j)
         if (!((nullMask >> j) & 1))
             bindValue(select, parameter++, key_.values[static_cast<size_t>(segments_[j])]);
-    auto rows = fetch(select, 1);
-    if (rows.empty())
+    size_t used = 0;
+    fetch(select, 1, spare_, used);
+    spare_.resize(used);
+    if (used == 0)
         return false;
     windowSize_ = 16;
-    standOn(std::move(rows), false);
+    standOn(spare_, false);
     changed();
     return true;
 }
@@ -626,11 +634,13 @@ bool Table::locate(std::string_view fieldName, std::string_view value) {
     int parameter = bindFilter(select);
     if (!empty)
         bindValue(select, parameter, wanted);
-    auto rows = fetch(select, 1);
-    if (rows.empty())
+    size_t used = 0;
+    fetch(select, 1, spare_, used);
+    spare_.resize(used);
+    if (used == 0)
         return false;
     windowSize_ = 16;
-    standOn(std::move(rows), false);
+    standOn(spare_, false);
     changed();
     return true;
 }
@@ -720,13 +730,13 @@ void Table::edit() {
     }
     // The row was read at readVersion_; only a change to the file since makes reading it again worthwhile.
     if (file_->connection().dataVersion() != readVersion_) {
-        auto fresh = fetchByRowid(window_[current_].rowid);
-        if (!fresh) {
-            standAfterLoss(window_[current_]);
+        if (!fetchByRowid(window_[current_].rowid, spare_)) {
+            Row lost = window_[current_];
+            standAfterLoss(lost);
             changed();
             throw Error("Table " + def_.name + ": the row was deleted by another user");
         }
-        window_[current_] = std::move(*fresh);
+        std::swap(window_[current_], spare_.front());
     }
     buffer_ = window_[current_];
     modified_.assign(def_.fields.size(), false);
@@ -796,12 +806,12 @@ void Table::post() {
         if (sqlite3_changes(db) == 0)
             throw Error("Table " + def_.name + ": the row was deleted by another user; the change is not saved");
     }
-    std::vector<Row> rows;
-    rows.push_back(std::move(buffer_));
+    spare_.resize(1);
+    std::swap(spare_.front(), buffer_);
     buffer_ = {};
     state_ = TableState::Browse;
     windowSize_ = 16;
-    standOn(std::move(rows), false);
+    standOn(spare_, false);
     changed();
     if (afterPost)
         afterPost(*this);

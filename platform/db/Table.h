@@ -165,12 +165,13 @@ private:
     void requireActive() const;
     void checkBrowseMode();
     void useOrder(const IndexDef* order);
-    Row readRow(sqlite::Statement& statement) const;
-    std::vector<Row> fetch(sqlite::Statement& statement, int limit);
-    std::vector<Row> fetchFrom(const Row& from, Direction direction, int limit);
-    std::vector<Row> fetchEnd(Direction direction, int limit);
-    std::optional<Row> fetchByRowid(std::int64_t rowid);
-    void standOn(std::vector<Row> rows, bool fromEnd);
+    // The fetches fill `rows` from its start, reusing the memory of the rows it held before.
+    void readRow(sqlite::Statement& statement, Row& row) const;
+    void fetch(sqlite::Statement& statement, int limit, std::vector<Row>& rows, size_t& used);
+    void fetchFrom(const Row& from, Direction direction, int limit, std::vector<Row>& rows);
+    void fetchEnd(Direction direction, int limit, std::vector<Row>& rows);
+    bool fetchByRowid(std::int64_t rowid, std::vector<Row>& rows);
+    void standOn(std::vector<Row>& rows, bool fromEnd); // takes the rows, leaving the old window
     void standAfterLoss(const Row& lost);
     int bindFilter(sqlite::Statement& statement);
     sqlite::Statement& statement(std::uint64_t key, const std::function<std::string()>& sql);
@@ -200,6 +201,7 @@ private:
     std::map<std::string, std::unique_ptr<sqlite::Statement>> updates_;
 
     std::vector<Row> window_;           // rows read along the order, the current one among them
+    std::vector<Row> spare_;            // the window before, kept for its memory
     size_t current_ = 0;
     int windowSize_ = 16;
     bool eof_ = true;

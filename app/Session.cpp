@@ -17,9 +17,4 @@ Session& session()
     return state;
 }
 
-void runMainWindow()
-{
-    // The main window arrives with the window layer; until then the export returns at once.
-}
-
 } // namespace pond::app

@@ -18,6 +18,8 @@ int main(int argc, char** argv)
     host.tsIni = "[General]\r\nPreferences Storage=1\r\nDate Style=4\r\n";
     host.coreLibrary = standInCoreLibrary();
     host.coreSettings = demoCoreSettings();
+    addBuiltAddOn(host);
+    host.sessionAccessCode = "4c81e2d7-03b9-4f5e-a6d2-98b7c0e15d64";
     try {
         host.layDown();
     } catch (const std::exception& e) {

@@ -88,11 +88,44 @@ void HostInstallation::layDown() const
             writeTextFile(withBackslash(sharedDir) + "tsxcore.ini", coreSettings);
         }
     }
+    if (!addOnLibrary.empty())
+        copyFile(addOnLibrary, withBackslash(sharedDir) + "Pondrick.dll");
+    if (!storeArchive.empty()) {
+        createFolders(withBackslash(systemDir) + "MISC");
+        copyFile(storeArchive, withBackslash(systemDir) + "MISC\\TREpdata.epd");
+    }
+    if (!helpFolder.empty()) {
+        createFolders(withBackslash(systemDir) + "WINHELP");
+        copyFile(withBackslash(helpFolder) + "Pond.chm", withBackslash(systemDir) + "WINHELP\\Pond.chm");
+        copyFile(withBackslash(helpFolder) + "CSHelp.txt", withBackslash(systemDir) + "WINHELP\\CSHelp.txt");
+    }
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Norvane\\Pondrick");
+    if (!sessionAccessCode.empty()) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norvane\\Pondrick", 0, nullptr, 0, KEY_WRITE, nullptr,
+                            &key, nullptr) != ERROR_SUCCESS)
+            throw Error("Could not create the add-on's registry key");
+        try {
+            setValue(key, "Session Access Code", sessionAccessCode);
+        } catch (...) {
+            RegCloseKey(key);
+            throw;
+        }
+        RegCloseKey(key);
+    }
     if (!companyDir.empty()) {
         createFolders(companyDir);
         if (tsWinIni)
             writeTextFile(withBackslash(companyDir) + "TSWIN.INI", *tsWinIni);
     }
+}
+
+void addBuiltAddOn(HostInstallation& host)
+{
+    host.addOnLibrary = programFolder() + "Pondrick.dll";
+    if (GetFileAttributesA((programFolder() + "TREpdata.epd").c_str()) != INVALID_FILE_ATTRIBUTES)
+        host.storeArchive = programFolder() + "TREpdata.epd";
+    host.helpFolder = programFolder() + "help";
 }
 
 std::string programFolder()

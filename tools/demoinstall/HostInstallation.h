@@ -18,6 +18,13 @@ struct HostInstallation {
     std::string coreLibrary;             // core library to copy into the shared folder; empty: none
     std::string coreSettings;            // text of the core library's tsxcore.ini
 
+    // The add-on as the host installs it: its DLL in the shared folder, the private store's archive in
+    // the system folder's MISC, the help file and popup topics in WINHELP. Empty: not installed.
+    std::string addOnLibrary;
+    std::string storeArchive;
+    std::string helpFolder;
+    std::string sessionAccessCode; // the installation's access code for the host session object
+
     // Raises pond::Error naming what could not be written.
     void layDown() const;
 };
@@ -27,6 +34,9 @@ void removeHostKey();
 
 // The folder of the running program, with a trailing backslash.
 std::string programFolder();
+
+// The add-on's built files beside the programs, as `layDown` installs them.
+void addBuiltAddOn(HostInstallation& host);
 
 enum class CoreLibraryVariant { Complete, WithoutSectionDefinitions };
 // The built stand-in core library, which the build puts beside the programs.

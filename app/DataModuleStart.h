@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+namespace pond::app {
+
+// Creates the data module at start-up (its errors reach the caller).
+void createDataModule();
+
+// The access code handed to the host session object: a setting of the installation (HKEY_LOCAL_MACHINE
+// "Software\Norvane\Pondrick", value "Session Access Code"), empty when it is not set.
+std::string sessionAccessCode();
+
+} // namespace pond::app

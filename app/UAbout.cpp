@@ -1,0 +1,51 @@
+#include "UAbout.h"
+
+#include "app/Session.h"
+#include "app/Uutils.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Module.h"
+#include "resources/resource.h"
+
+namespace pond::app {
+
+TAbout::TAbout() : ui::Dialog(IDD_ABOUT) {}
+
+TAbout::~TAbout()
+{
+    if (textFont_)
+        DeleteObject(textFont_);
+}
+
+void TAbout::onInit()
+{
+    using ui::scaled;
+    setClientSize(328, 156);
+    HDC screen = GetDC(nullptr);
+    int height = -MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    textFont_ = CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
+    SendMessageA(item(IDT_ABOUT_TEXT), WM_SETFONT, reinterpret_cast<WPARAM>(textFont_), TRUE);
+
+    // Pixel layout: text on the left, the picture stretched into 129 by 129 on the right.
+    MoveWindow(item(IDT_ABOUT_TEXT), scaled(10), scaled(12), scaled(160), scaled(48), TRUE);
+    MoveWindow(item(IDT_VERSION_CAPTION), scaled(10), scaled(76), scaled(45), scaled(16), TRUE);
+    MoveWindow(item(IDT_VERSION), scaled(56), scaled(76), scaled(120), scaled(16), TRUE);
+    MoveWindow(item(IDC_ABOUT_PICTURE), scaled(190), scaled(12), scaled(129), scaled(129), TRUE);
+    MoveWindow(item(IDB_ABOUT_FINISH), scaled(10), scaled(118), scaled(90), scaled(27), TRUE);
+    ui::Button(item(IDB_ABOUT_FINISH)).setGlyph(IDB_FINISH);
+
+    version_ = GetVersionInfo(AddBackSlash(session().sysshared) + "\\pondrick.dll", "FileVersion");
+    SetWindowTextA(item(IDT_VERSION), version_.c_str());
+}
+
+bool TAbout::onCommand(int id, int)
+{
+    if (id == IDB_ABOUT_FINISH) {
+        end(IDOK);
+        return true;
+    }
+    return false;
+}
+
+} // namespace pond::app

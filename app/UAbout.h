@@ -1,0 +1,24 @@
+#pragma once
+#include "platform/ui/Dialog.h"
+
+#include <string>
+
+namespace pond::app {
+
+// The About box: the product's picture, what it is, and the version of the DLL in the host's shared folder.
+class TAbout : public ui::Dialog {
+public:
+    TAbout();
+    ~TAbout() override;
+    std::string versionShown() const { return version_; }
+
+protected:
+    void onInit() override;
+    bool onCommand(int id, int code) override;
+
+private:
+    HFONT textFont_ = nullptr;
+    std::string version_;
+};
+
+} // namespace pond::app

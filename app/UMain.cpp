@@ -1,0 +1,260 @@
+#include "UMain.h"
+
+#include "app/DataModuleStart.h"
+#include "app/Session.h"
+#include "app/UAbout.h"
+#include "app/Uutils.h"
+#include "platform/core/Errors.h"
+#include "platform/core/Messages.h"
+#include "platform/ui/ActivationContext.h"
+#include "platform/ui/ErrorHandler.h"
+#include "platform/ui/HelpRouter.h"
+#include "platform/ui/Module.h"
+#include "platform/win/Registry.h"
+#include "platform/zip/ZipArchive.h"
+#include "resources/resource.h"
+
+#include <cstdio>
+
+namespace pond::app {
+
+TMain1* Main1 = nullptr;
+
+namespace {
+
+const char* const kHostKey = "Software\\Timberline\\General";
+
+bool fileExists(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool folderExists(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void createFolderTree(const std::string& path)
+{
+    for (size_t i = 0; i <= path.size(); ++i)
+        if ((i == path.size() || path[i] == '\\') && i > 2)
+            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+    if (!folderExists(path))
+        throw Error("Cannot create the folder " + path);
+}
+
+void notYetAvailable(const char* command)
+{
+    throw Error(std::string("\"") + command + "\" is not available in this release");
+}
+
+} // namespace
+
+TMain1::TMain1()
+{
+    Main1 = this;
+    try {
+        // What the form definition holds: menu, status bar, font, size, placement.
+        HMENU menu = LoadMenuA(ui::moduleInstance(), MAKEINTRESOURCEA(IDR_MAINMENU));
+        RECT work;
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        const int width = ui::scaled(746), height = ui::scaled(482);
+        RECT bounds{work.left + (work.right - work.left - width) / 2, work.top + (work.bottom - work.top - height) / 2,
+                    0, 0};
+        bounds.right = bounds.left + width;
+        bounds.bottom = bounds.top + height;
+        createFrame(kMainCaption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MAXIMIZEBOX | WS_THICKFRAME, bounds,
+                    menu);
+        SetWindowLongA(hwnd(), GWL_EXSTYLE, GetWindowLongA(hwnd(), GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
+        HDC screen = GetDC(nullptr);
+        font_ = CreateFontA(-MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                            ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                            DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
+        ReleaseDC(nullptr, screen);
+        SB1.create(hwnd(), 19);
+        SendMessageA(SB1.hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        TS1.setAccessCode(sessionAccessCode());
+        TS1.setLoadTsSession(false);
+
+        CF_MyFormat = static_cast<UINT16>(RegisterClipboardFormatA("RUD LINK Ver 1.0"));
+        WM_Link_Request = RegisterWindowMessageA("RUD Automated LINK Request");
+        WM_Link_Performed = RegisterWindowMessageA("RUD Automated LINK Performed");
+        WM_Link_Cancelled = RegisterWindowMessageA("RUD Automated LINK Canceled");
+        LoadSysDir();
+        if (!fileExists(AddBackSlash(session().Datalocation) + "PVData\\TRData\\File.DDF"))
+            copynewfiles();
+    } catch (...) {
+        Main1 = nullptr;
+        if (font_)
+            DeleteObject(font_);
+        throw;
+    }
+}
+
+TMain1::~TMain1()
+{
+    if (Main1 == this)
+        Main1 = nullptr;
+    if (hwnd())
+        DestroyWindow(hwnd());
+    if (font_)
+        DeleteObject(font_);
+}
+
+void TMain1::LoadSysDir()
+{
+    SYSDir.clear();
+    SYSDir = win::RegistryKey::openLocalMachine(kHostKey).readString("System Directory").value_or("");
+    if (SYSDir.empty())
+        messages().note("Timberline does not appear to be installed. Please check that it is.\r"
+                        "If this problem persists please contact support.");
+    ui::helpRouter().setHelpFile(AddBackSlash(SYSDir) + "WINHELP\\Pond.chm");
+}
+
+void TMain1::copynewfiles()
+{
+    const std::string& data = session().Datalocation;
+    if (!folderExists(SYSDir + "\\MISC"))
+        throw Error("The folder " + SYSDir + "\\MISC does not exist");
+    const std::string store = data + "\\PVData\\TRData";
+    if (!folderExists(store))
+        createFolderTree(store);
+    if (!data.empty() && !fileExists(store + "\\file.ddf")) {
+        zip::extractAll(SYSDir + "\\MISC\\TREpdata.epd", store);
+        messages().note("Data File creation was successful");
+    }
+    try {
+        win::RegistryKey alias = win::RegistryKey::createCurrentUser("\\SOFTWARE\\Titan\\Btrieve\\Aliases\\KatlexData");
+        alias.writeString("PhysicalName", data + "\\PvData\\TRdata");
+    } catch (...) {
+        // The alias only helps other tools find the store; the add-on does not need it.
+    }
+    const std::string version = data + "\\PvData\\TRdata\\db.ver";
+    FILE* out = std::fopen(version.c_str(), "wb");
+    if (!out)
+        throw Error("Cannot write " + version);
+    std::fputs("8.3.0\r\n", out);
+    if (std::fclose(out) != 0)
+        throw Error("Cannot write " + version);
+}
+
+void TMain1::FormCreate()
+{
+    nFound = 0;
+    TS1.setPassword(session().tspassword());
+    TS1.setId(session().TsUserid);
+    TS1.setPathToData(session().Datalocation);
+    TS1.Load();
+    session().sysshared = win::RegistryKey::openLocalMachine(kHostKey).readString("Shared Directory").value_or("");
+    ui::guarded([] { createDataModule(); });
+}
+
+void TMain1::requireNoChildWindows() const
+{
+    if (childCount() > 0)
+        throw Error("You must close all other forms first");
+}
+
+void TMain1::Open1Click()
+{
+    requireNoChildWindows();
+    notYetAvailable("Open KATLEX");
+}
+
+void TMain1::Exit1Click() { PostMessageA(hwnd(), WM_CLOSE, 0, 0); }
+
+void TMain1::updateitmasterClick()
+{
+    requireNoChildWindows();
+    notYetAvailable("Maintain Item Link File");
+}
+
+void TMain1::vendetailsClick()
+{
+    requireNoChildWindows();
+    notYetAvailable("Maintain Vendor Link File");
+}
+
+void TMain1::importitmClick()
+{
+    requireNoChildWindows();
+    notYetAvailable("Send To PO/IV");
+}
+
+void TMain1::updatesClick()
+{
+    requireNoChildWindows();
+    notYetAvailable("Apply KATLEX Updates");
+}
+
+void TMain1::Contents1Click() { ExecuteFile(TS1.SystemDir() + "\\Winhelp\\Pond.chm", hwnd()); }
+
+void TMain1::About1Click()
+{
+    TAbout about;
+    about.runModal(hwnd());
+}
+
+void TMain1::FormCloseQuery()
+{
+    if (childCount() > 0)
+        throw Error("You still have active windows open. Please close them before exiting");
+}
+
+void TMain1::command(int id)
+{
+    switch (id) {
+    case IDM_OPEN_KATLEX: Open1Click(); break;
+    case IDM_EXIT: Exit1Click(); break;
+    case IDM_ITEM_LINKS: updateitmasterClick(); break;
+    case IDM_VENDOR_LINKS: vendetailsClick(); break;
+    case IDM_SEND_TO_POIV: importitmClick(); break;
+    case IDM_APPLY_UPDATES: updatesClick(); break;
+    case IDM_HELP_CONTENTS: Contents1Click(); break;
+    case IDM_ABOUT: About1Click(); break;
+    }
+}
+
+RECT TMain1::clientArea()
+{
+    RECT area = MdiFrame::clientArea();
+    if (SB1.hwnd())
+        area.bottom -= SB1.height();
+    return area;
+}
+
+LRESULT TMain1::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        if (lParam == 0 && LOWORD(wParam) >= IDM_OPEN_KATLEX && LOWORD(wParam) <= IDM_ABOUT) {
+            command(LOWORD(wParam));
+            return 0;
+        }
+        break;
+    case WM_SIZE:
+        if (SB1.hwnd())
+            SendMessageA(SB1.hwnd(), WM_SIZE, 0, 0);
+        break;
+    case WM_CLOSE:
+        FormCloseQuery();
+        DestroyWindow(hwnd());
+        return 0;
+    }
+    return MdiFrame::onMessage(message, wParam, lParam);
+}
+
+void runMainWindow()
+{
+    ui::ActivationContext styles;
+    ui::ScopedActivation active(styles);
+    TMain1 main;
+    ui::guarded([&] { main.FormCreate(); });
+    ShowWindow(main.hwnd(), SW_SHOWNORMAL);
+    UpdateWindow(main.hwnd());
+    main.runMessageLoop();
+}
+
+} // namespace pond::app

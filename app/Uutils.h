@@ -1,0 +1,27 @@
+#pragma once
+// Routines several windows share: path joining, file versions, opening documents, and window
+// placement memory.
+#include <windows.h>
+
+#include <string>
+
+namespace pond::app {
+
+// Trims the path and appends a backslash when the trimmed path is longer than 3 characters and does
+// not already end in one, so a bare drive (C: or C:\) stays as it is.
+std::string AddBackSlash(const std::string& path);
+
+// The version string `name` of the file, in the first language and code page of its translation
+// table; "7,0,0,0" when the file has no version resource or no such string.
+std::string GetVersionInfo(const std::string& fileName, const std::string& name);
+
+// Asks the shell to open the file with its associated program; the result is not looked at.
+void ExecuteFile(const std::string& fileName, HWND parent);
+
+// Window placement memory under HKEY_CURRENT_USER "Software\Norvane\<name>". For an MDI child the
+// position is relative to the main window's client area and clamped to the main window's size; the
+// window's own smallest size wins over both.
+void positiononload(HWND form, const std::string& name);
+void positiononclose(HWND form, const std::string& name);
+
+} // namespace pond::app

@@ -1,0 +1,97 @@
+#include "Mdi.h"
+
+#include "platform/core/Errors.h"
+#include "platform/ui/Module.h"
+
+namespace pond::ui {
+
+std::vector<HWND> MdiFrame::children() const
+{
+    std::vector<HWND> found;
+    for (HWND child = client_ ? GetWindow(client_, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT))
+        if (!GetWindow(child, GW_OWNER)) // icon titles of minimised children are owned windows
+            found.push_back(child);
+    return found;
+}
+
+void MdiFrame::createFrame(const std::string& title, DWORD style, RECT bounds, HMENU menu)
+{
+    create(registerClass("MdiFrame", CS_HREDRAW | CS_VREDRAW, reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1)), title,
+           style | WS_CLIPCHILDREN, 0, bounds, nullptr, menu);
+}
+
+LRESULT MdiFrame::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE: {
+        CLIENTCREATESTRUCT ccs{};
+        ccs.idFirstChild = 0xFF00;
+        client_ = CreateWindowExA(WS_EX_CLIENTEDGE, "MDICLIENT", nullptr,
+                                  WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, 0, 0, 0, 0, hwnd(),
+                                  nullptr, moduleInstance(), &ccs);
+        if (!client_)
+            return -1;
+        return 0;
+    }
+    case WM_SIZE: {
+        RECT area = clientArea();
+        MoveWindow(client_, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+        return 0;
+    }
+    case WM_DESTROY:
+        if (running_)
+            PostQuitMessage(0);
+        return 0;
+    }
+    return Window::onMessage(message, wParam, lParam);
+}
+
+RECT MdiFrame::clientArea()
+{
+    RECT area;
+    GetClientRect(hwnd(), &area);
+    return area;
+}
+
+LRESULT MdiFrame::defaultProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefFrameProcA(hwnd(), client_, message, wParam, lParam);
+}
+
+void MdiFrame::runMessageLoop(HACCEL accelerators)
+{
+    running_ = true;
+    MSG msg;
+    while (hwnd() && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (client_ && TranslateMDISysAccel(client_, &msg))
+            continue;
+        if (accelerators && hwnd() && TranslateAcceleratorA(hwnd(), accelerators, &msg))
+            continue;
+        HWND active = client_ ? reinterpret_cast<HWND>(SendMessageA(client_, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+        if (active && (GetWindowLongA(active, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && IsDialogMessageA(active, &msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    running_ = false;
+}
+
+void MdiChild::createChild(MdiFrame& frame, const std::string& title, SIZE size, DWORD style)
+{
+    RECT area;
+    GetClientRect(frame.client(), &area);
+    int width = scaled(size.cx), height = scaled(size.cy);
+    int left = (area.right - width) / 2, top = (area.bottom - height) / 2;
+    RECT bounds{left > 0 ? left : 0, top > 0 ? top : 0, 0, 0};
+    bounds.right = bounds.left + width;
+    bounds.bottom = bounds.top + height;
+    create(registerClass("MdiChild"), title, style | WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+           WS_EX_MDICHILD | WS_EX_CONTROLPARENT, bounds, frame.client());
+}
+
+LRESULT MdiChild::defaultProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefMDIChildProcA(hwnd(), message, wParam, lParam);
+}
+
+} // namespace pond::ui

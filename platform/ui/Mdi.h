@@ -1,0 +1,40 @@
+#pragma once
+// The MDI frame and its children. A child frees itself when its window is destroyed.
+#include "platform/ui/Window.h"
+
+#include <vector>
+
+namespace pond::ui {
+
+class MdiFrame : public Window {
+public:
+    HWND client() const { return client_; }
+    std::vector<HWND> children() const;
+    int childCount() const { return static_cast<int>(children().size()); }
+
+    // Runs the message loop until this frame is destroyed. Keyboard: MDI accelerators (Ctrl+F4,
+    // Ctrl+Tab), the frame's accelerators, and dialog navigation inside the active child.
+    void runMessageLoop(HACCEL accelerators = nullptr);
+
+protected:
+    // Creates the frame and its MDI client.
+    void createFrame(const std::string& title, DWORD style, RECT bounds, HMENU menu);
+    LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT defaultProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The area the client gets, after bars docked to the frame.
+    virtual RECT clientArea();
+
+private:
+    HWND client_ = nullptr;
+    bool running_ = false;
+};
+
+class MdiChild : public Window {
+protected:
+    // Creates the child in the frame's client, `size` being its outer size at 96 DPI, centred.
+    void createChild(MdiFrame& frame, const std::string& title, SIZE size, DWORD style = WS_OVERLAPPEDWINDOW);
+    LRESULT defaultProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void onDestroyed() override { delete this; }
+};
+
+} // namespace pond::ui

@@ -1,0 +1,43 @@
+#pragma once
+// The base of every window we create: one trampoline that finds the C++ object from its HWND and one
+// virtual dispatch per class. No exception leaves a window procedure: it becomes the error box.
+#include <windows.h>
+
+#include <string>
+
+namespace pond::ui {
+
+class Window {
+public:
+    Window() = default;
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    HWND hwnd() const { return hwnd_; }
+    static Window* fromHandle(HWND hwnd);
+
+    void setContextHelpId(int id);
+    std::string text() const;
+    void setText(const std::string& text);
+
+protected:
+    // Registers the class once per process: kClassPrefix + name, with our trampoline.
+    static std::string registerClass(const char* name, UINT style = CS_HREDRAW | CS_VREDRAW,
+                                     HBRUSH background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    void create(const std::string& className, const std::string& title, DWORD style, DWORD exStyle, RECT bounds,
+                HWND parent, HMENU menu = nullptr);
+
+    // The class's messages; whatever it does not handle goes to defaultProc.
+    virtual LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual LRESULT defaultProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // Called after the window is gone (WM_NCDESTROY); the object may delete itself here.
+    virtual void onDestroyed() {}
+
+private:
+    static LRESULT CALLBACK trampoline(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND hwnd_ = nullptr;
+};
+
+} // namespace pond::ui

@@ -1,0 +1,181 @@
+// pondrick-launch --data <company folder> --user <host user id> [--dll <Pondrick.dll>] [--screenshots <folder>]
+// Stands in for the host's launcher: loads the add-on's DLL and calls show_katlex with the company
+// data folder and the signed-on user. The password comes from the environment variable
+// PONDRICK_PASSWORD or, when that is not set, the first line of standard input; never from the
+// command line, and it is never printed.
+//
+// With --screenshots the launcher also plays a short visit for people who cannot watch: once the main
+// window is up it saves it as main-window.bmp, opens the About box and saves about-box.bmp, then
+// closes both, so show_katlex returns and the launcher ends.
+#include "platform/win/Library.h"
+#include "resources/resource.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ShowKatlex = void __stdcall(const char*, const char*, const char*, const char*);
+
+HWND waitForWindow(const char* className, const char* title, DWORD processId, int milliseconds)
+{
+    for (int waited = 0; waited < milliseconds; waited += 50) {
+        HWND found = nullptr;
+        while ((found = FindWindowExA(nullptr, found, className, title)) != nullptr) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(found, &owner);
+            if (owner == processId && IsWindowVisible(found))
+                return found;
+        }
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+// Saves what the screen shows of the window as a 24-bit BMP.
+bool saveWindow(HWND window, const std::string& file)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (width <= 0 || height <= 0)
+        return false;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const DWORD stride = static_cast<DWORD>((width * 3 + 3) & ~3), size = stride * static_cast<DWORD>(height);
+    BITMAPFILEHEADER header{};
+    header.bfType = 0x4D42;
+    header.bfOffBits = sizeof header + sizeof info.bmiHeader;
+    header.bfSize = header.bfOffBits + size;
+    info.bmiHeader.biSizeImage = size;
+    bool saved = false;
+    if (FILE* out = std::fopen(file.c_str(), "wb")) {
+        saved = std::fwrite(&header, sizeof header, 1, out) == 1 &&
+                std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1 &&
+                std::fwrite(bits, 1, size, out) == size;
+        saved = std::fclose(out) == 0 && saved;
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return saved;
+}
+
+// Text of a message box: its static controls.
+std::string boxText(HWND box)
+{
+    std::string text;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char name[32] = {}, line[1024] = {};
+        GetClassNameA(child, name, sizeof name);
+        if (lstrcmpiA(name, "Static") == 0 && GetWindowTextA(child, line, sizeof line) > 0)
+            text += (text.empty() ? "" : " ") + std::string(line);
+    }
+    return text;
+}
+
+// Waits for the main window, answering the start-up's message boxes with OK on the way.
+HWND waitForMainWindow(DWORD self)
+{
+    for (int waited = 0; waited < 30000; waited += 100) {
+        if (HWND main = waitForWindow("Pondrick.MdiFrame", nullptr, self, 1))
+            return main;
+        if (HWND box = waitForWindow("#32770", nullptr, self, 1)) {
+            std::printf("message box: %s\n", boxText(box).c_str());
+            std::fflush(stdout);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+        Sleep(100);
+    }
+    return nullptr;
+}
+
+void visit(const std::string& folder)
+{
+    const DWORD self = GetCurrentProcessId();
+    HWND main = waitForMainWindow(self);
+    if (!main) {
+        std::fprintf(stderr, "the main window did not appear\n");
+        return;
+    }
+    Sleep(700);
+    std::string mainShot = folder + "\\main-window.bmp";
+    if (saveWindow(main, mainShot))
+        std::printf("saved %s\n", mainShot.c_str());
+    PostMessageA(main, WM_COMMAND, IDM_ABOUT, 0);
+    if (HWND about = waitForWindow("#32770", "About", self, 10000)) {
+        Sleep(700);
+        std::string aboutShot = folder + "\\about-box.bmp";
+        if (saveWindow(about, aboutShot))
+            std::printf("saved %s\n", aboutShot.c_str());
+        PostMessageA(about, WM_COMMAND, IDB_ABOUT_FINISH, 0);
+        Sleep(300);
+    }
+    std::fflush(stdout);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string data, user, screenshots;
+    std::string dll = "Pondrick.dll";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string option = argv[i];
+        if (option == "--data")
+            data = argv[i + 1];
+        else if (option == "--user")
+            user = argv[i + 1];
+        else if (option == "--dll")
+            dll = argv[i + 1];
+        else if (option == "--screenshots")
+            screenshots = argv[i + 1];
+        else {
+            std::fprintf(stderr, "usage: pondrick-launch --data <folder> --user <id> [--dll <path>] [--screenshots <folder>]\n");
+            return 2;
+        }
+    }
+    std::string password;
+    if (const char* fromEnvironment = std::getenv("PONDRICK_PASSWORD"))
+        password = fromEnvironment;
+    else
+        std::getline(std::cin, password);
+
+    pond::win::Library addOn = pond::win::Library::load(dll);
+    if (!addOn) {
+        std::fprintf(stderr, "cannot load %s (error %lu)\n", dll.c_str(), GetLastError());
+        return 1;
+    }
+    auto* show = addOn.find<ShowKatlex>("show_katlex");
+    if (!show) {
+        std::fprintf(stderr, "%s has no export show_katlex\n", dll.c_str());
+        return 1;
+    }
+    std::thread visitor;
+    if (!screenshots.empty())
+        visitor = std::thread(visit, screenshots);
+    show(nullptr, data.c_str(), user.c_str(), password.c_str());
+    SecureZeroMemory(password.data(), password.size());
+    if (visitor.joinable())
+        visitor.join();
+    return 0;
+}

@@ -108,8 +108,7 @@ void TMain1::LoadSysDir()
     SYSDir.clear();
     SYSDir = win::RegistryKey::openLocalMachine(kHostKey).readString("System Directory").value_or("");
     if (SYSDir.empty())
-        messages().note("Timberline does not appear to be installed. Please check that it is.\r"
-                        "If this problem persists please contact support.");
+        hostenv::showHostNotInstalled();
     ui::helpRouter().setHelpFile(AddBackSlash(SYSDir) + "WINHELP\\Pond.chm");
 }
 
@@ -248,6 +247,7 @@ LRESULT TMain1::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void runMainWindow()
 {
+    hostenv::resetHostNotInstalledNotice();
     ui::ActivationContext styles;
     ui::ScopedActivation active(styles);
     TMain1 main;

@@ -18,7 +18,7 @@ if(WIN32)
 
   # minizip's reader from Debian's source package, over MinGW's zlib.
   set(POND_MINIZIP_DIR "${POND_CACHE_DIR}/minizip")
-  add_library(pond_minizip STATIC "${POND_MINIZIP_DIR}/unzip.c" "${POND_MINIZIP_DIR}/ioapi.c"
+  add_library(pond_minizip STATIC "${POND_MINIZIP_DIR}/unzip.c" "${POND_MINIZIP_DIR}/zip.c" "${POND_MINIZIP_DIR}/ioapi.c"
               "${POND_MINIZIP_DIR}/iowin32.c")
   target_include_directories(pond_minizip SYSTEM PUBLIC "${POND_MINIZIP_DIR}")
   target_compile_options(pond_minizip PRIVATE -O2 -w)

@@ -107,6 +107,24 @@ void wipe(std::string& secret)
 
 } // namespace
 
+namespace {
+bool& hostNotInstalledShown()
+{
+    static bool shown = false;
+    return shown;
+}
+} // namespace
+
+void showHostNotInstalled()
+{
+    if (hostNotInstalledShown())
+        return;
+    hostNotInstalledShown() = true;
+    messages().note(kNotInstalled);
+}
+
+void resetHostNotInstalledNotice() { hostNotInstalledShown() = false; }
+
 std::string addBackslash(const std::string& path)
 {
     if (path.empty() || path.back() == '\\')
@@ -169,7 +187,7 @@ void TTSSet::LoadSysDir()
         SystemDir_ = key.readString("System Directory").value_or("");
     }
     if (SystemDir_.empty())
-        messages().note(kNotInstalled);
+        showHostNotInstalled();
     ReportsLocation_ = addBackslash(SystemDir_) + "Report\\";
 }
 

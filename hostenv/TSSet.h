@@ -66,6 +66,11 @@ struct TCompanyrecord {
         companyAccMethod, companyBatch, companySecurity;
 };
 
+// "Timberline does not appear to be installed..." is shown once per start of the add-on, however
+// many parts of it look for the installation; the start resets it.
+void showHostNotInstalled();
+void resetHostNotInstalledNotice();
+
 // Empty for an empty path; the path itself when it ends in a backslash; otherwise path + "\".
 std::string addBackslash(const std::string& path);
 

@@ -38,6 +38,7 @@ protected:
         host.coreSettings += coreSettings;
         host.layDown();
         ScopedMessages scope(shown);
+        hostenv::resetHostNotInstalledNotice();
         return ts.Load();
     }
 

@@ -111,6 +111,7 @@ TEST_F(HostTest, SystemDirectoryOfAnotherTypeCountsAsMissing)
     RegCloseKey(key);
 
     ScopedMessages scope(shown);
+    hostenv::resetHostNotInstalledNotice();
     EXPECT_FALSE(ts.Load());
     EXPECT_EQ(shown.notes, std::vector<std::string>{kNotInstalled});
     EXPECT_EQ(ts.SystemDir(), "");

@@ -1,0 +1,27 @@
+#include "AppFixture.h"
+
+#include "platform/core/Errors.h"
+
+#include <windows.h>
+#include <zip.h>
+
+namespace pond::test {
+
+void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    zipFile archive = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    if (!archive)
+        throw Error("cannot create " + path);
+    for (const auto& [name, content] : files) {
+        zip_fileinfo info{};
+        zipOpenNewFileInZip(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                            Z_DEFAULT_COMPRESSION);
+        zipWriteInFileInZip(archive, content.data(), static_cast<unsigned>(content.size()));
+        zipCloseFileInZip(archive);
+    }
+    zipClose(archive, nullptr);
+}
+
+bool fileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+} // namespace pond::test

@@ -1,0 +1,44 @@
+#pragma once
+// A host installation with the add-on laid down in a scratch folder, and the add-on's session state
+// pointed at its company folder; message boxes are recorded.
+#include "app/Session.h"
+#include "platform/core/Messages.h"
+#include "tests/support/TestSupport.h"
+#include "tools/demoinstall/HostInstallation.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace pond::test {
+
+// Writes a zip archive holding the given files (name, content).
+void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files);
+bool fileExists(const std::string& path);
+
+class AppTest : public ::testing::Test {
+protected:
+    AppTest() : scope(shown)
+    {
+        host.systemDir = folder.path("System");
+        host.sharedDir = folder.path("Shared");
+        host.companyDir = folder.path("Company");
+        host.coreLibrary = tools::standInCoreLibrary();
+        writeZip(folder.path("store.epd"), {{"FILE.DDF", "tables"}, {"FIELD.DDF", "fields"}, {"INDEX.DDF", "indexes"}});
+        host.storeArchive = folder.path("store.epd");
+        app::session().Datalocation = host.companyDir;
+        app::session().TsUserid = "MARIA";
+        app::session().setPassword("s3cret!");
+    }
+    ~AppTest() override { tools::removeHostKey(); }
+
+    std::string store(const std::string& file = "") const { return host.companyDir + "\\PVData\\TRData\\" + file; }
+
+    ScratchFolder folder;
+    tools::HostInstallation host;
+    RecordedMessages shown;
+    ScopedMessages scope;
+};
+
+} // namespace pond::test

@@ -1,0 +1,248 @@
+#include "AppFixture.h"
+
+#include "app/UAbout.h"
+#include "app/UMain.h"
+#include "app/Uutils.h"
+#include "hostenv/TSSet.h"
+#include "platform/core/Errors.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/ErrorHandler.h"
+#include "platform/ui/Mdi.h"
+#include "platform/win/Registry.h"
+#include "resources/resource.h"
+
+#include <windows.h>
+
+extern "C" void __stdcall show_katlex(const char*, const char*, const char*, const char*);
+
+using namespace pond;
+using namespace pond::test;
+using app::TMain1;
+
+namespace {
+
+const char* const kAliasKey = "SOFTWARE\\Titan\\Btrieve\\Aliases\\KatlexData";
+
+class PlainChild : public ui::MdiChild {
+public:
+    explicit PlainChild(ui::MdiFrame& frame) { createChild(frame, "Child", {300, 200}); }
+};
+
+void CALLBACK endShownDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (ui::Dialog* dialog = ui::Dialog::current()) {
+        KillTimer(nullptr, timer);
+        dialog->end(IDOK);
+    }
+}
+
+// Ends the modal dialog that opens next, from inside its own message loop.
+void closeNextDialog() { SetTimer(nullptr, 0, 50, &endShownDialog); }
+
+void CALLBACK closeMainWindow(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (app::Main1 && IsWindowVisible(app::Main1->hwnd())) {
+        KillTimer(nullptr, timer);
+        PostMessageA(app::Main1->hwnd(), WM_CLOSE, 0, 0);
+    }
+}
+
+std::string aliasValue()
+{
+    return win::RegistryKey::openCurrentUser(kAliasKey).readString("PhysicalName").value_or("<none>");
+}
+
+} // namespace
+
+TEST_F(AppTest, FirstStartLaysDownTheStoreAndTheNextStartLeavesItAlone)
+{
+    host.layDown();
+    win::RegistryKey::deleteCurrentUserTree(kAliasKey);
+    {
+        TMain1 main;
+        EXPECT_EQ(shown.notes, std::vector<std::string>{"Data File creation was successful"});
+    }
+    EXPECT_EQ(readTextFile(store("FILE.DDF")), "tables");
+    EXPECT_EQ(readTextFile(store("INDEX.DDF")), "indexes");
+    EXPECT_EQ(readTextFile(store("db.ver")), "8.3.0\r\n");
+    EXPECT_EQ(aliasValue(), host.companyDir + "\\PvData\\TRdata");
+
+    DeleteFileA(store("db.ver").c_str());
+    win::RegistryKey::deleteCurrentUserTree(kAliasKey);
+    shown.notes.clear();
+    {
+        TMain1 main;
+    }
+    EXPECT_TRUE(shown.notes.empty());
+    EXPECT_FALSE(fileExists(store("db.ver")));
+    EXPECT_EQ(aliasValue(), "<none>");
+}
+
+TEST_F(AppTest, EmptyDataLocationUnpacksNothing)
+{
+    host.layDown();
+    app::session().Datalocation = "";
+    {
+        TMain1 main;
+    }
+    EXPECT_TRUE(shown.notes.empty());
+    EXPECT_FALSE(fileExists("\\PVData\\TRData\\FILE.DDF"));
+    DeleteFileA("\\PvData\\TRdata\\db.ver");
+    RemoveDirectoryA("\\PVData\\TRData");
+    RemoveDirectoryA("\\PVData");
+    win::RegistryKey::deleteCurrentUserTree(kAliasKey);
+}
+
+TEST_F(AppTest, UnreadableArchiveOrMissingMiscFolderEndsTheCallWithoutAWindow)
+{
+    host.storeArchive.clear();
+    host.layDown();
+    EXPECT_THROW(TMain1 main, Error); // MISC folder missing
+    EXPECT_EQ(app::Main1, nullptr);
+
+    CreateDirectoryA((host.systemDir + "\\MISC").c_str(), nullptr);
+    tools::writeTextFile(host.systemDir + "\\MISC\\TREpdata.epd", "this is not a zip archive");
+    EXPECT_THROW(TMain1 main, Error);
+
+    show_katlex(nullptr, host.companyDir.c_str(), "MARIA", nullptr); // returns at once
+    EXPECT_EQ(FindWindowA("Pondrick.MdiFrame", nullptr), nullptr);
+    EXPECT_TRUE(shown.errors.empty());
+}
+
+TEST_F(AppTest, NoSystemDirectoryShowsTheMessageOnceAndTheWindowOpens)
+{
+    host.layDown();
+    CreateDirectoryA((host.companyDir + "\\PVData").c_str(), nullptr);
+    CreateDirectoryA((host.companyDir + "\\PVData\\TRData").c_str(), nullptr);
+    tools::writeTextFile(store("File.DDF"), "");
+    tools::HostInstallation noSystem = host;
+    noSystem.systemDir.clear();
+    noSystem.storeArchive.clear();
+    noSystem.layDown();
+
+    hostenv::resetHostNotInstalledNotice();
+    TMain1 main;
+    main.FormCreate();
+    ASSERT_TRUE(IsWindow(main.hwnd()));
+    // The main window and the host settings both look; the user is told once.
+    EXPECT_EQ(shown.notes, std::vector<std::string>{"Timberline does not appear to be installed. Please check that "
+                                                    "it is.\rIf this problem persists please contact support."});
+    EXPECT_EQ(main.SYSDir, "");
+}
+
+TEST_F(AppTest, StartUpRegistersTheLinkNamesAndHandsTheCredentialsOn)
+{
+    host.layDown();
+    TMain1 main;
+    main.FormCreate();
+    EXPECT_EQ(main.CF_MyFormat, RegisterClipboardFormatA("RUD LINK Ver 1.0"));
+    EXPECT_EQ(main.WM_Link_Request, RegisterWindowMessageA("RUD Automated LINK Request"));
+    EXPECT_EQ(main.WM_Link_Performed, RegisterWindowMessageA("RUD Automated LINK Performed"));
+    EXPECT_EQ(main.WM_Link_Cancelled, RegisterWindowMessageA("RUD Automated LINK Canceled"));
+    EXPECT_NE(main.WM_Link_Performed, 0u);
+    EXPECT_EQ(main.SYSDir, host.systemDir);
+    EXPECT_EQ(main.TS1.PathToData(), host.companyDir);
+    EXPECT_EQ(main.TS1.id(), "MARIA");
+    EXPECT_EQ(main.TS1.SystemDir(), host.systemDir);
+    EXPECT_FALSE(main.TS1.LoadTsSession());
+    EXPECT_EQ(app::session().sysshared, host.sharedDir);
+    EXPECT_EQ(app::Main1, &main);
+    EXPECT_EQ(main.text(), "KATLEX Item Import For Timberline Office PO / IV");
+}
+
+TEST_F(AppTest, ClosingIsRefusedWhileAChildWindowIsOpen)
+{
+    host.layDown();
+    TMain1 main;
+    auto* child = new PlainChild(main);
+    SendMessageA(main.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(shown.errors,
+              std::vector<std::string>{"You still have active windows open. Please close them before exiting."});
+    ASSERT_TRUE(IsWindow(main.hwnd()));
+    ASSERT_TRUE(IsWindow(child->hwnd()));
+
+    SendMessageA(child->hwnd(), WM_CLOSE, 0, 0); // frees itself
+    EXPECT_EQ(main.childCount(), 0);
+    HWND frame = main.hwnd();
+    SendMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(frame));
+}
+
+TEST_F(AppTest, WindowOpeningCommandsNeedTheOtherWindowsClosed)
+{
+    host.layDown();
+    TMain1 main;
+    auto* child = new PlainChild(main);
+    for (int command : {IDM_OPEN_KATLEX, IDM_ITEM_LINKS, IDM_VENDOR_LINKS, IDM_SEND_TO_POIV, IDM_APPLY_UPDATES}) {
+        shown.errors.clear();
+        SendMessageA(main.hwnd(), WM_COMMAND, static_cast<WPARAM>(command), 0);
+        EXPECT_EQ(shown.errors, std::vector<std::string>{"You must close all other forms first."}) << command;
+    }
+    // Help and About still work.
+    shown.errors.clear();
+    SendMessageA(main.hwnd(), WM_COMMAND, IDM_HELP_CONTENTS, 0); // no help file here: the shell says nothing
+    closeNextDialog();
+    SendMessageA(main.hwnd(), WM_COMMAND, IDM_ABOUT, 0);
+    EXPECT_TRUE(shown.errors.empty());
+    EXPECT_EQ(main.childCount(), 1);
+
+    // With the child gone the commands run again (and say what is not there yet).
+    SendMessageA(child->hwnd(), WM_CLOSE, 0, 0);
+    shown.errors.clear();
+    SendMessageA(main.hwnd(), WM_COMMAND, IDM_SEND_TO_POIV, 0);
+    ASSERT_EQ(shown.errors.size(), 1u);
+    EXPECT_NE(shown.errors[0], "You must close all other forms first.");
+}
+
+TEST_F(AppTest, AboutBoxShowsTheVersionOfTheDllInTheSharedFolder)
+{
+    host.addOnLibrary = tools::programFolder() + "Pondrick.dll";
+    host.layDown();
+    app::session().sysshared = host.sharedDir;
+    {
+        app::TAbout about;
+        closeNextDialog();
+        about.runModal(nullptr);
+        EXPECT_EQ(about.versionShown(), "7.1.0.0");
+    }
+    app::session().sysshared = folder.path("Nowhere");
+    app::TAbout about;
+    closeNextDialog();
+    about.runModal(nullptr);
+    EXPECT_EQ(about.versionShown(), "7,0,0,0");
+    EXPECT_EQ(app::GetVersionInfo(tools::programFolder() + "Pondrick.dll", "NoSuchString"), "7,0,0,0");
+    EXPECT_EQ(app::GetVersionInfo(tools::programFolder() + "Pondrick.dll", "ProductName"), "Pondrick");
+}
+
+TEST_F(AppTest, TheExportOpensAFreshMainWindowEachTime)
+{
+    host.layDown();
+    for (int call = 0; call < 2; ++call) {
+        SetTimer(nullptr, 0, 100, &closeMainWindow);
+        show_katlex("ignored", host.companyDir.c_str(), "MARIA", "s3cret!");
+        EXPECT_EQ(app::Main1, nullptr);
+    }
+    EXPECT_TRUE(shown.errors.empty());
+}
+
+TEST(ErrorBox, FullStopRuleAndSilentAbort)
+{
+    struct Case { const char* text; const char* shown; };
+    for (Case c : {Case{"No vendor", "No vendor."}, {"Done.", "Done."}, {"Really?", "Really?."},
+                   {"Code (12)", "Code (12)"}, {"Total 5", "Total 5."}, {"", ""}, {"Wait!", "Wait!"}})
+        EXPECT_EQ(ui::errorBoxText(c.text), c.shown) << c.text;
+
+    RecordedMessages shown;
+    ScopedMessages scope(shown);
+    EXPECT_FALSE(ui::guarded([] { throw SilentAbort(); }));
+    EXPECT_FALSE(ui::guarded([] { throw Error("Vendor does not exist"); }));
+    EXPECT_EQ(shown.errors, std::vector<std::string>{"Vendor does not exist."});
+}
+
+TEST(AddBackSlash, TrimsAndLeavesBareDrives)
+{
+    struct Case { const char* path; const char* joined; };
+    for (Case c : {Case{"", ""}, {"C:", "C:"}, {"C:\\", "C:\\"}, {"  C:\\Data  ", "C:\\Data\\"},
+                   {"C:\\Data\\", "C:\\Data\\"}, {"Data", "Data\\"}, {"abc", "abc"}})
+        EXPECT_EQ(app::AddBackSlash(c.path), c.joined) << c.path;
+}

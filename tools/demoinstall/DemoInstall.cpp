@@ -2,6 +2,12 @@
 // in the current Wine prefix and prints where everything went.
 #include "HostInstallation.h"
 
+#include "data/DataSources.h"
+#include "platform/core/Errors.h"
+#include "tools/odbcdriver/StandInDriver.h"
+
+#include <windows.h>
+
 #include <cstdio>
 #include <exception>
 
@@ -22,6 +28,13 @@ int main(int argc, char** argv)
     host.sessionAccessCode = "4c81e2d7-03b9-4f5e-a6d2-98b7c0e15d64";
     try {
         host.layDown();
+        // The engine's ODBC driver, so the add-on's data sources can be created at its start.
+        std::string engineFolder = root + "\\Engine\\";
+        createFolders(engineFolder);
+        std::string driver = engineFolder + "odbcsetup-standin.dll";
+        if (!CopyFileA(standInOdbcSetupLibrary().c_str(), driver.c_str(), FALSE))
+            throw pond::Error("Could not copy the ODBC driver setup to " + driver);
+        registerOdbcDriver(pond::data::kEngineOdbcDriver, driver);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "demo installation failed: %s\n", e.what());
         return 1;

@@ -6,6 +6,8 @@
 #include "platform/ui/Module.h"
 #include "resources/resource.h"
 
+#include <algorithm>
+
 namespace pond::app {
 
 TAbout::TAbout() : ui::Dialog(IDD_ABOUT) {}
@@ -27,10 +29,21 @@ void TAbout::onInit()
                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
     SendMessageA(item(IDT_ABOUT_TEXT), WM_SETFONT, reinterpret_cast<WPARAM>(textFont_), TRUE);
 
-    // Pixel layout: text on the left, the picture stretched into 129 by 129 on the right.
-    MoveWindow(item(IDT_ABOUT_TEXT), scaled(10), scaled(12), scaled(160), scaled(48), TRUE);
-    MoveWindow(item(IDT_VERSION_CAPTION), scaled(10), scaled(76), scaled(45), scaled(16), TRUE);
-    MoveWindow(item(IDT_VERSION), scaled(56), scaled(76), scaled(120), scaled(16), TRUE);
+    // Pixel layout: text on the left, the picture stretched into 129 by 129 on the right. The text has
+    // 160 by 48 pixels; a font that needs another line gets it rather than losing the last words.
+    char text[256] = {};
+    GetWindowTextA(item(IDT_ABOUT_TEXT), text, sizeof text);
+    RECT needed{0, 0, scaled(160), 0};
+    HDC dc = GetDC(item(IDT_ABOUT_TEXT));
+    HGDIOBJ old = SelectObject(dc, textFont_);
+    DrawTextA(dc, text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(item(IDT_ABOUT_TEXT), dc);
+    const int textHeight = std::max<int>(scaled(48), needed.bottom);
+    const int versionTop = scaled(12) + textHeight + scaled(12);
+    MoveWindow(item(IDT_ABOUT_TEXT), scaled(10), scaled(12), scaled(160), textHeight, TRUE);
+    MoveWindow(item(IDT_VERSION_CAPTION), scaled(10), versionTop, scaled(45), scaled(16), TRUE);
+    MoveWindow(item(IDT_VERSION), scaled(56), versionTop, scaled(120), scaled(16), TRUE);
     MoveWindow(item(IDC_ABOUT_PICTURE), scaled(190), scaled(12), scaled(129), scaled(129), TRUE);
     MoveWindow(item(IDB_ABOUT_FINISH), scaled(10), scaled(118), scaled(90), scaled(27), TRUE);
     ui::Button(item(IDB_ABOUT_FINISH)).setGlyph(IDB_FINISH);

@@ -75,3 +75,14 @@ def tick(x, y):
 
 
 bmp('finish.bmp', 16, 16, tick)
+
+
+def cross(x, y):
+    """Glyph of a cancelling button: a red cross on the button face."""
+    face = (192, 192, 192)
+    u, v = x / 15, y / 15
+    on = (abs(u - v) < 0.1 or abs(u + v - 1) < 0.1) and 0.15 <= u <= 0.85 and 0.15 <= v <= 0.85
+    return (200, 0, 0) if on else face
+
+
+bmp('cancel.bmp', 16, 16, cross)

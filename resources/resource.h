@@ -17,6 +17,7 @@
 /* Pictures */
 #define IDB_PRODUCT 200
 #define IDB_FINISH 201
+#define IDB_CANCEL 202
 
 /* About box */
 #define IDD_ABOUT 300

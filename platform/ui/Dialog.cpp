@@ -63,7 +63,7 @@ INT_PTR Dialog::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         // Centre over the owner, or the screen when there is none.
         RECT box, over;
         GetWindowRect(hwnd_, &box);
-        if (!owner_ || !GetWindowRect(owner_, &over))
+        if (centredOnScreen_ || !owner_ || !GetWindowRect(owner_, &over))
             SystemParametersInfoA(SPI_GETWORKAREA, 0, &over, 0);
         int width = box.right - box.left, height = box.bottom - box.top;
         SetWindowPos(hwnd_, nullptr, over.left + (over.right - over.left - width) / 2,

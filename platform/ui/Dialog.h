@@ -27,6 +27,8 @@ public:
     static Dialog* current();
 
 protected:
+    // Centred on the screen instead of over its owner.
+    void setCentredOnScreen() { centredOnScreen_ = true; }
     virtual void onInit() {}
     // A command from a control or a key; IDOK and IDCANCEL end the dialog unless handled.
     virtual bool onCommand(int id, int code) { return false; }
@@ -40,6 +42,7 @@ private:
     HWND hwnd_ = nullptr;
     HWND owner_ = nullptr;
     Dialog* outer_ = nullptr;
+    bool centredOnScreen_ = false;
 };
 
 } // namespace pond::ui

@@ -1,0 +1,64 @@
+#include "app/Uindustry.h"
+#include "platform/ui/HelpRouter.h"
+#include "platform/ui/Module.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using pond::app::Tindustry;
+
+namespace {
+
+std::function<void(Tindustry&)>& nextDialogAction()
+{
+    static std::function<void(Tindustry&)> action;
+    return action;
+}
+
+void CALLBACK driveDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (auto* dialog = dynamic_cast<Tindustry*>(pond::ui::Dialog::current())) {
+        KillTimer(nullptr, timer);
+        nextDialogAction()(*dialog);
+    }
+}
+
+// Runs `action` on the industry dialog once it is shown.
+void whenShown(std::function<void(Tindustry&)> action)
+{
+    nextDialogAction() = std::move(action);
+    SetTimer(nullptr, 0, 30, &driveDialog);
+}
+
+} // namespace
+
+TEST(IndustryDialog, OffersTheItemsInOrderWithTheFirstPreselected)
+{
+    std::vector<std::string> offered;
+    int preselected = -2;
+    whenShown([&](Tindustry& dialog) {
+        offered = dialog.rgtype().items();
+        preselected = dialog.rgtype().itemIndex();
+        char caption[64] = {};
+        GetWindowTextA(dialog.hwnd(), caption, sizeof caption);
+        EXPECT_STREQ(caption, "Open KATLEX");
+        EXPECT_EQ(pond::ui::HelpRouter::contextOf(dialog.rgtype().button(1)), 13);
+        EXPECT_EQ(pond::ui::HelpRouter::contextOf(dialog.item(IDOK)), 100);
+        RECT client;
+        GetClientRect(dialog.hwnd(), &client);
+        EXPECT_EQ(client.right, pond::ui::scaled(171));
+        EXPECT_EQ(client.bottom, pond::ui::scaled(160));
+        SendMessageA(dialog.rgtype().button(2), BM_CLICK, 0, 0);
+        SendMessageA(dialog.item(IDOK), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(Tindustry::choose({"HVAC", "Plumbing", "Electrical"}, nullptr), "Electrical");
+    EXPECT_EQ(offered, (std::vector<std::string>{"HVAC", "Plumbing", "Electrical"}));
+    EXPECT_EQ(preselected, 0);
+
+    whenShown([](Tindustry& dialog) { SendMessageA(dialog.item(IDOK), BM_CLICK, 0, 0); });
+    EXPECT_EQ(Tindustry::choose({"Plumbing"}, nullptr), "Plumbing");
+
+    whenShown([](Tindustry& dialog) { SendMessageA(dialog.item(IDCANCEL), BM_CLICK, 0, 0); });
+    EXPECT_EQ(Tindustry::choose({"HVAC", "Plumbing"}, nullptr), std::nullopt);
+}

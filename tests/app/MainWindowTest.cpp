@@ -246,3 +246,25 @@ TEST(AddBackSlash, TrimsAndLeavesBareDrives)
                    {"C:\\Data\\", "C:\\Data\\"}, {"Data", "Data\\"}, {"abc", "abc"}})
         EXPECT_EQ(app::AddBackSlash(c.path), c.joined) << c.path;
 }
+
+TEST_F(AppTest, StatusBarShowsTheHintOfTheControlUnderThePointer)
+{
+    host.layDown();
+    TMain1 main;
+    auto* child = new PlainChild(main);
+    HWND button = CreateWindowExA(0, "BUTTON", "Update", WS_CHILD | WS_VISIBLE, 10, 10, 80, 24, child->hwnd(),
+                                  nullptr, nullptr, nullptr);
+    ui::StatusBar::setHint(button, "Sends the chosen prices to PO/IV");
+    // The hint follows the pointer as messages are taken from the queue, in any loop.
+    auto pump = [](HWND over) {
+        PostMessageA(over, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    };
+    pump(button);
+    EXPECT_EQ(main.SB1.text(), "Sends the chosen prices to PO/IV");
+    pump(child->hwnd());
+    EXPECT_EQ(main.SB1.text(), "");
+    DestroyWindow(child->hwnd());
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The data module: every database connection and dataset of the system, the rules that guard the
+// link files, and the in-memory vendor list. One instance, DMKATLEX, lives from the main window's
+// start-up to the end of the call; every window reaches the data through it.
+//
+// At every start it points the engine database names and the ODBC data sources at the company data
+// folder the host handed in, provides the AP dictionary, connects the three databases and takes the
+// vendor list, in that order. An error ends the remaining steps; the ones taken stay in force.
+#include "data/VendorCopy.h"
+#include "platform/db/Aliases.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pond::data {
+
+extern std::string Tlocation; // copy of the host's company data folder, taken at start-up
+extern bool AutoRec;          // true while an automatic reconciliation writes: the vendor code check is skipped
+extern bool addok;            // true only while the system itself adds link rows: the insert guards let them in
+
+struct DataModuleEnvironment {
+    std::string dataLocation;    // the host's company data folder (Datalocation)
+    std::string systemDirectory; // the host's system directory (SYSDir); its "ddf" folder holds the AP dictionary
+    db::AliasStore* aliases = nullptr; // nullptr: the signed-on user's store
+    // Registers one ODBC data source for an engine database name. Unset: the ODBC installer on
+    // Windows, nothing elsewhere.
+    std::function<void(std::string_view dataSource, std::string_view engineName)> registerDataSource;
+};
+
+struct TDataSource {
+    db::Table* DataSet = nullptr;
+};
+
+class TDMKATLEX {
+public:
+    explicit TDMKATLEX(DataModuleEnvironment environment);
+    ~TDMKATLEX();
+    TDMKATLEX(const TDMKATLEX&) = delete;
+    TDMKATLEX& operator=(const TDMKATLEX&) = delete;
+
+    // The start-up sequence. Raises the first error; the datasets of the steps not taken stay null.
+    void DataModuleCreate();
+
+    db::Session PvSession;
+    db::Database PTSDATA;    // host PO/IV: itmmastr, icsuppitms, icclass
+    db::Database ptrdata;    // private store: TRImport, KATLEX, traven
+    db::Database PACOFFDATA; // host AP: MASTER_APM_R9
+
+    // Each exists from the moment its database is connected during start-up.
+    std::unique_ptr<db::Table> items, updateitems, venitm, supplieritems, icclass;
+    std::unique_ptr<db::Table> TRImport, TRImportlu, katlex, katlexlu, katlexlu2, katlexvendors, katlexvendorslu;
+    std::unique_ptr<db::Table> Vendors;
+
+    TDataSource dskatlex, dskatlexven;
+    TDataSetProvider Dspven;
+    TClientDataSet Cdsven{"Dspven", Dspven};
+
+    // The link file rules, as the datasets' events.
+    void katlex1BeforeInsert(db::Table& dataSet);
+    void katlex1AfterPost(db::Table& dataSet);
+    void katlex1BeforeDelete(db::Table& dataSet);
+    void katlexitemcodeValidate(db::Field& field);
+    void KatlexVendors1BeforeInsert(db::Table& dataSet);
+    void KatlexVendors1AfterPost(db::Table& dataSet);
+    void KatlexVendors1tsvendorChange(db::Field& field);
+    void KatlexVendors1tsvendorValidate(db::Field& field);
+    void trimportlu1BeforeInsert(db::Table& dataSet);
+
+    // "the data location": Tlocation ending in a path separator.
+    std::string dataLocation() const;
+
+private:
+    void createODBC();
+    void Setapm();
+    void registerEngineName(const std::string& name, const std::string& folder);
+    void registerDataSource(std::string_view dataSource, std::string_view engineName);
+    void connectInventory();
+    void connectPrivateStore();
+    void openVendors();
+
+    DataModuleEnvironment environment_;
+};
+
+// The one instance: null until CreateDMKATLEX.
+extern TDMKATLEX* DMKATLEX;
+// Creates DMKATLEX and runs its start-up sequence. The instance stays also when the sequence
+// raises, so the application's error handler can show the error and the program goes on.
+TDMKATLEX& CreateDMKATLEX(DataModuleEnvironment environment);
+void FreeDMKATLEX();
+
+} // namespace pond::data

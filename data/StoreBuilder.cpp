@@ -1,0 +1,42 @@
+#include "data/StoreBuilder.h"
+
+#include "data/Tables.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+
+#include <fstream>
+
+namespace pond::data {
+
+namespace {
+
+void writeFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out)
+        throw Error("Could not write " + path.string());
+}
+
+} // namespace
+
+void writeDictionary(const std::filesystem::path& folder, const std::vector<db::TableDef>& tables, bool lowerCase)
+{
+    std::filesystem::create_directories(folder);
+    DictionaryFiles files = dictionaryFiles(tables);
+    writeFile(folder / (lowerCase ? "file.ddf" : "FILE.DDF"), files.fileDdf);
+    writeFile(folder / (lowerCase ? "field.ddf" : "FIELD.DDF"), files.fieldDdf);
+    writeFile(folder / (lowerCase ? "index.ddf" : "INDEX.DDF"), files.indexDdf);
+}
+
+void createTables(const std::filesystem::path& dictionaryFolder, const std::filesystem::path& dataFolder)
+{
+    std::filesystem::create_directories(dataFolder);
+    db::Database database(db::AliasFolders{dictionaryFolder, dataFolder});
+    database.connect();
+    for (const db::TableDef& table : database.dictionary().tables())
+        database.createTable(table.name);
+}
+
+} // namespace pond::data

@@ -1,0 +1,72 @@
+#include "data/VendorCopy.h"
+
+#include "platform/core/Errors.h"
+#include "platform/db/Dictionary.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace pond::data {
+
+std::vector<TDataSetProvider::Row> TDataSetProvider::fetch() const
+{
+    if (!DataSet)
+        throw Error("The vendor provider has no dataset");
+    db::Table& vendors = *DataSet;
+    vendors.open();
+    db::Field& code = vendors.field("VENDOR");
+    db::Field& name = vendors.field("VNAME");
+    std::vector<Row> rows;
+    db::ControlsDisabled quiet(vendors);
+    for (vendors.first(); !vendors.eof(); vendors.next())
+        rows.push_back({code.asString(), name.asString()});
+    vendors.first();
+    return rows;
+}
+
+TClientDataSet::TClientDataSet(std::string providerName, const TDataSetProvider& provider)
+    : ProviderName(std::move(providerName)), provider_(provider)
+{
+}
+
+void TClientDataSet::open()
+{
+    if (active_)
+        return;
+    fetched_ = provider_.fetch();
+    active_ = true;
+    sort();
+}
+
+void TClientDataSet::close()
+{
+    fetched_.clear();
+    rows_.clear();
+    active_ = false;
+}
+
+void TClientDataSet::setIndexFieldNames(std::string_view fieldNames)
+{
+    if (!fieldNames.empty() && !db::equalsIgnoringCase(fieldNames, "VENDOR") && !db::equalsIgnoringCase(fieldNames, "VNAME"))
+        throw Error("The vendor list cannot be ordered by " + std::string(fieldNames));
+    indexFieldNames_ = std::string(fieldNames);
+    sort();
+}
+
+void TClientDataSet::sort()
+{
+    rows_ = fetched_;
+    if (indexFieldNames_.empty())
+        return;
+    bool byCode = db::equalsIgnoringCase(indexFieldNames_, "VENDOR");
+    auto lessIgnoringCase = [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+        });
+    };
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) {
+        return byCode ? lessIgnoringCase(a.VENDOR, b.VENDOR) : lessIgnoringCase(a.VNAME, b.VNAME);
+    });
+}
+
+} // namespace pond::data

@@ -1,0 +1,332 @@
+#include "CompanyFixture.h"
+
+#include "platform/core/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace pond::data {
+namespace {
+
+using test::Company;
+using test::TempFolder;
+using test::separator;
+
+class DataModuleStart : public ::testing::Test {
+protected:
+    void TearDown() override { FreeDMKATLEX(); }
+
+    TempFolder folder;
+    db::MemoryAliasStore aliases;
+    std::vector<std::string> dataSources;
+};
+
+TEST_F(DataModuleStart, RegistersTheNamesAndSourcesThenOpensEveryDatasetOnItsOrder)
+{
+    Company company(folder.path());
+    for (std::string location : {company.location, company.location.substr(0, company.location.size() - 1)}) {
+        SCOPED_TRACE(location);
+        DataModuleEnvironment environment = company.environment(aliases, &dataSources);
+        environment.dataLocation = location;
+        dataSources.clear();
+        TDMKATLEX& dm = CreateDMKATLEX(environment);
+
+        db::Session session(aliases);
+        std::string sep = separator();
+        EXPECT_EQ(session.folders("PACDATA").dictionaryFolder, company.location + "RODEData");
+        EXPECT_EQ(session.folders("PKatlexData").dataFolder, company.location + "PVData" + sep + "TRData" + sep);
+        EXPECT_EQ(session.folders("PACOFFDATA").dictionaryFolder, company.location);
+        db::AliasParameters expected{{"DDF_PATH", company.location}, {"PATH", company.location}, {"BOUND", "False"},
+                                     {"INTEGRITY", "True"}, {"Create_DDF", "False"}};
+        EXPECT_EQ(session.parameters("PACOffData"), expected);
+        EXPECT_EQ(dataSources, (std::vector<std::string>{"PTSData=PACData", "Ptrdata=PKatlexData", "PACOffData=PACOffData"}));
+
+        EXPECT_EQ(Tlocation, location);
+        EXPECT_TRUE(dm.PTSDATA.connected());
+        EXPECT_TRUE(dm.ptrdata.connected());
+        EXPECT_TRUE(dm.Vendors->active());
+        EXPECT_TRUE(dm.Cdsven.active());
+        EXPECT_EQ(dm.Cdsven.recordCount(), 3u);
+
+        struct Order {
+            db::Table* dataset;
+            const char* index;
+        };
+        const Order orders[] = {{dm.items.get(), "itmmastr_0"},        {dm.updateitems.get(), "itmmastr_0"},
+                                {dm.venitm.get(), "icsuppitms_0"},     {dm.supplieritems.get(), "icsuppitms3"},
+                                {dm.icclass.get(), "icclass_0"},       {dm.TRImport.get(), "trimport_0"},
+                                {dm.TRImportlu.get(), "trimport_1"},   {dm.katlex.get(), "katlex_0"},
+                                {dm.katlexlu.get(), "katlex_0"},       {dm.katlexlu2.get(), "katlex_1"},
+                                {dm.katlexvendors.get(), "traven_0"},  {dm.katlexvendorslu.get(), "traven_1"},
+                                {dm.Vendors.get(), "master_apm_r9_0"}};
+        for (const Order& order : orders) {
+            ASSERT_NE(order.dataset, nullptr);
+            order.dataset->open();
+            EXPECT_EQ(order.dataset->indexName(), order.index) << order.dataset->tableName();
+        }
+        EXPECT_EQ(dm.dskatlex.DataSet, dm.katlex.get());
+        EXPECT_EQ(dm.dskatlexven.DataSet, dm.katlexvendorslu.get());
+    }
+}
+
+TEST_F(DataModuleStart, ASecondStartWithAnotherDataLocationRepointsEveryName)
+{
+    Company first(folder.path("first" + separator()));
+    Company second(folder.path("second" + separator()));
+    CreateDMKATLEX(first.environment(aliases));
+    CreateDMKATLEX(second.environment(aliases));
+    db::Session session(aliases);
+    EXPECT_EQ(session.folders("PACData").dataFolder, second.location + "RODEData");
+    EXPECT_EQ(session.folders("PKatlexData").dataFolder,
+              second.location + "PVData" + separator() + "TRData" + separator());
+    EXPECT_EQ(session.folders("PACOffData").dataFolder, second.location);
+}
+
+TEST_F(DataModuleStart, CopiesOnlyTheMissingDictionaryFilesAndLeavesTheCompanysOwnAlone)
+{
+    Company company(folder.path());
+    for (const char* name : {"file.ddf", "field.ddf"}) {
+        std::string own = test::readFile(company.systemDdf() + separator() + name) + "# the company's own\r\n";
+        std::ofstream(company.location + name, std::ios::binary) << own;
+    }
+    CreateDMKATLEX(company.environment(aliases));
+    for (const char* name : {"file.ddf", "field.ddf"})
+        EXPECT_NE(test::readFile(company.location + name).find("# the company's own"), std::string::npos) << name;
+    EXPECT_EQ(test::readFile(company.location + "index.ddf"), test::readFile(company.systemDdf() + separator() + "index.ddf"));
+}
+
+TEST_F(DataModuleStart, AFailedStepEndsTheSequenceAndTheStepsTakenStay)
+{
+    Company company(folder.path());
+    test::fs::remove_all(company.systemDdf()); // nothing to copy: the vendor master cannot be opened
+    EXPECT_THROW(CreateDMKATLEX(company.environment(aliases)), Error);
+    ASSERT_NE(DMKATLEX, nullptr);
+    EXPECT_TRUE(DMKATLEX->PTSDATA.connected());
+    EXPECT_TRUE(DMKATLEX->ptrdata.connected());
+    EXPECT_TRUE(db::Session(aliases).isAlias("PACOffData"));
+    EXPECT_EQ(DMKATLEX->Vendors, nullptr);
+    EXPECT_FALSE(DMKATLEX->Cdsven.active());
+}
+
+TEST_F(DataModuleStart, AHostTableUnlikeItsDeclarationIsRefusedNamingTableAndField)
+{
+    Company company(folder.path());
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"itmmastr mostrecentcost decimal(15.4)", "itmmastr mostrecentcost float",
+         "Table itmmastr: field mostrecentcost is float in its dictionary, not decimal(15.4)"},
+        {"icsuppitms suppliersitemcode string(15)", "icsuppitms suppliersitemcode string(24)",
+         "Table icsuppitms: field suppliersitemcode is string(24) in its dictionary, not string(15)"},
+        {"icclass description string(30)\r\n", "", "Table icclass has no field description in its dictionary"},
+    };
+    std::string fieldDdf = company.location + "RODEData" + separator() + "FIELD.DDF";
+    std::string good = test::readFile(fieldDdf);
+    for (const Case& c : cases) {
+        std::string bad = good;
+        bad.replace(bad.find(c.from), std::string(c.from).size(), c.to);
+        std::ofstream(fieldDdf, std::ios::binary | std::ios::trunc) << bad;
+        try {
+            CreateDMKATLEX(company.environment(aliases));
+            ADD_FAILURE() << "accepted " << c.to;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_FALSE(DMKATLEX->ptrdata.connected());
+    }
+}
+
+// ---------------------------------------------------------------- link file rules
+
+class LinkRules : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        folder = std::make_unique<TempFolder>();
+        company = std::make_unique<Company>(folder->path());
+        dm = &CreateDMKATLEX(company->environment(aliases));
+        addok = true;
+        addLink("ABC123-00001", "A-100");
+        addLink("ABC123-00002", "");
+        addCatalogRow("ABC123-00001");
+        addCatalogRow("ABC123-00002");
+        addVendorLink("ACME", "ABC123", "       123");
+        addVendorLink("ZENITH", "ZEN001", "");
+        addok = false;
+    }
+    void TearDown() override
+    {
+        addok = false;
+        AutoRec = false;
+        FreeDMKATLEX();
+        company.reset();
+        folder.reset();
+    }
+
+    void addLink(const char* upc, const char* item)
+    {
+        db::Table& t = *dm->katlex;
+        t.open();
+        t.append();
+        t.field("katlexcode").setString(upc);
+        t.field("itemcode").setString(item);
+        t.field("altcode1").setString("CAT");
+        t.post();
+    }
+    void addCatalogRow(const char* upc)
+    {
+        db::Table& t = *dm->TRImport;
+        t.open();
+        t.append();
+        t.field("UPC").setString(upc);
+        t.post();
+    }
+    void addVendorLink(const char* name, const char* code, const char* vendor)
+    {
+        db::Table& t = *dm->katlexvendors;
+        t.open();
+        t.append();
+        t.field("katlexven").setString(name);
+        t.field("altven1").setString(code);
+        t.field("TSvendor").setString(vendor);
+        t.post();
+    }
+    bool goToLink(const char* upc)
+    {
+        db::Table& t = *dm->katlex;
+        t.setKey();
+        t.field("katlexcode").setString(upc);
+        return t.gotoKey();
+    }
+    bool goToVendorLink(const char* name)
+    {
+        dm->katlexvendors->open();
+        return dm->katlexvendors->locate("katlexven", name);
+    }
+
+    std::unique_ptr<TempFolder> folder;
+    std::unique_ptr<Company> company;
+    db::MemoryAliasStore aliases;
+    TDMKATLEX* dm = nullptr;
+};
+
+struct RuleCase {
+    const char* name;
+    std::function<void(LinkRules&)> action;
+    const char* message; // nullptr: accepted; "" : a silent abort
+    std::function<void(LinkRules&)> check;
+};
+
+TEST_F(LinkRules, GuardEveryWriterOfTheLinkFiles)
+{
+    const char* duplicateItem = "You cannot link the same TS item code to multiple items";
+    const RuleCase cases[] = {
+        {"a user cannot add an item link", [](LinkRules& r) { r.dm->katlex->append(); }, "",
+         [](LinkRules& r) { EXPECT_EQ(r.dm->katlex->recordCount(), 2); }},
+        {"a user cannot add a vendor link", [](LinkRules& r) { r.dm->katlexvendors->append(); }, "",
+         [](LinkRules& r) { EXPECT_EQ(r.dm->katlexvendors->recordCount(), 2); }},
+        {"a user cannot add a catalog row of a link",
+         [](LinkRules& r) { r.goToLink("ABC123-00001"); r.dm->TRImportlu->open(); r.dm->TRImportlu->append(); }, "",
+         [](LinkRules& r) { EXPECT_EQ(r.dm->TRImport->recordCount(), 2); }},
+        {"clearing every field of an item link removes it",
+         [](LinkRules& r) {
+             r.goToLink("ABC123-00002");
+             db::Table& t = *r.dm->katlex;
+             t.edit();
+             for (const char* f : {"katlexcode", "altcode1"})
+                 t.field(f).clear();
+             t.post();
+         },
+         nullptr, [](LinkRules& r) { EXPECT_EQ(r.dm->katlex->recordCount(), 1); }},
+        {"an item code another link has, in other letter case, is refused",
+         [](LinkRules& r) { r.goToLink("ABC123-00002"); r.dm->katlex->edit(); r.dm->katlex->field("itemcode").setString("a-100"); },
+         duplicateItem, [](LinkRules& r) { EXPECT_EQ(r.dm->katlex->field("itemcode").asString(), ""); EXPECT_FALSE(r.dm->katlexlu2->active()); }},
+        {"the item code a link already has is refused again",
+         [](LinkRules& r) { r.goToLink("ABC123-00001"); r.dm->katlex->edit(); r.dm->katlex->field("itemcode").setString("A-100"); },
+         duplicateItem, nullptr},
+        {"the item code check runs during an automatic reconciliation too",
+         [](LinkRules& r) { AutoRec = true; r.goToLink("ABC123-00002"); r.dm->katlex->edit(); r.dm->katlex->field("itemcode").setString("A-100"); },
+         duplicateItem, nullptr},
+        {"a blank item code is accepted",
+         [](LinkRules& r) { r.goToLink("ABC123-00001"); r.dm->katlex->edit(); r.dm->katlex->field("itemcode").setString("  "); },
+         nullptr, nullptr},
+        {"a new item code is accepted and stored",
+         [](LinkRules& r) { r.goToLink("ABC123-00002"); r.dm->katlex->edit(); r.dm->katlex->field("itemcode").setString("B-200"); r.dm->katlex->post(); },
+         nullptr, [](LinkRules& r) { EXPECT_TRUE(r.goToLink("ABC123-00002")); EXPECT_EQ(r.dm->katlex->field("itemcode").asString(), "B-200"); }},
+        {"deleting an item link removes its catalog row",
+         [](LinkRules& r) { r.goToLink("ABC123-00001"); r.dm->katlex->deleteRow(); },
+         nullptr, [](LinkRules& r) {
+             r.dm->TRImport->refresh();
+             EXPECT_EQ(r.dm->TRImport->recordCount(), 1);
+             r.dm->TRImport->first();
+             EXPECT_EQ(r.dm->TRImport->field("UPC").asString(), "ABC123-00002");
+         }},
+        {"a numeric vendor code is stored in the host's form",
+         [](LinkRules& r) { r.goToVendorLink("ZENITH"); r.dm->katlexvendors->edit(); r.dm->katlexvendors->field("TSvendor").setString("4711"); r.dm->katlexvendors->post(); },
+         nullptr, [](LinkRules& r) { r.goToVendorLink("ZENITH"); EXPECT_EQ(r.dm->katlexvendors->field("TSvendor").asString(), "      4711"); }},
+        {"a vendor code is looked up ignoring case",
+         [](LinkRules& r) { r.goToVendorLink("ZENITH"); r.dm->katlexvendors->edit(); r.dm->katlexvendors->field("TSvendor").setString(" abc "); },
+         nullptr, [](LinkRules& r) { EXPECT_EQ(r.dm->katlexvendors->field("TSvendor").asString(), "abc"); }},
+        {"a vendor the host does not hold is refused",
+         [](LinkRules& r) { r.goToVendorLink("ZENITH"); r.dm->katlexvendors->edit(); r.dm->katlexvendors->field("TSvendor").setString("999"); },
+         "This vendor Does not exist in Timberline.", [](LinkRules& r) { EXPECT_EQ(r.dm->katlexvendors->field("TSvendor").asString(), ""); }},
+        {"a vendor another manufacturer uses is refused with its name",
+         [](LinkRules& r) { r.goToVendorLink("ZENITH"); r.dm->katlexvendors->edit(); r.dm->katlexvendors->field("TSvendor").setString("123"); },
+         "This Vendor is already matched against\nKATLEX Vendor ID ACME", nullptr},
+        {"an automatic reconciliation stores a vendor code unchecked",
+         [](LinkRules& r) { AutoRec = true; r.goToVendorLink("ZENITH"); r.dm->katlexvendors->edit(); r.dm->katlexvendors->field("TSvendor").setString("999"); r.dm->katlexvendors->post(); },
+         nullptr, [](LinkRules& r) { r.goToVendorLink("ZENITH"); EXPECT_EQ(r.dm->katlexvendors->field("TSvendor").asString(), "       999"); }},
+        {"clearing every field of a vendor link removes it",
+         [](LinkRules& r) {
+             r.goToVendorLink("ZENITH");
+             db::Table& t = *r.dm->katlexvendors;
+             t.edit();
+             for (const char* f : {"katlexven", "altven1"})
+                 t.field(f).clear();
+             t.post();
+         },
+         nullptr, [](LinkRules& r) { EXPECT_EQ(r.dm->katlexvendors->recordCount(), 1); }},
+        {"a 35-character manufacturer name is stored as its first 10",
+         [](LinkRules& r) { r.goToVendorLink("ZENITH"); r.dm->katlexvendors->edit(); r.dm->katlexvendors->field("katlexven").setString("Northern Lights Electrical Supplies"); r.dm->katlexvendors->post(); },
+         nullptr, [](LinkRules& r) { EXPECT_TRUE(r.goToVendorLink("Northern L")); }},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (!c.message) {
+            EXPECT_NO_THROW(c.action(*this));
+        } else if (!*c.message) {
+            EXPECT_THROW(c.action(*this), SilentAbort);
+        } else {
+            try {
+                c.action(*this);
+                ADD_FAILURE() << "accepted";
+            } catch (const Error& e) {
+                EXPECT_EQ(std::string(e.what()), c.message);
+            }
+        }
+        if (c.check)
+            c.check(*this);
+    }
+}
+
+TEST_F(LinkRules, TheVendorListSortsByCodeOrName)
+{
+    dm->Cdsven.setIndexFieldNames("VNAME");
+    std::vector<std::string> names;
+    for (const auto& row : dm->Cdsven.rows())
+        names.push_back(row.VNAME);
+    EXPECT_EQ(names, (std::vector<std::string>{"ABC Electric", "Acme Supply", "Zenith Pipe"}));
+    dm->Cdsven.setIndexFieldNames("VENDOR");
+    EXPECT_EQ(dm->Cdsven.rows().front().VENDOR, "       123");
+    EXPECT_EQ(dm->Cdsven.Fields[1].DisplayLabel, "NAME");
+    EXPECT_THROW(dm->Cdsven.setIndexFieldNames("VCITY"), Error);
+}
+
+} // namespace
+} // namespace pond::data

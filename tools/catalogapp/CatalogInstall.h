@@ -1,0 +1,26 @@
+#pragma once
+// Installs the three stand-in catalog applications the way the real products lie on a workstation:
+// each program in its own folder with its catalog, and its INI file in the Windows folder naming that
+// folder.
+#include <cstddef>
+#include <string>
+
+namespace pond::tools {
+
+struct CatalogInstallation {
+    std::string root;            // the products go to root\Electrical\, root\Plumbing\, root\HVAC\ .
+    std::size_t items = 3000;    // catalog items per trade
+    std::string standIn;         // the built stand-in program; empty: the one beside the running program
+
+    // Raises pond::Error naming what could not be written. Returns nothing; the INI files are
+    // "\TFWELEC.INI", "\TFWPLMB.INI", "\TFWHVAC.INI" in the Windows folder.
+    void layDown() const;
+};
+
+// The Windows folder's INI files of the three products, deleted where they exist.
+void removeCatalogIniFiles();
+
+// The stand-in program the build puts beside the programs.
+std::string standInCatalogApplication();
+
+} // namespace pond::tools

@@ -1,13 +1,18 @@
 #include "DataModuleStart.h"
 
+#include "app/Session.h"
+#include "app/UMain.h"
+#include "data/DataModule.h"
 #include "platform/win/Registry.h"
 
 namespace pond::app {
 
 void createDataModule()
 {
-    // The data module joins here when the data store lands.
+    data::CreateDMKATLEX({session().Datalocation, Main1 ? Main1->SYSDir : std::string(), nullptr, {}});
 }
+
+void freeDataModule() { data::FreeDMKATLEX(); }
 
 std::string sessionAccessCode()
 {

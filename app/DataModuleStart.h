@@ -3,8 +3,9 @@
 
 namespace pond::app {
 
-// Creates the data module at start-up (its errors reach the caller).
+// Creates the data module at start-up (its errors reach the caller); it lives until the call ends.
 void createDataModule();
+void freeDataModule();
 
 // The access code handed to the host session object: a setting of the installation (HKEY_LOCAL_MACHINE
 // "Software\Norvane\Pondrick", value "Session Access Code"), empty when it is not set.

@@ -8,7 +8,6 @@ struct Session {
     std::string Datalocation; // the host's company data folder
     std::string TsUserid;     // the signed-on host user
     std::string sysshared;    // the host's shared directory
-    bool addok = false;       // true only while the add-on itself adds link rows
 
     const std::string& tspassword() const { return tspassword_; }
     void setPassword(const std::string& password); // kept in memory only, wiped when replaced

@@ -250,6 +250,9 @@ void runMainWindow()
     hostenv::resetHostNotInstalledNotice();
     ui::ActivationContext styles;
     ui::ScopedActivation active(styles);
+    struct DataModuleLifetime {
+        ~DataModuleLifetime() { freeDataModule(); }
+    } dataModule;
     TMain1 main;
     ui::guarded([&] { main.FormCreate(); });
     ShowWindow(main.hwnd(), SW_SHOWNORMAL);

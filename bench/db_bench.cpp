@@ -315,8 +315,13 @@ int main(int argc, char** argv) {
     try {
         auto [layerHalf, rawHalf] = measure(rows / 2, base / "half", rounds);
         auto [layer, raw] = measure(rows, base / "full", rounds);
-        std::fprintf(stderr, "seconds at %lld rows: walk %.3f/%.3f, look-up %.3f/%.3f, look-up+post %.3f/%.3f (layer/raw)\n",
-                     rows, layer.walk, raw.walk, layer.lookUp, raw.lookUp, layer.lookUpPost, raw.lookUpPost);
+        auto report = [](long long n, const Timings& layer, const Timings& raw) {
+            std::fprintf(stderr,
+                         "seconds at %lld rows (layer/raw): walk %.3f/%.3f, look-up %.3f/%.3f, look-up+post %.3f/%.3f\n",
+                         n, layer.walk, raw.walk, layer.lookUp, raw.lookUp, layer.lookUpPost, raw.lookUpPost);
+        };
+        report(rows / 2, layerHalf, rawHalf);
+        report(rows, layer, raw);
         auto line = [&](const char* name, double ratio, long long n) {
             std::printf("%s%s rows=%lld ratio=%.2f\n", name, suffix.c_str(), n, ratio);
         };

@@ -75,6 +75,7 @@ Table::Table(Database& database, std::string tableName)
 }
 
 Table::~Table() {
+    observers_.clear(); // they may be gone already; a closing table has nothing to show them
     close();
     setMaster(nullptr);
     for (Table* detail : details_) {
@@ -95,6 +96,20 @@ void Table::open() {
         sqlite::ResetOnExit reset(exists);
         if (!exists.step() || exists.columnInt(0) == 0)
             throw Error("The data file " + file->connection().path() + " does not hold table " + def_.name);
+    }
+    {
+        // A file changed behind the program's back must not be half-read: every declared field is there.
+        sqlite::Statement columns(file->connection(), "SELECT name FROM pragma_table_info(?)");
+        columns.bind(1, std::string_view(def_.name));
+        sqlite::ResetOnExit reset(columns);
+        std::vector<bool> present(def_.fields.size(), false);
+        while (columns.step())
+            if (auto index = def_.fieldIndex(columns.columnText(0)))
+                present[*index] = true;
+        for (std::size_t i = 0; i < present.size(); ++i)
+            if (!present[i])
+                throw Error("The data file " + file->connection().path() + " lacks field " + def_.fields[i].name +
+                            " of table " + def_.name);
     }
     file_ = std::move(file);
     state_ = TableState::Browse;

@@ -4,7 +4,9 @@
 #include "app/Session.h"
 #include "platform/core/Messages.h"
 #include "tests/support/TestSupport.h"
+#include "data/DataSources.h"
 #include "tools/demoinstall/HostInstallation.h"
+#include "tools/odbcdriver/StandInDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +27,19 @@ protected:
         host.sharedDir = folder.path("Shared");
         host.companyDir = folder.path("Company");
         host.coreLibrary = tools::standInCoreLibrary();
-        writeZip(folder.path("store.epd"), {{"FILE.DDF", "tables"}, {"FIELD.DDF", "fields"}, {"INDEX.DDF", "indexes"}});
-        host.storeArchive = folder.path("store.epd");
+        host.storeArchive = tools::programFolder() + "TREpdata.epd";
+        host.hostDatabases = true;
+        host.vendors = {{"       100", "Graybar Supply Co."}, {"BORDER", "Border States Electric"}};
+        tools::registerOdbcDriver(data::kEngineOdbcDriver, tools::standInOdbcSetupLibrary());
         app::session().Datalocation = host.companyDir;
         app::session().TsUserid = "MARIA";
         app::session().setPassword("s3cret!");
     }
-    ~AppTest() override { tools::removeHostKey(); }
+    ~AppTest() override
+    {
+        tools::removeHostKey();
+        tools::removeOdbcDriver(data::kEngineOdbcDriver);
+    }
 
     std::string store(const std::string& file = "") const { return host.companyDir + "\\PVData\\TRData\\" + file; }
 

@@ -3,6 +3,7 @@
 #include "app/UAbout.h"
 #include "app/UMain.h"
 #include "app/Uutils.h"
+#include "data/Tables.h"
 #include "hostenv/TSSet.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/Dialog.h"
@@ -62,8 +63,11 @@ TEST_F(AppTest, FirstStartLaysDownTheStoreAndTheNextStartLeavesItAlone)
         TMain1 main;
         EXPECT_EQ(shown.notes, std::vector<std::string>{"Data File creation was successful"});
     }
-    EXPECT_EQ(readTextFile(store("FILE.DDF")), "tables");
-    EXPECT_EQ(readTextFile(store("INDEX.DDF")), "indexes");
+    // The built archive: the private store's dictionary and its empty tables.
+    data::DictionaryFiles dictionary = data::dictionaryFiles(data::privateTables());
+    EXPECT_EQ(readTextFile(store("FILE.DDF")), dictionary.fileDdf);
+    EXPECT_EQ(readTextFile(store("INDEX.DDF")), dictionary.indexDdf);
+    EXPECT_TRUE(fileExists(store("trdata.sqlite")));
     EXPECT_EQ(readTextFile(store("db.ver")), "8.3.0\r\n");
     EXPECT_EQ(aliasValue(), host.companyDir + "\\PvData\\TRdata");
 

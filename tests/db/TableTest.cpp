@@ -717,3 +717,26 @@ TEST_F(DbTest, OpeningATableWhoseDataFileLacksItNamesFileAndTable) {
     EXPECT_FALSE(links.active());
     EXPECT_FALSE(std::filesystem::exists(emptyData.path() / "links.sqlite"));
 }
+
+TEST(DataFile, ADataFileThatLacksADeclaredFieldIsRefusedOnOpening) {
+    fixture::TempFolder folder;
+    folder.write("FILE.DDF", fixture::linkStoreFiles);
+    folder.write("FIELD.DDF", fixture::linkStoreFields);
+    folder.write("INDEX.DDF", fixture::linkStoreIndexes);
+    Database(AliasFolders{folder.path(), folder.path()}).createTable("KATLEX");
+    // A support tool changed the file while the program was closed.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() / "links.sqlite").string().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE KATLEX DROP COLUMN altcode3", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    Database database(AliasFolders{folder.path(), folder.path()});
+    Table links(database, "KATLEX");
+    try {
+        links.open();
+        ADD_FAILURE() << "opened";
+    } catch (const pond::Error& error) {
+        EXPECT_NE(std::string(error.what()).find("altcode3"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(links.active());
+}

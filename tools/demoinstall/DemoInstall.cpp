@@ -26,6 +26,11 @@ int main(int argc, char** argv)
     host.coreSettings = demoCoreSettings();
     addBuiltAddOn(host);
     host.sessionAccessCode = "4c81e2d7-03b9-4f5e-a6d2-98b7c0e15d64";
+    host.hostDatabases = true;
+    host.vendors = {{"       100", "Graybar Supply Co."},      {"       210", "Consolidated Electrical"},
+                    {"       315", "Ferguson Plumbing Supply"}, {"       420", "Johnstone HVAC Supply"},
+                    {"       525", "Mayer Electric"},           {"       630", "Hajoca Pipe & Valve"},
+                    {"BORDER", "Border States Electric"},        {"WINSUP", "Winnelson Supply"}};
     try {
         host.layDown();
         // The engine's ODBC driver, so the add-on's data sources can be created at its start.

@@ -1,6 +1,9 @@
 #include "HostInstallation.h"
 
+#include "data/StoreBuilder.h"
+#include "data/Tables.h"
 #include "platform/core/Errors.h"
+#include "platform/db/Table.h"
 #include "platform/win/OsError.h"
 
 #include <windows.h>
@@ -117,6 +120,28 @@ void HostInstallation::layDown() const
         createFolders(companyDir);
         if (tsWinIni)
             writeTextFile(withBackslash(companyDir) + "TSWIN.INI", *tsWinIni);
+        if (hostDatabases && !systemDir.empty())
+            layDownHostDatabases();
+    }
+}
+
+void HostInstallation::layDownHostDatabases() const
+{
+    std::string company = withBackslash(companyDir);
+    std::string inventory = company + "RODEData";
+    data::writeDictionary(inventory, data::hostInventoryTables());
+    data::createTables(inventory, inventory);
+    std::string payablesDictionary = withBackslash(systemDir) + "ddf";
+    data::writeDictionary(payablesDictionary, data::hostPayablesTables(), true);
+    data::createTables(payablesDictionary, company);
+    db::Database payables(db::AliasFolders{payablesDictionary, company});
+    db::Table master(payables, data::vendorMasterTable().name);
+    master.open();
+    for (const Vendor& vendor : vendors) {
+        master.append();
+        master.field("VENDOR").setString(vendor.code);
+        master.field("VNAME").setString(vendor.name);
+        master.post();
     }
 }
 

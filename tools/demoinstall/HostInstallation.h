@@ -4,6 +4,7 @@
 // file that describes the installation, and the company data folder. Tests lay a fresh one each.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pond::tools {
 
@@ -25,8 +26,20 @@ struct HostInstallation {
     std::string helpFolder;
     std::string sessionAccessCode; // the installation's access code for the host session object
 
+    // The host's own databases in the company folder: the PO/IV tables in "RODEData" and the AP
+    // vendor master, with its dictionary under the system folder's "ddf". Off: none are written.
+    struct Vendor {
+        std::string code; // as the host stores it, right-aligned when numeric
+        std::string name;
+    };
+    bool hostDatabases = false;
+    std::vector<Vendor> vendors;
+
     // Raises pond::Error naming what could not be written.
     void layDown() const;
+
+private:
+    void layDownHostDatabases() const;
 };
 
 // Removes "Software\Timberline\General" (and the empty parent) from HKEY_LOCAL_MACHINE.

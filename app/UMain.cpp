@@ -3,6 +3,7 @@
 #include "app/DataModuleStart.h"
 #include "app/Session.h"
 #include "app/UAbout.h"
+#include "app/Uindustry.h"
 #include "app/Uutils.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Messages.h"
@@ -78,10 +79,7 @@ TMain1::TMain1()
         TS1.setAccessCode(sessionAccessCode());
         TS1.setLoadTsSession(false);
 
-        CF_MyFormat = static_cast<UINT16>(RegisterClipboardFormatA("RUD LINK Ver 1.0"));
-        WM_Link_Request = RegisterWindowMessageA("RUD Automated LINK Request");
-        WM_Link_Performed = RegisterWindowMessageA("RUD Automated LINK Performed");
-        WM_Link_Cancelled = RegisterWindowMessageA("RUD Automated LINK Canceled");
+        links = link::LinkMessages::registerAll();
         LoadSysDir();
         if (!fileExists(AddBackSlash(session().Datalocation) + "PVData\\TRData\\File.DDF"))
             copynewfiles();
@@ -141,7 +139,7 @@ void TMain1::copynewfiles()
 
 void TMain1::FormCreate()
 {
-    nFound = 0;
+    products.nFound = 0;
     TS1.setPassword(session().tspassword());
     TS1.setId(session().TsUserid);
     TS1.setPathToData(session().Datalocation);
@@ -159,7 +157,10 @@ void TMain1::requireNoChildWindows() const
 void TMain1::Open1Click()
 {
     requireNoChildWindows();
-    notYetAvailable("Open KATLEX");
+    HWND owner = hwnd();
+    link::GetINIData(
+        products, [owner](const std::vector<std::string>& items) { return Tindustry::choose(items, owner); }, links,
+        owner);
 }
 
 void TMain1::Exit1Click() { PostMessageA(hwnd(), WM_CLOSE, 0, 0); }

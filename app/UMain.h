@@ -2,6 +2,8 @@
 // TMain1: the add-on's MDI main window. Its construction registers the catalog link's clipboard
 // format and messages, reads the host system folder and lays down the private store on first use;
 // FormCreate then loads the host settings and opens the data.
+#include "app/link/CatalogProducts.h"
+#include "app/link/LinkProtocol.h"
 #include "hostenv/TSSet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Mdi.h"
@@ -32,12 +34,10 @@ public:
     // Raises "You still have active windows open..." while a child window is open.
     void FormCloseQuery();
 
-    std::string sCmd, sELEC, sPLMB, sHVAC;
-    int nFound = 0;
-    UINT16 CF_MyFormat = 0;
-    UINT WM_Link_Performed = 0;
-    UINT WM_Link_Request = 0;
-    UINT WM_Link_Cancelled = 0;
+    // The catalog link: the products found since the window opened (sCmd, sELEC, sPLMB, sHVAC,
+    // nFound) and the registered link messages and clipboard format.
+    link::ProductSlots products;
+    link::LinkMessages links;
     std::string SYSDir;
 
     hostenv::TTSSet TS1;
@@ -51,6 +51,11 @@ private:
     void LoadSysDir();
     void copynewfiles();
     void command(int id);
+    // A catalog application has put a selection on the clipboard.
+    LRESULT onLinkPerformed();
+    // Reads the selection from the clipboard into the selection table and captures it into the link
+    // files; false when the import stopped with an error (already shown).
+    bool Import();
     // The one-child rule of the window-opening commands.
     void requireNoChildWindows() const;
 

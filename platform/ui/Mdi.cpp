@@ -58,22 +58,40 @@ LRESULT MdiFrame::defaultProc(UINT message, WPARAM wParam, LPARAM lParam)
     return DefFrameProcA(hwnd(), client_, message, wParam, lParam);
 }
 
+void MdiFrame::dispatch(MSG& msg, HACCEL accelerators)
+{
+    if (client_ && TranslateMDISysAccel(client_, &msg))
+        return;
+    if (accelerators && hwnd() && TranslateAcceleratorA(hwnd(), accelerators, &msg))
+        return;
+    HWND active = client_ ? reinterpret_cast<HWND>(SendMessageA(client_, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+    if (active && (GetWindowLongA(active, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && IsDialogMessageA(active, &msg))
+        return;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+}
+
 void MdiFrame::runMessageLoop(HACCEL accelerators)
 {
     running_ = true;
+    accelerators_ = accelerators;
     MSG msg;
-    while (hwnd() && GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        if (client_ && TranslateMDISysAccel(client_, &msg))
-            continue;
-        if (accelerators && hwnd() && TranslateAcceleratorA(hwnd(), accelerators, &msg))
-            continue;
-        HWND active = client_ ? reinterpret_cast<HWND>(SendMessageA(client_, WM_MDIGETACTIVE, 0, 0)) : nullptr;
-        if (active && (GetWindowLongA(active, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && IsDialogMessageA(active, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    while (hwnd() && GetMessageA(&msg, nullptr, 0, 0) > 0)
+        dispatch(msg, accelerators);
     running_ = false;
+}
+
+void MdiFrame::processPendingMessages()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            // Left for the loop that owns it.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        dispatch(msg, accelerators_);
+    }
 }
 
 void MdiChild::createChild(MdiFrame& frame, const std::string& title, SIZE size, DWORD style)

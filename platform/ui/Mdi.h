@@ -15,6 +15,8 @@ public:
     // Runs the message loop until this frame is destroyed. Keyboard: MDI accelerators (Ctrl+F4,
     // Ctrl+Tab), the frame's accelerators, and dialog navigation inside the active child.
     void runMessageLoop(HACCEL accelerators = nullptr);
+    // Handles every message already queued for this thread, the way the loop would, and returns.
+    void processPendingMessages();
 
 protected:
     // Creates the frame and its MDI client.
@@ -25,7 +27,10 @@ protected:
     virtual RECT clientArea();
 
 private:
+    void dispatch(MSG& msg, HACCEL accelerators);
+
     HWND client_ = nullptr;
+    HACCEL accelerators_ = nullptr;
     bool running_ = false;
 };
 

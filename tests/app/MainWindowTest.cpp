@@ -139,11 +139,11 @@ TEST_F(AppTest, StartUpRegistersTheLinkNamesAndHandsTheCredentialsOn)
     host.layDown();
     TMain1 main;
     main.FormCreate();
-    EXPECT_EQ(main.CF_MyFormat, RegisterClipboardFormatA("RUD LINK Ver 1.0"));
-    EXPECT_EQ(main.WM_Link_Request, RegisterWindowMessageA("RUD Automated LINK Request"));
-    EXPECT_EQ(main.WM_Link_Performed, RegisterWindowMessageA("RUD Automated LINK Performed"));
-    EXPECT_EQ(main.WM_Link_Cancelled, RegisterWindowMessageA("RUD Automated LINK Canceled"));
-    EXPECT_NE(main.WM_Link_Performed, 0u);
+    EXPECT_EQ(main.links.CF_MyFormat, RegisterClipboardFormatA("RUD LINK Ver 1.0"));
+    EXPECT_EQ(main.links.WM_Link_Request, RegisterWindowMessageA("RUD Automated LINK Request"));
+    EXPECT_EQ(main.links.WM_Link_Performed, RegisterWindowMessageA("RUD Automated LINK Performed"));
+    EXPECT_EQ(main.links.WM_Link_Cancelled, RegisterWindowMessageA("RUD Automated LINK Canceled"));
+    EXPECT_NE(main.links.WM_Link_Performed, 0u);
     EXPECT_EQ(main.SYSDir, host.systemDir);
     EXPECT_EQ(main.TS1.PathToData(), host.companyDir);
     EXPECT_EQ(main.TS1.id(), "MARIA");

@@ -4,6 +4,7 @@
 
 #include "data/DataSources.h"
 #include "platform/core/Errors.h"
+#include "tools/catalogapp/CatalogInstall.h"
 #include "tools/odbcdriver/StandInDriver.h"
 
 #include <windows.h>
@@ -40,11 +41,16 @@ int main(int argc, char** argv)
         if (!CopyFileA(standInOdbcSetupLibrary().c_str(), driver.c_str(), FALSE))
             throw pond::Error("Could not copy the ODBC driver setup to " + driver);
         registerOdbcDriver(pond::data::kEngineOdbcDriver, driver);
+        // The three catalog products, each with its INI file in the Windows folder.
+        CatalogInstallation catalogs;
+        catalogs.root = root + "\\Katlex";
+        catalogs.layDown();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "demo installation failed: %s\n", e.what());
         return 1;
     }
-    std::printf("host system folder: %s\nhost shared folder: %s\ncompany data folder: %s\n", host.systemDir.c_str(),
-                host.sharedDir.c_str(), host.companyDir.c_str());
+    std::printf("host system folder: %s\nhost shared folder: %s\ncompany data folder: %s\n"
+                "catalog products: %s\\Katlex\n",
+                host.systemDir.c_str(), host.sharedDir.c_str(), host.companyDir.c_str(), root.c_str());
     return 0;
 }

@@ -3,7 +3,10 @@
 // support engineer's check of an installation. The password comes from the environment variable
 // PONDRICK_PASSWORD or, when that is not set, from the first line of standard input; it is never
 // taken from the command line and never printed.
+#include "data/Tables.h"
 #include "hostenv/TSSet.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
 #include "platform/core/Messages.h"
 
 #include <cstdio>
@@ -36,6 +39,23 @@ private:
 void show(const char* name, const std::string& value) { std::printf("  %-20s %s\n", name, value.c_str()); }
 void show(const char* name, int value) { show(name, std::to_string(value)); }
 void show(const char* name, bool value) { show(name, std::string(value ? "yes" : "no")); }
+
+std::string withBackslash(const std::string& path) { return path.empty() || path.back() == '\\' ? path : path + "\\"; }
+
+// Rows of each table in one database folder, or why it could not be read.
+void showRows(const std::string& folder, const std::vector<pond::db::TableDef>& tables)
+{
+    try {
+        pond::db::Database database(pond::db::AliasFolders{folder, folder});
+        for (const pond::db::TableDef& table : tables) {
+            pond::db::Table rows(database, table.name);
+            rows.open();
+            show(table.name.c_str(), std::to_string(rows.recordCount()) + " rows");
+        }
+    } catch (const std::exception& error) {
+        std::printf("  %s: %s\n", folder.c_str(), error.what());
+    }
+}
 
 } // namespace
 
@@ -106,5 +126,11 @@ int main(int argc, char** argv)
     show("APM", ts.nfl().APM);
     show("JCM", ts.nfl().JCM);
     show("GLM", ts.nfl().GLM);
+    if (!data.empty()) {
+        std::printf("Catalog selection and link files\n");
+        showRows(withBackslash(data) + "PVData\\TRData", pond::data::privateTables());
+        std::printf("Host PO/IV tables\n");
+        showRows(withBackslash(data) + "RODEData", pond::data::hostInventoryTables());
+    }
     return loaded ? 0 : 1;
 }

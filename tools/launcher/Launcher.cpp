@@ -6,7 +6,10 @@
 //
 // With --screenshots the launcher also plays a short visit for people who cannot watch: once the main
 // window is up it saves it as main-window.bmp, opens the About box and saves about-box.bmp, then
-// closes both, so show_katlex returns and the launcher ends.
+// closes it; then it plays a catalog link: "&Open KATLEX", the industry dialog (saved as
+// industry-dialog.bmp) confirmed with its preselected item, the catalog application's window (saved as
+// catalog.bmp) and its send button, and closes the main window once the catalog application has had
+// its answer, so show_katlex returns and the launcher ends.
 #include "platform/win/Library.h"
 #include "resources/resource.h"
 
@@ -108,6 +111,82 @@ HWND waitForMainWindow(DWORD self)
     return nullptr;
 }
 
+void shoot(HWND window, const std::string& file)
+{
+    if (saveWindow(window, file))
+        std::printf("saved %s\n", file.c_str());
+}
+
+// The first visible top-level window of another process whose caption starts with `prefix`.
+HWND waitForCatalogWindow(const char* prefix, DWORD self, int milliseconds)
+{
+    struct Search {
+        const char* prefix;
+        DWORD self;
+        HWND found;
+    };
+    for (int waited = 0; waited < milliseconds; waited += 100) {
+        Search search{prefix, self, nullptr};
+        EnumWindows(
+            [](HWND window, LPARAM context) WINAPI -> BOOL {
+                auto* search = reinterpret_cast<Search*>(context);
+                char caption[128] = {};
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                GetWindowTextA(window, caption, sizeof caption);
+                if (owner != search->self && IsWindowVisible(window) &&
+                    std::string(caption).rfind(search->prefix, 0) == 0) {
+                    search->found = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (search.found)
+            return search.found;
+        Sleep(100);
+    }
+    return nullptr;
+}
+
+// "&Open KATLEX", the preselected industry, the catalog application's send button. The catalog
+// application's selection comes from its script (POND_CATALOGAPP_SCRIPT, set by the run command).
+void linkFromCatalog(HWND main, const std::string& folder)
+{
+    const DWORD self = GetCurrentProcessId();
+    PostMessageA(main, WM_COMMAND, IDM_OPEN_KATLEX, 0);
+    HWND dialog = waitForWindow("#32770", "Open KATLEX", self, 10000);
+    if (!dialog) {
+        std::fprintf(stderr, "the industry dialog did not appear\n");
+        return;
+    }
+    Sleep(500);
+    shoot(dialog, folder + "\\industry-dialog.bmp");
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    HWND catalog = waitForCatalogWindow("Katlex", self, 20000);
+    if (!catalog) {
+        std::fprintf(stderr, "the catalog application did not appear\n");
+        return;
+    }
+    DWORD catalogProcessId = 0;
+    GetWindowThreadProcessId(catalog, &catalogProcessId);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, catalogProcessId);
+    Sleep(1000);
+    shoot(catalog, folder + "\\catalog.bmp");
+    HWND send = FindWindowExA(catalog, nullptr, "BUTTON", nullptr);
+    if (send)
+        PostMessageA(send, BM_CLICK, 0, 0);
+    // The link ends with the add-on's cancel broadcast; the catalog window then says so.
+    Sleep(3000);
+    shoot(catalog, folder + "\\catalog-after-send.bmp");
+    PostMessageA(catalog, WM_CLOSE, 0, 0);
+    if (process) {
+        if (WaitForSingleObject(process, 10000) != WAIT_OBJECT_0)
+            TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+}
+
 void visit(const std::string& folder)
 {
     const DWORD self = GetCurrentProcessId();
@@ -117,18 +196,15 @@ void visit(const std::string& folder)
         return;
     }
     Sleep(700);
-    std::string mainShot = folder + "\\main-window.bmp";
-    if (saveWindow(main, mainShot))
-        std::printf("saved %s\n", mainShot.c_str());
+    shoot(main, folder + "\\main-window.bmp");
     PostMessageA(main, WM_COMMAND, IDM_ABOUT, 0);
     if (HWND about = waitForWindow("#32770", "About", self, 10000)) {
         Sleep(700);
-        std::string aboutShot = folder + "\\about-box.bmp";
-        if (saveWindow(about, aboutShot))
-            std::printf("saved %s\n", aboutShot.c_str());
+        shoot(about, folder + "\\about-box.bmp");
         PostMessageA(about, WM_COMMAND, IDB_ABOUT_FINISH, 0);
         Sleep(300);
     }
+    linkFromCatalog(main, folder);
     std::fflush(stdout);
     PostMessageA(main, WM_CLOSE, 0, 0);
 }

@@ -1,0 +1,55 @@
+#pragma once
+// Capture of the selection table into the link files: every catalog item of TRImport gets an item
+// link row in KATLEX and every manufacturer a vendor link row in traven, for the user to link to a
+// host item code and a host vendor later. Only missing rows are added; an existing link row is
+// never changed. The link files' insert guards let rows in only while `data::addok` is set, which
+// the capture does for the length of each walk and clears at its end, also after an error.
+//
+//     Capture capture(*DMKATLEX, [] { pumpPendingMessages(); });
+//     capture.run(); // SaveItems, then AddVendor; an error in SaveItems skips AddVendor
+#include "data/DataModule.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace pond::link {
+
+// Lets pending window messages be processed (the main window's message pump); empty in tests.
+using MessagePump = std::function<void()>;
+
+// The manufacturer code of a UPC: its first six characters (all of it when shorter).
+std::string getVenitemcode(std::string_view upc);
+
+class Capture {
+public:
+    explicit Capture(data::TDMKATLEX& dm, MessagePump processMessages = {});
+
+    // SaveItems, then AddVendor. Errors propagate: rows added before stay, addok is cleared.
+    void run();
+
+    // An item link row for every TRImport row, walked in UPC order. Lets pending messages be
+    // processed before the walk and after it.
+    void SaveItems();
+    // A vendor link row for every manufacturer name of TRImport, walked in UPC order, with the
+    // manufacturer code of the first UPC that carries the name. Leaves katlexven the order of the
+    // vendor link file.
+    void AddVendor();
+
+    // Adds the item link row of `upc` unless KATLEX holds one: katlexcode, altcode1 (the catalog
+    // number) and altcode3 (the description), each cut to its field.
+    void TryAddItem(std::string_view upc, std::string_view venitem, std::string_view desc);
+    // Adds the vendor link row of the manufacturer name `ven` (its first 10 characters) unless
+    // traven holds one: katlexven and altven1 (the manufacturer code).
+    void TryAddVendor(std::string_view ven, std::string_view mfrno);
+
+private:
+    // Runs `add` for every TRImport row in UPC order, inside one transaction of the private store
+    // and with addok set.
+    void walkSelection(const std::function<void(db::Table& trimport)>& add);
+
+    data::TDMKATLEX& dm_;
+    MessagePump processMessages_;
+};
+
+} // namespace pond::link

@@ -1,0 +1,142 @@
+#include "LinkStoreFixture.h"
+
+#include "platform/core/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pond::link::test {
+namespace {
+
+const std::string kHeader = "UPC\tMfr Name\tCatalog Number\tDescription\r\n";
+
+class CaptureTest : public LinkStore {
+protected:
+    // Imports the selection, then captures; the rows of both link files afterwards.
+    void importAndCapture(const std::string& lines)
+    {
+        ImportResult result = import(kHeader + lines);
+        ASSERT_FALSE(result.error) << *result.error;
+        Capture(*dm, [this] { pumpSawAddok.push_back(data::addok); }).run();
+    }
+    std::vector<std::string> items() { return rowsOf(*dm->katlex); }
+    std::vector<std::string> vendors() { return rowsOf(*dm->katlexvendors); }
+
+    std::vector<bool> pumpSawAddok;
+};
+
+TEST_F(CaptureTest, AddsAnItemLinkPerUpcAndAVendorLinkPerManufacturer)
+{
+    importAndCapture("222222-00001\tZENITH PIPE\tZ-100\tELBOW 90, 1IN\r\n"
+                     "111111-00002\tACME ELECTRIC\tTHHN-12-BLK-500FT-SPOOL-X\tWIRE THHN 12 AWG BLACK 500FT SPOOL\r\n"
+                     "111111-00001\tACME ELECTRIC\tB-4\tBOX 4IN\r\n");
+    EXPECT_EQ(items(), (std::vector<std::string>{
+                           "katlexcode=111111-00001 altcode1=B-4 altcode3=BOX 4IN",
+                           "katlexcode=111111-00002 altcode1=THHN-12-BLK-500FT-SP altcode3=WIRE THHN 12 AWG BLACK 500FT S",
+                           "katlexcode=222222-00001 altcode1=Z-100 altcode3=ELBOW 90 1IN"}));
+    EXPECT_EQ(vendors(), (std::vector<std::string>{"katlexven=ACME ELECT altven1=111111",
+                                                   "katlexven=ZENITH PIP altven1=222222"}));
+    // Pending messages are processed before and after the item walk, never while rows may be added.
+    EXPECT_EQ(pumpSawAddok, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(data::addok);
+}
+
+TEST_F(CaptureTest, AddsOnlyWhatIsMissing)
+{
+    importAndCapture("111111-00001\tACME\tB-4\tBOX 4IN\r\n");
+    const std::vector<std::string> itemsBefore = items(), vendorsBefore = vendors();
+
+    // The same selection again adds nothing.
+    importAndCapture("111111-00001\tACME\tB-4\tBOX 4IN\r\n");
+    EXPECT_EQ(items(), itemsBefore);
+    EXPECT_EQ(vendors(), vendorsBefore);
+
+    // A UPC already linked keeps its catalog number and description; a known manufacturer name
+    // keeps its code, even when a later UPC carries another one.
+    importAndCapture("111111-00001\tACME\tB-4X\tBOX 4IN SQUARE\r\n"
+                     "333333-00001\tACME\tC-1\tCOVER\r\n");
+    EXPECT_EQ(items(), (std::vector<std::string>{"katlexcode=111111-00001 altcode1=B-4 altcode3=BOX 4IN",
+                                                 "katlexcode=333333-00001 altcode1=C-1 altcode3=COVER"}));
+    EXPECT_EQ(vendors(), vendorsBefore);
+}
+
+TEST_F(CaptureTest, ANameIsRecordedOnceByItsFirstTenCharactersWithTheCodeOfTheFirstUpc)
+{
+    struct Case {
+        const char* name;
+        std::string lines;
+        std::vector<std::string> vendors;
+    };
+    const Case cases[] = {
+        {"names agreeing in ten characters; the first UPC in UPC order gives the code, not the first line",
+         "222222-00001\tACME ELECTRIC SUPPLY\tA\tA\r\n111111-00001\tACME ELECTRICAL\tB\tB\r\n",
+         {"katlexven=ACME ELECT altven1=111111"}},
+        {"an empty name gives one row", "222222-00001\t\tA\tA\r\n111111-00001\t\tB\tB\r\n", {"altven1=111111"}},
+        {"names differing in letter case are two manufacturers", "111111-00001\tAcme\tA\tA\r\n222222-00001\tACME\tB\tB\r\n",
+         {"katlexven=ACME altven1=222222", "katlexven=Acme altven1=111111"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data::FreeDMKATLEX();
+        company = std::make_unique<data::test::Company>(folder.path(std::to_string(&c - cases) + data::test::separator()));
+        dm = &data::CreateDMKATLEX(company->environment(aliases));
+        importAndCapture(c.lines);
+        importAndCapture(c.lines); // and a second capture finds them
+        EXPECT_EQ(vendors(), c.vendors);
+    }
+}
+
+TEST_F(CaptureTest, InsertsByHandAreRefusedAgainAfterACapture)
+{
+    importAndCapture("111111-00001\tACME\tB-4\tBOX 4IN\r\n");
+    for (db::Table* linkFile : {dm->katlex.get(), dm->katlexvendors.get()}) {
+        SCOPED_TRACE(linkFile->tableName());
+        std::vector<std::string> before = rowsOf(*linkFile);
+        EXPECT_THROW(linkFile->append(), SilentAbort);
+        EXPECT_EQ(linkFile->state(), db::TableState::Browse);
+        EXPECT_EQ(rowsOf(*linkFile), before);
+    }
+    // Outside a capture the capture's own steps are refused the same way.
+    Capture capture(*dm);
+    EXPECT_THROW(capture.TryAddItem("999999-00001", "X", "X"), SilentAbort);
+    EXPECT_THROW(capture.TryAddVendor("NEW MAKER", "999999"), SilentAbort);
+    EXPECT_EQ(items().size(), 1u);
+    EXPECT_EQ(vendors().size(), 1u);
+}
+
+TEST_F(CaptureTest, AnErrorEndsTheCaptureAtItsRowKeepsTheRowsBeforeAndSkipsTheVendors)
+{
+    ASSERT_FALSE(import(kHeader + "111111-00001\tACME\tA\tA\r\n111111-00002\tACME\tB\tB\r\n"
+                                  "111111-00003\tACME\tC\tC\r\n").error);
+    // The post of the second item link fails, as a full disk would make it.
+    auto rules = dm->katlex->afterPost;
+    int posts = 0;
+    dm->katlex->afterPost = [&](db::Table& t) {
+        rules(t);
+        if (++posts == 2)
+            throw Error("disk full");
+    };
+    Capture capture(*dm);
+    EXPECT_THROW(capture.run(), Error);
+    EXPECT_FALSE(data::addok);
+    EXPECT_EQ(items().size(), 2u);
+    EXPECT_TRUE(vendors().empty());
+    EXPECT_THROW(dm->katlex->append(), SilentAbort);
+
+    dm->katlex->afterPost = rules;
+    capture.run();
+    EXPECT_EQ(items().size(), 3u);
+    EXPECT_EQ(vendors().size(), 1u);
+}
+
+TEST(ManufacturerCode, IsTheFirstSixCharactersOfTheUpc)
+{
+    EXPECT_EQ(getVenitemcode("012345-00001"), "012345");
+    EXPECT_EQ(getVenitemcode("0123"), "0123");
+    EXPECT_EQ(getVenitemcode(""), "");
+}
+
+} // namespace
+} // namespace pond::link::test

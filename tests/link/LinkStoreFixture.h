@@ -1,0 +1,49 @@
+#pragma once
+// A company of its own with the data module started on it, and the selection table and link files
+// read back as text, for the import and capture tests.
+#include "app/link/Capture.h"
+#include "app/link/SelectionImport.h"
+#include "tests/data/CompanyFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pond::link::test {
+
+class LinkStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        company = std::make_unique<data::test::Company>(folder.path());
+        dm = &data::CreateDMKATLEX(company->environment(aliases));
+    }
+    void TearDown() override { data::FreeDMKATLEX(); }
+
+    ImportResult import(const std::string& text) { return importSelection(text, *dm, cLocaleNumber()); }
+
+    // Every row of a dataset in its current order, as "field=value" over its non-empty fields.
+    static std::vector<std::string> rowsOf(db::Table& dataset)
+    {
+        dataset.open();
+        dataset.refresh();
+        std::vector<std::string> rows;
+        for (dataset.first(); !dataset.eof(); dataset.next()) {
+            std::string row;
+            for (const auto& field : dataset.fields())
+                if (!field->isNull())
+                    row += (row.empty() ? "" : " ") + field->name() + "=" + field->asString();
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    data::test::TempFolder folder;
+    db::MemoryAliasStore aliases;
+    std::unique_ptr<data::test::Company> company;
+    data::TDMKATLEX* dm = nullptr;
+};
+
+} // namespace pond::link::test

@@ -5,12 +5,16 @@
 #include "app/UAbout.h"
 #include "app/Uindustry.h"
 #include "app/Uutils.h"
+#include "app/link/Capture.h"
+#include "app/link/SelectionImport.h"
+#include "data/DataModule.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Messages.h"
 #include "platform/ui/ActivationContext.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Module.h"
+#include "platform/win/Clipboard.h"
 #include "platform/win/Registry.h"
 #include "platform/zip/ZipArchive.h"
 #include "resources/resource.h"
@@ -44,6 +48,15 @@ void createFolderTree(const std::string& path)
             CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
     if (!folderExists(path))
         throw Error("Cannot create the folder " + path);
+}
+
+// Numbers in the selection are written in the user's number format.
+link::NumberConversion userNumber()
+{
+    char separator[8] = {};
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator) < 2)
+        return link::cLocaleNumber();
+    return link::decimalNumber(separator[0]);
 }
 
 void notYetAvailable(const char* command)
@@ -225,8 +238,66 @@ RECT TMain1::clientArea()
     return area;
 }
 
+bool TMain1::Import()
+{
+    if (!data::DMKATLEX)
+        throw Error("The catalog selection cannot be received: the add-on's data files are not open");
+    data::TDMKATLEX& dm = *data::DMKATLEX;
+    std::optional<std::string> importError;
+    std::exception_ptr captureError;
+    {
+        win::ClipboardSession clipboard(hwnd());
+        if (clipboard.holds(links.CF_MyFormat)) {
+            if (HANDLE memory = clipboard.data(links.CF_MyFormat)) {
+                win::GlobalLock lock(memory);
+                if (lock) {
+                    // A long selection says how far it has got.
+                    auto progress = [this](std::size_t stored) {
+                        if (stored % 5000 == 0) {
+                            SB1.setText("Importing the catalog selection: " + std::to_string(stored) + " items");
+                            UpdateWindow(SB1.hwnd());
+                        }
+                    };
+                    importError = link::importSelection(lock.bytes(), dm, userNumber(), progress).error;
+                    SB1.setText("");
+                }
+            }
+            // The capture runs after every selection, also one whose import stopped with an error.
+            try {
+                link::Capture(dm, [this] { processPendingMessages(); }).run();
+            } catch (...) {
+                captureError = std::current_exception();
+            }
+        }
+    }
+    // Emptied after every link, whether or not it brought a selection.
+    win::ClipboardSession(hwnd()).empty();
+    bool completed = true;
+    if (importError)
+        completed = ui::guarded([&] { throw Error(*importError); }) && completed;
+    if (captureError)
+        completed = ui::guarded([&] { std::rethrow_exception(captureError); }) && completed;
+    return completed;
+}
+
+LRESULT TMain1::onLinkPerformed()
+{
+    bool completed = false;
+    ui::guarded([&] { completed = Import(); });
+    if (!completed)
+        return 0; // the catalog application's send call then returns 0
+    ReplyMessage(1);
+    link::broadcastLinkMessage(links.WM_Link_Cancelled, hwnd());
+    processPendingMessages();
+    return 1;
+}
+
 LRESULT TMain1::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (links.WM_Link_Performed != 0 && message == links.WM_Link_Performed) {
+        MdiFrame::onMessage(message, wParam, lParam);
+        return onLinkPerformed();
+    }
     switch (message) {
     case WM_COMMAND:
         if (lParam == 0 && LOWORD(wParam) >= IDM_OPEN_KATLEX && LOWORD(wParam) <= IDM_ABOUT) {

@@ -83,6 +83,23 @@ TEST_F(DataModuleStart, ASecondStartWithAnotherDataLocationRepointsEveryName)
     EXPECT_EQ(session.folders("PACOffData").dataFolder, second.location);
 }
 
+TEST_F(DataModuleStart, ADataLocationWithOrWithoutItsTrailingSeparatorGivesTheSameFolders)
+{
+    Company company(folder.path());
+    std::vector<std::vector<std::string>> seen;
+    for (std::string location : {company.location, company.location.substr(0, company.location.size() - 1)}) {
+        SCOPED_TRACE(location);
+        DataModuleEnvironment environment = company.environment(aliases);
+        environment.dataLocation = location;
+        CreateDMKATLEX(environment);
+        EXPECT_EQ(DMKATLEX->dataLocation(), company.location);
+        db::Session session(aliases);
+        seen.push_back({session.folders("PACData").dataFolder, session.folders("PKatlexData").dataFolder,
+                        session.folders("PACOffData").dataFolder});
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+}
+
 TEST_F(DataModuleStart, CopiesOnlyTheMissingDictionaryFilesAndLeavesTheCompanysOwnAlone)
 {
     Company company(folder.path());

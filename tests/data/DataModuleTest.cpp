@@ -86,7 +86,7 @@ TEST_F(DataModuleStart, ASecondStartWithAnotherDataLocationRepointsEveryName)
 TEST_F(DataModuleStart, ADataLocationWithOrWithoutItsTrailingSeparatorGivesTheSameFolders)
 {
     Company company(folder.path());
-    std::vector<std::vector<std::string>> seen;
+    std::vector<std::vector<std::filesystem::path>> seen;
     for (std::string location : {company.location, company.location.substr(0, company.location.size() - 1)}) {
         SCOPED_TRACE(location);
         DataModuleEnvironment environment = company.environment(aliases);

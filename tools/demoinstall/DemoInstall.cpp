@@ -1,5 +1,8 @@
 // pondrick-demo-install [root]: lays the demo host installation below root (default C:\Timberline)
-// in the current Wine prefix and prints where everything went.
+// in the current Wine prefix and prints where everything went. The demo company's host tables are
+// filled with the invented items, vendors and supplier items of DemoCompany.h; installing again
+// puts them back as they were.
+#include "DemoCompany.h"
 #include "HostInstallation.h"
 
 #include "data/DataSources.h"
@@ -28,10 +31,10 @@ int main(int argc, char** argv)
     addBuiltAddOn(host);
     host.sessionAccessCode = "4c81e2d7-03b9-4f5e-a6d2-98b7c0e15d64";
     host.hostDatabases = true;
-    host.vendors = {{"       100", "Graybar Supply Co."},      {"       210", "Consolidated Electrical"},
-                    {"       315", "Ferguson Plumbing Supply"}, {"       420", "Johnstone HVAC Supply"},
-                    {"       525", "Mayer Electric"},           {"       630", "Hajoca Pipe & Valve"},
-                    {"BORDER", "Border States Electric"},        {"WINSUP", "Winnelson Supply"}};
+    const DemoCompany company = generateDemoCompany();
+    host.fillHostDatabases = [&company](pond::db::Database& inventory, pond::db::Database& payables) {
+        writeDemoCompany(company, inventory, payables);
+    };
     try {
         host.layDown();
         // The engine's ODBC driver, so the add-on's data sources can be created at its start.
@@ -52,5 +55,7 @@ int main(int argc, char** argv)
     std::printf("host system folder: %s\nhost shared folder: %s\ncompany data folder: %s\n"
                 "catalog products: %s\\Katlex\n",
                 host.systemDir.c_str(), host.sharedDir.c_str(), host.companyDir.c_str(), root.c_str());
+    std::printf("demo company: %zu item classes, %zu items, %zu vendors, %zu supplier items\n", company.classes.size(),
+                company.items.size(), company.vendors.size(), company.supplierItems.size());
     return 0;
 }

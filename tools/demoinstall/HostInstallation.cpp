@@ -36,6 +36,20 @@ std::string withBackslash(const std::string& path)
     return path.empty() || path.back() == '\\' ? path : path + "\\";
 }
 
+// The data files of `tables` in `folder`, with the journal files SQLite keeps beside them.
+void removeDataFiles(const std::string& folder, const std::vector<db::TableDef>& tables)
+{
+    for (const db::TableDef& table : tables)
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            std::string path = withBackslash(folder) + table.file + suffix;
+            if (DeleteFileA(path.c_str()))
+                continue;
+            DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+                throw Error("Could not remove " + path + ": " + win::systemErrorText(error));
+        }
+}
+
 } // namespace
 
 void createFolders(const std::string& path)
@@ -128,21 +142,33 @@ void HostInstallation::layDown() const
 void HostInstallation::layDownHostDatabases() const
 {
     std::string company = withBackslash(companyDir);
-    std::string inventory = company + "RODEData";
-    data::writeDictionary(inventory, data::hostInventoryTables());
-    data::createTables(inventory, inventory);
+    std::string inventoryFolder = company + "RODEData";
+    removeDataFiles(inventoryFolder, data::hostInventoryTables());
+    data::writeDictionary(inventoryFolder, data::hostInventoryTables());
+    data::createTables(inventoryFolder, inventoryFolder);
     std::string payablesDictionary = withBackslash(systemDir) + "ddf";
+    removeDataFiles(company, data::hostPayablesTables());
     data::writeDictionary(payablesDictionary, data::hostPayablesTables(), true);
     data::createTables(payablesDictionary, company);
+
+    db::Database inventory(db::AliasFolders{inventoryFolder, inventoryFolder});
     db::Database payables(db::AliasFolders{payablesDictionary, company});
-    db::Table master(payables, data::vendorMasterTable().name);
-    master.open();
-    for (const Vendor& vendor : vendors) {
-        master.append();
-        master.field("VENDOR").setString(vendor.code);
-        master.field("VNAME").setString(vendor.name);
-        master.post();
+    db::LongRun inventoryRun(inventory);
+    db::LongRun payablesRun(payables);
+    {
+        db::Table master(payables, data::vendorMasterTable().name);
+        master.open();
+        for (const Vendor& vendor : vendors) {
+            master.append();
+            master.field("VENDOR").setString(vendor.code);
+            master.field("VNAME").setString(vendor.name);
+            master.post();
+        }
     }
+    if (fillHostDatabases)
+        fillHostDatabases(inventory, payables);
+    payablesRun.finish();
+    inventoryRun.finish();
 }
 
 void addBuiltAddOn(HostInstallation& host)

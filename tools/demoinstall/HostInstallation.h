@@ -2,9 +2,14 @@
 // Lays a host installation into the current Wine prefix (or Windows machine): the host's registry key,
 // its system folder with TS.INI, its shared folder with the core library stand-in and the settings
 // file that describes the installation, and the company data folder. Tests lay a fresh one each.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace pond::db {
+class Database;
+}
 
 namespace pond::tools {
 
@@ -28,12 +33,16 @@ struct HostInstallation {
 
     // The host's own databases in the company folder: the PO/IV tables in "RODEData" and the AP
     // vendor master, with its dictionary under the system folder's "ddf". Off: none are written.
+    // Laying them down again replaces the rows of an earlier installation.
     struct Vendor {
         std::string code; // as the host stores it, right-aligned when numeric
         std::string name;
     };
     bool hostDatabases = false;
     std::vector<Vendor> vendors;
+    // Writes further rows into the new, empty tables (the PO/IV database, the AP database), after
+    // `vendors`; all in one long run per database.
+    std::function<void(db::Database& inventory, db::Database& payables)> fillHostDatabases;
 
     // Raises pond::Error naming what could not be written.
     void layDown() const;

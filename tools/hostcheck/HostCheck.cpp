@@ -7,6 +7,7 @@
 #include "hostenv/TSSet.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+#include "tools/support/SignOn.h"
 #include "platform/core/Messages.h"
 
 #include <cstdio>
@@ -61,29 +62,19 @@ void showRows(const std::string& folder, const std::vector<pond::db::TableDef>& 
 
 int main(int argc, char** argv)
 {
-    std::string data, user;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string option = argv[i];
-        if (option == "--data")
-            data = argv[i + 1];
-        else if (option == "--user")
-            user = argv[i + 1];
-        else {
-            std::fprintf(stderr, "usage: pondrick-hostcheck --data <company folder> --user <user id>\n");
-            return 2;
-        }
+    const auto arguments = pond::tools::readSignOnArguments(argc, argv);
+    if (!arguments) {
+        std::fprintf(stderr, "usage: pondrick-hostcheck --data <company folder> --user <user id>\n");
+        return 2;
     }
-    std::string password;
-    if (const char* fromEnvironment = std::getenv("PONDRICK_PASSWORD"))
-        password = fromEnvironment;
-    else
-        std::getline(std::cin, password);
+    const std::string& data = arguments->data;
+    std::string password = pond::tools::readPassword();
 
     ConsoleMessages console;
     pond::ScopedMessages scope(console);
     pond::hostenv::TTSSet ts;
     ts.setPassword(password);
-    ts.setId(user);
+    ts.setId(arguments->user);
     ts.setPathToData(data);
     bool loaded = ts.Load();
 

@@ -12,6 +12,7 @@
 // its answer, so show_katlex returns and the launcher ends.
 #include "platform/win/Library.h"
 #include "resources/resource.h"
+#include "tools/support/SignOn.h"
 
 #include <windows.h>
 
@@ -213,28 +214,20 @@ void visit(const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    std::string data, user, screenshots;
-    std::string dll = "Pondrick.dll";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string option = argv[i];
-        if (option == "--data")
-            data = argv[i + 1];
-        else if (option == "--user")
-            user = argv[i + 1];
-        else if (option == "--dll")
-            dll = argv[i + 1];
-        else if (option == "--screenshots")
-            screenshots = argv[i + 1];
-        else {
-            std::fprintf(stderr, "usage: pondrick-launch --data <folder> --user <id> [--dll <path>] [--screenshots <folder>]\n");
-            return 2;
-        }
+    const auto arguments = pond::tools::readSignOnArguments(argc, argv, {"--dll", "--screenshots"});
+    if (!arguments) {
+        std::fprintf(stderr, "usage: pondrick-launch --data <folder> --user <id> [--dll <path>] [--screenshots <folder>]\n");
+        return 2;
     }
-    std::string password;
-    if (const char* fromEnvironment = std::getenv("PONDRICK_PASSWORD"))
-        password = fromEnvironment;
-    else
-        std::getline(std::cin, password);
+    const std::string& data = arguments->data;
+    const std::string& user = arguments->user;
+    auto option = [&](const char* name, const char* fallback) {
+        auto found = arguments->options.find(name);
+        return found == arguments->options.end() ? std::string(fallback) : found->second;
+    };
+    const std::string dll = option("--dll", "Pondrick.dll");
+    const std::string screenshots = option("--screenshots", "");
+    std::string password = pond::tools::readPassword();
 
     pond::win::Library addOn = pond::win::Library::load(dll);
     if (!addOn) {

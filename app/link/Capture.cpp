@@ -2,6 +2,9 @@
 
 #include "platform/core/Errors.h"
 
+#include <memory>
+#include <vector>
+
 namespace pond::link {
 
 namespace {
@@ -28,26 +31,33 @@ void openIfClosed(db::Table& dataset)
         dataset.open();
 }
 
+// A text field's current value, read in place: valid until its dataset moves.
+std::string_view textOf(const db::Field& field)
+{
+    const std::string* text = std::get_if<std::string>(&field.value());
+    return text ? std::string_view(*text) : std::string_view();
+}
+
+// Exact look-up of `value` on the dataset's current order, whose first segment is `key`.
+bool holds(db::Table& dataset, db::Field& key, std::string_view value)
+{
+    dataset.setKey();
+    key.setString(value);
+    return dataset.gotoKey();
+}
+
 // Appends a row with `values` posted; a row that cannot be posted is dropped.
-void appendRow(db::Table& dataset, std::initializer_list<std::pair<const char*, std::string_view>> values)
+void appendRow(db::Table& dataset, std::initializer_list<std::pair<db::Field*, std::string_view>> values)
 {
     dataset.append();
     try {
-        for (const auto& [name, value] : values)
-            dataset.field(name).setString(value);
+        for (const auto& [field, value] : values)
+            field->setString(value);
         dataset.post();
     } catch (...) {
         dataset.cancel();
         throw;
     }
-}
-
-// Exact look-up of `value` on the dataset's current order, whose first segment is `keyField`.
-bool holds(db::Table& dataset, const char* keyField, std::string_view value)
-{
-    dataset.setKey();
-    dataset.field(keyField).setString(value);
-    return dataset.gotoKey();
 }
 
 } // namespace
@@ -65,10 +75,16 @@ void Capture::run()
     AddVendor();
 }
 
-void Capture::walkSelection(const std::function<void(db::Table&)>& add)
+void Capture::walkSelection(std::initializer_list<db::Table*> written, const std::function<void(db::Table&)>& add)
 {
     AddingLinkRows adding;
     db::Table& trimport = required(dm_.TRImport);
+    // Grids over the datasets the walk moves repaint once, when it ends.
+    std::vector<std::unique_ptr<db::ControlsDisabled>> quiet;
+    quiet.push_back(std::make_unique<db::ControlsDisabled>(trimport));
+    for (db::Table* dataset : written)
+        if (dataset)
+            quiet.push_back(std::make_unique<db::ControlsDisabled>(*dataset));
     // One transaction for the walk, committed also when an error ends it: the rows added stay.
     db::LongRun run(dm_.ptrdata);
     openIfClosed(trimport);
@@ -85,10 +101,13 @@ void Capture::SaveItems()
     db::Table& katlex = required(dm_.katlex);
     openIfClosed(katlex);
     katlex.setIndexFieldNames("katlexcode");
-    walkSelection([this](db::Table& trimport) {
-        TryAddItem(trimport.field("UPC").asString(), trimport.field("CatNum").asString(),
-                   trimport.field("Desc").asString().substr(0, 30));
-    });
+    db::Table& trimport = required(dm_.TRImport);
+    const db::Field& upc = trimport.field("UPC");
+    const db::Field& catNum = trimport.field("CatNum");
+    const db::Field& desc = trimport.field("Desc");
+    // TRImportlu, the catalog rows of the current item link, follows every move of katlex.
+    walkSelection({&katlex, dm_.TRImportlu.get()},
+                  [&](db::Table&) { TryAddItem(textOf(upc), textOf(catNum), textOf(desc).substr(0, 30)); });
     if (processMessages_)
         processMessages_();
 }
@@ -96,9 +115,10 @@ void Capture::SaveItems()
 void Capture::TryAddItem(std::string_view upc, std::string_view venitem, std::string_view desc)
 {
     db::Table& katlex = required(dm_.katlex);
-    if (holds(katlex, "katlexcode", upc))
+    db::Field& katlexcode = katlex.field("katlexcode");
+    if (holds(katlex, katlexcode, upc))
         return;
-    appendRow(katlex, {{"katlexcode", upc}, {"altcode1", venitem}, {"altcode3", desc}});
+    appendRow(katlex, {{&katlexcode, upc}, {&katlex.field("altcode1"), venitem}, {&katlex.field("altcode3"), desc}});
 }
 
 void Capture::AddVendor()
@@ -106,17 +126,19 @@ void Capture::AddVendor()
     db::Table& katlexvendors = required(dm_.katlexvendors);
     openIfClosed(katlexvendors);
     katlexvendors.setIndexFieldNames("katlexven");
-    walkSelection([this](db::Table& trimport) {
-        TryAddVendor(trimport.field("MfrName").asString(), getVenitemcode(trimport.field("UPC").asString()));
-    });
+    db::Table& trimport = required(dm_.TRImport);
+    const db::Field& upc = trimport.field("UPC");
+    const db::Field& mfrName = trimport.field("MfrName");
+    walkSelection({&katlexvendors}, [&](db::Table&) { TryAddVendor(textOf(mfrName), getVenitemcode(textOf(upc))); });
 }
 
 void Capture::TryAddVendor(std::string_view ven, std::string_view mfrno)
 {
     db::Table& katlexvendors = required(dm_.katlexvendors);
-    if (holds(katlexvendors, "katlexven", ven))
+    db::Field& katlexven = katlexvendors.field("katlexven");
+    if (holds(katlexvendors, katlexven, ven))
         return;
-    appendRow(katlexvendors, {{"katlexven", ven}, {"altven1", mfrno}});
+    appendRow(katlexvendors, {{&katlexven, ven}, {&katlexvendors.field("altven1"), mfrno}});
 }
 
 } // namespace pond::link

@@ -10,6 +10,7 @@
 #include "data/DataModule.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -44,9 +45,9 @@ public:
     void TryAddVendor(std::string_view ven, std::string_view mfrno);
 
 private:
-    // Runs `add` for every TRImport row in UPC order, inside one transaction of the private store
-    // and with addok set.
-    void walkSelection(const std::function<void(db::Table& trimport)>& add);
+    // Runs `add` for every TRImport row in UPC order, inside one transaction of the private store,
+    // with addok set and the controls of TRImport and the `written` datasets disabled.
+    void walkSelection(std::initializer_list<db::Table*> written, const std::function<void(db::Table& trimport)>& add);
 
     data::TDMKATLEX& dm_;
     MessagePump processMessages_;

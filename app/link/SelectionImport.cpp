@@ -67,6 +67,7 @@ ImportResult importSelection(std::string_view block, data::TDMKATLEX& dm, const 
     try {
         SelectionReader reader(zeroTerminated(block), toNumber);
         db::LongRun run(dm.ptrdata);
+        db::ControlsDisabled quiet(trimport); // grids over the selection repaint once, at the end
         try {
             trimport.open();
             ColumnFields fields = fieldsOf(trimport);

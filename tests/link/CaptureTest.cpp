@@ -131,6 +131,23 @@ TEST_F(CaptureTest, AnErrorEndsTheCaptureAtItsRowKeepsTheRowsBeforeAndSkipsTheVe
     EXPECT_EQ(vendors().size(), 1u);
 }
 
+TEST_F(CaptureTest, GridsRepaintWhenAWalkEndsNotForEveryRow)
+{
+    std::string lines;
+    for (int i = 0; i < 50; ++i)
+        lines += "111111-" + std::to_string(10000 + i) + "\tACME " + std::to_string(i % 5) + "\tB\tBOX\r\n";
+    ASSERT_FALSE(import(kHeader + lines).error);
+    for (db::Table* dataset : {dm->TRImport.get(), dm->katlex.get(), dm->katlexvendors.get()})
+        dataset->open();
+    Repaints selection(*dm->TRImport), itemLinks(*dm->katlex), vendorLinks(*dm->katlexvendors);
+    Capture(*dm).run();
+    EXPECT_LE(selection.count, 2); // once per walk
+    EXPECT_LE(itemLinks.count, 1);
+    EXPECT_LE(vendorLinks.count, 1);
+    EXPECT_EQ(dm->katlex->recordCount(), 50);
+    EXPECT_EQ(dm->katlexvendors->recordCount(), 5);
+}
+
 TEST(ManufacturerCode, IsTheFirstSixCharactersOfTheUpc)
 {
     EXPECT_EQ(getVenitemcode("012345-00001"), "012345");

@@ -40,6 +40,15 @@ protected:
         return rows;
     }
 
+    // Counts what a grid over a dataset would be told to repaint.
+    struct Repaints : db::TableObserver {
+        explicit Repaints(db::Table& table) : table(table) { table.addObserver(*this); }
+        ~Repaints() { table.removeObserver(*this); }
+        void tableChanged(db::Table&) override { ++count; }
+        db::Table& table;
+        int count = 0;
+    };
+
     data::test::TempFolder folder;
     db::MemoryAliasStore aliases;
     std::unique_ptr<data::test::Company> company;

@@ -122,13 +122,20 @@ TEST_F(SelectionImport, CommitsTheRowsBeforeAnErrorAndHoldsNoLockAfterwards)
     EXPECT_EQ(committedRows(file), 1);
 }
 
-TEST_F(SelectionImport, ReportsEachStoredLine)
+TEST_F(SelectionImport, ReportsEachStoredLineAndLetsGridsRepaintOnceAtTheEnd)
 {
-    std::vector<std::size_t> reported;
-    ImportResult result = importSelection(kHeader + kBox + kLid + "\r\n", *dm, cLocaleNumber(),
-                                          [&](std::size_t stored) { reported.push_back(stored); });
-    EXPECT_EQ(result.stored, 2u);
-    EXPECT_EQ(reported, (std::vector<std::size_t>{1, 2}));
+    dm->TRImport->open();
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped by an error" : "to the end");
+        std::vector<std::size_t> reported;
+        Repaints grid(*dm->TRImport);
+        ImportResult result = importSelection(kHeader + kBox + kLid + kBox + (stopped ? "\r\n" : ""), *dm,
+                                              cLocaleNumber(), [&](std::size_t stored) { reported.push_back(stored); });
+        EXPECT_EQ(result.stored, 3u);
+        EXPECT_EQ(reported, (std::vector<std::size_t>{1, 2, 3}));
+        EXPECT_EQ(grid.count, 1);
+        EXPECT_FALSE(dm->TRImport->controlsDisabled());
+    }
 }
 
 TEST_F(SelectionImport, AnImportWithoutTheStoreReportsIt)

@@ -16,10 +16,13 @@ std::vector<TDataSetProvider::Row> TDataSetProvider::fetch() const
     vendors.open();
     db::Field& code = vendors.field("VENDOR");
     db::Field& name = vendors.field("VNAME");
+    // Only the two columns the copy keeps are read; the vendor master has 125.
     std::vector<Row> rows;
-    db::ControlsDisabled quiet(vendors);
-    for (vendors.first(); !vendors.eof(); vendors.next())
-        rows.push_back({code.asString(), name.asString()});
+    vendors.scan({&code, &name}, [&](const std::vector<db::Value>& values) {
+        Row& row = rows.emplace_back();
+        row.VENDOR = db::convert::toText(code.def(), values[0]);
+        row.VNAME = db::convert::toText(name.def(), values[1]);
+    });
     vendors.first();
     return rows;
 }

@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace pond::db {
 
@@ -311,38 +312,39 @@ static std::string whereSql(const std::vector<std::string>& conditions) {
     return sql;
 }
 
+void Table::readValue(sqlite::Statement& statement, int column, const FieldDef& field, Value& value) {
+    if (statement.columnType(column) == SQLITE_NULL) {
+        value = std::monostate{};
+        return;
+    }
+    switch (field.type) {
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::Word:
+    case FieldType::Logical:
+        value = statement.columnInt(column);
+        break;
+    case FieldType::Float:
+    case FieldType::Decimal:
+        value = statement.columnDouble(column);
+        break;
+    default: {
+        std::string_view text = statement.columnText(column);
+        if (text.empty())
+            value = std::monostate{};
+        else if (auto held = std::get_if<std::string>(&value))
+            held->assign(text); // keeps the memory the value held
+        else
+            value = std::string(text);
+    }
+    }
+}
+
 void Table::readRow(sqlite::Statement& statement, Row& row) const {
     row.rowid = statement.columnInt(0);
     row.values.resize(def_.fields.size());
-    for (size_t i = 0; i < def_.fields.size(); ++i) {
-        int column = static_cast<int>(i) + 1;
-        Value& value = row.values[i];
-        if (statement.columnType(column) == SQLITE_NULL) {
-            value = std::monostate{};
-            continue;
-        }
-        switch (def_.fields[i].type) {
-        case FieldType::Integer:
-        case FieldType::SmallInt:
-        case FieldType::Word:
-        case FieldType::Logical:
-            value = statement.columnInt(column);
-            break;
-        case FieldType::Float:
-        case FieldType::Decimal:
-            value = statement.columnDouble(column);
-            break;
-        default: {
-            std::string_view text = statement.columnText(column);
-            if (text.empty())
-                value = std::monostate{};
-            else if (auto held = std::get_if<std::string>(&value))
-                held->assign(text);
-            else
-                value = std::string(text);
-        }
-        }
-    }
+    for (size_t i = 0; i < def_.fields.size(); ++i)
+        readValue(statement, static_cast<int>(i) + 1, def_.fields[i], row.values[i]);
 }
 
 void Table::fetch(sqlite::Statement& statement, int limit, std::vector<Row>& rows, size_t& used) {
@@ -658,6 +660,39 @@ bool Table::locate(std::string_view fieldName, std::string_view value) {
     standOn(spare_, false);
     changed();
     return true;
+}
+
+// ---------------------------------------------------------------- reading every row at once
+
+void Table::scan(const std::vector<Field*>& fields, const std::function<void(const std::vector<Value>&)>& row) {
+    requireActive();
+    checkBrowseMode();
+    if (fields.empty())
+        throw Error("Table " + def_.name + ": a scan needs at least one field");
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (&fields[i]->table() != this)
+            throw Error("Table " + def_.name + ": field " + fields[i]->name() + " belongs to another table");
+        sql += (i ? ", " : "") + sqlite::quoted(fields[i]->name());
+    }
+    std::vector<std::string> conditions;
+    if (master_)
+        conditions.push_back(filterSql());
+    sql += " FROM " + sqlite::quoted(def_.name) + whereSql(conditions) + orderSql(Direction::Forward);
+    std::optional<sqlite::Statement> select;
+    try {
+        select.emplace(file_->connection(), sql);
+    } catch (const Error& error) {
+        throw Error("Table " + def_.name + ": " + error.what());
+    }
+    bindFilter(*select);
+    std::vector<Value> values(fields.size());
+    sqlite::ResetOnExit reset(*select);
+    while (select->step()) {
+        for (size_t i = 0; i < fields.size(); ++i)
+            readValue(*select, static_cast<int>(i), fields[i]->def(), values[i]);
+        row(values);
+    }
 }
 
 // ---------------------------------------------------------------- changing

@@ -128,6 +128,12 @@ public:
     // The first row, in the current order, whose field equals the whole value, case ignored.
     bool locate(std::string_view fieldName, std::string_view value);
 
+    // --- reading every row at once
+    // Hands `row` the values of `fields`, in that order, of every row the dataset shows, in its
+    // order, read from the file in one statement: a copy of many rows that needs few of the fields.
+    // A pending edit is posted first, as by a move; the dataset stays where it stands.
+    void scan(const std::vector<Field*>& fields, const std::function<void(const std::vector<Value>&)>& row);
+
     // --- changing
     void append(); // runs beforeInsert first; a SilentAbort thrown there leaves the dataset as it was
     void edit();   // on an empty dataset, an insert
@@ -167,6 +173,7 @@ private:
     void useOrder(const IndexDef* order);
     // The fetches fill `rows` from its start, reusing the memory of the rows it held before.
     void readRow(sqlite::Statement& statement, Row& row) const;
+    static void readValue(sqlite::Statement& statement, int column, const FieldDef& field, Value& value);
     void fetch(sqlite::Statement& statement, int limit, std::vector<Row>& rows, size_t& used);
     void fetchFrom(const Row& from, Direction direction, int limit, std::vector<Row>& rows);
     void fetchEnd(Direction direction, int limit, std::vector<Row>& rows);

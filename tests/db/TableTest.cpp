@@ -282,6 +282,10 @@ TEST_F(DbTest, WalksFollowTheIndexOrderBothWaysWithEmptyAndEqualKeys) {
         expected.push_back(std::to_string(key.number));
 
     EXPECT_EQ(walk(sample, "small"), expected);
+    std::vector<std::string> scanned;
+    Field& small = sample.field("small");
+    sample.scan({&small}, [&](const std::vector<Value>& values) { scanned.push_back(convert::toText(small.def(), values[0])); });
+    EXPECT_EQ(scanned, expected);
 
     std::vector<std::string> backward;
     for (sample.last(); !sample.bof(); sample.prior())
@@ -505,6 +509,41 @@ TEST_F(DbTest, MovingPostsAPendingEditAndAnUntouchedAppendAddsNothing) {
     links.append();
     links.first();
     EXPECT_EQ(links.recordCount(), 2);
+}
+
+TEST_F(DbTest, AScanReadsTheRowsShownAfterPostingAPendingEditAndStaysOnItsRow) {
+    Table links(database, "KATLEX");
+    links.setIndexFieldNames("katlexcode");
+    Table catalog(database, "TRImport");
+    catalog.setIndexName("trimport_0");
+    catalog.setMaster(&links, "katlexcode");
+    links.open();
+    catalog.open();
+    appendRow(links, {{"katlexcode", "ABC123-00003"}, {"itemcode", "THREE"}});
+    appendRow(links, {{"katlexcode", "ABC123-00001"}});
+    appendRow(links, {{"katlexcode", "ABC123-00002"}, {"itemcode", "TWO"}});
+    links.first();
+    links.next();
+    appendRow(catalog, {{"MfrName", "Maker of two"}});
+    links.edit();
+    links.field("itemcode").setString("CHANGED");
+
+    std::vector<std::pair<std::string, Value>> seen;
+    links.scan({&links.field("katlexcode"), &links.field("itemcode")},
+               [&](const std::vector<Value>& values) { seen.emplace_back(std::get<std::string>(values[0]), values[1]); });
+    std::vector<std::pair<std::string, Value>> expected = {
+        {"ABC123-00001", Value{}}, {"ABC123-00002", Value{"CHANGED"}}, {"ABC123-00003", Value{"THREE"}}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(links.state(), TableState::Browse);
+    EXPECT_EQ(links.field("katlexcode").asString(), "ABC123-00002");
+
+    std::vector<std::string> makers;
+    catalog.scan({&catalog.field("MfrName")},
+                 [&](const std::vector<Value>& values) { makers.push_back(std::get<std::string>(values[0])); });
+    EXPECT_EQ(makers, (std::vector<std::string>{"Maker of two"})) << "a detail's scan keeps to its master's rows";
+
+    EXPECT_THROW(links.scan({&catalog.field("UPC")}, [](const std::vector<Value>&) {}), pond::Error);
+    EXPECT_THROW(links.scan({}, [](const std::vector<Value>&) {}), pond::Error);
 }
 
 // ---------------------------------------------------------------- master and detail

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 using pond::app::Tindustry;
 
@@ -61,4 +64,33 @@ TEST(IndustryDialog, OffersTheItemsInOrderWithTheFirstPreselected)
 
     whenShown([](Tindustry& dialog) { SendMessageA(dialog.item(IDCANCEL), BM_CLICK, 0, 0); });
     EXPECT_EQ(Tindustry::choose({"HVAC", "Plumbing"}, nullptr), std::nullopt);
+}
+
+TEST(IndustryDialog, WorksFromTheKeyboard)
+{
+    // Keys go to the control with the focus, as typed; the dialog's own navigation answers them.
+    auto press = [](UINT key) {
+        HWND focus = GetFocus();
+        PostMessageA(focus, WM_KEYDOWN, key, 0);
+        PostMessageA(focus, WM_KEYUP, key, 0xC0000000);
+    };
+    struct Case {
+        const char* name;
+        std::vector<UINT> keys;
+        std::optional<std::string> chosen;
+    };
+    const Case cases[] = {
+        {"Enter takes the preselected item", {VK_RETURN}, "HVAC"},
+        {"Escape cancels", {VK_ESCAPE}, std::nullopt},
+        {"arrow keys move within the group", {VK_DOWN, VK_RETURN}, "Plumbing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<UINT> keys = c.keys;
+        whenShown([keys, press](Tindustry&) {
+            for (UINT key : keys)
+                press(key);
+        });
+        EXPECT_EQ(Tindustry::choose({"HVAC", "Plumbing", "Electrical"}, nullptr), c.chosen);
+    }
 }

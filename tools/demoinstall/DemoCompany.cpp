@@ -42,7 +42,6 @@ private:
 constexpr std::uint64_t kSeed = 20240611;
 
 enum class Trade { Electrical, Plumbing, Hvac, General, Services };
-constexpr Trade kSupplyTrades[] = {Trade::Electrical, Trade::Plumbing, Trade::Hvac};
 
 using Words = std::vector<const char*>;
 
@@ -435,7 +434,7 @@ std::map<Trade, std::vector<std::size_t>> addVendors(DemoCompany& company, Rando
         if (random.chance(75)) {
             int number = 0;
             do
-                number = 100 + 5 * static_cast<int>(random.below(1980));
+                number = 100 + 5 * static_cast<int>(random.below(4000));
             while (!numbers.insert(number).second);
             vendor.code = data::Formatsupplier(std::to_string(number));
         } else {
@@ -450,8 +449,7 @@ std::map<Trade, std::vector<std::size_t>> addVendors(DemoCompany& company, Rando
         vendor.fax = random.chance(60) ? phone(random, place) : std::string();
         vendor.contact = std::string(random.pick(kFirstNames)) + " " + random.pick(kLastNames);
         vendor.discountPercent = trade == Trade::Services ? 0 : static_cast<double>(random.below(3));
-        vendor.suppliesItems = trade != Trade::Services;
-        if (vendor.suppliesItems)
+        if (trade != Trade::Services)
             byTrade[trade].push_back(company.vendors.size());
         company.vendors.push_back(std::move(vendor));
     }
@@ -545,81 +543,52 @@ void writeClasses(const DemoCompany& company, db::Table& classes)
 
 void writeItems(const DemoCompany& company, db::Table& items, Random& random)
 {
-    db::Field& code = items.field("itemcode");
-    db::Field& description = items.field("itemdescription");
-    db::Field& itemClass = items.field("class");
-    db::Field& received = items.field("lastreceiveddate");
-    db::Field& markup = items.field("markup");
-    db::Field& onHand = items.field("quantityonhand");
-    db::Field& onOrder = items.field("quantityonorder");
-    db::Field& bin = items.field("binlocation");
-    db::Field& stockingUnit = items.field("stockinguom");
-    db::Field& purchaseUnit = items.field("defaultpouom");
-    db::Field& costing = items.field("costingmethod");
-    db::Field& nonStock = items.field("nonstockitem");
-    db::Field& stamp = items.field("datestamp");
-    db::Field& recentCost = items.field("mostrecentcost");
-    db::Field& standardCost = items.field("standardcost");
-    db::Field& value = items.field("valueonhand");
-    std::vector<db::Field*> flags = {&items.field("usestandardcost"), &items.field("l1"), &items.field("l2")};
-    db::Field& taxable = items.field("taxable");
     for (const DemoItem& item : company.items) {
         items.append();
-        code.setString(item.code);
-        description.setString(item.description);
-        itemClass.setString(item.itemClass);
-        Date last = date(random);
-        received.setDate(last);
-        stamp.setDate(last);
-        markup.setFloat(static_cast<double>(15 + 5 * random.below(5)));
-        onHand.setFloat(item.quantityOnHand);
-        onOrder.setFloat(random.chance(10) ? static_cast<double>(5 * (1 + random.below(20))) : 0.0);
-        bin.setString(item.binLocation);
-        stockingUnit.setString(item.unit);
-        purchaseUnit.setString(item.unit);
-        costing.setInteger(1);
-        nonStock.setBoolean(item.nonStock);
-        for (db::Field* flag : flags)
-            flag->setBoolean(false);
-        taxable.setBoolean(true);
-        recentCost.setFloat(item.cost);
-        standardCost.setFloat(item.cost);
-        value.setFloat(item.cost * item.quantityOnHand);
+        items.field("itemcode").setString(item.code);
+        items.field("itemdescription").setString(item.description);
+        items.field("class").setString(item.itemClass);
+        Date received = date(random);
+        items.field("lastreceiveddate").setDate(received);
+        items.field("datestamp").setDate(received);
+        items.field("markup").setFloat(static_cast<double>(15 + 5 * random.below(5)));
+        items.field("quantityonhand").setFloat(item.quantityOnHand);
+        items.field("quantityonorder").setFloat(random.chance(10) ? static_cast<double>(5 * (1 + random.below(20))) : 0.0);
+        items.field("binlocation").setString(item.binLocation);
+        items.field("stockinguom").setString(item.unit);
+        items.field("defaultpouom").setString(item.unit);
+        items.field("costingmethod").setInteger(1);
+        items.field("nonstockitem").setBoolean(item.nonStock);
+        items.field("taxable").setBoolean(true);
+        for (const char* flag : {"usestandardcost", "l1", "l2"})
+            items.field(flag).setBoolean(false);
+        items.field("mostrecentcost").setFloat(item.cost);
+        items.field("standardcost").setFloat(item.cost);
+        items.field("valueonhand").setFloat(item.cost * item.quantityOnHand);
         items.post();
     }
 }
 
 void writeSupplierItems(const DemoCompany& company, db::Table& supplierItems, Random& random)
 {
-    db::Field& item = supplierItems.field("itemcode");
-    db::Field& supplier = supplierItems.field("supplier");
-    db::Field& start = supplierItems.field("startdate");
-    db::Field& number = supplierItems.field("suppliersitemcode");
-    db::Field& preferred = supplierItems.field("preferred");
-    db::Field& totalDays = supplierItems.field("totdeldays");
-    db::Field& lastDays = supplierItems.field("lastdeldays");
-    db::Field& deliveries = supplierItems.field("nodeliveries");
-    db::Field& contract = supplierItems.field("contractprice");
-    db::Field& quote = supplierItems.field("quoteno");
-    db::Field& recent = supplierItems.field("mostrecentprice");
     int quotes = 4100;
     for (const DemoSupplierItem& row : company.supplierItems) {
         supplierItems.append();
-        item.setString(row.itemCode);
-        supplier.setString(row.supplier);
-        start.setDate(date(random));
-        number.setString(row.catalogNumber);
-        preferred.setBoolean(row.preferred);
-        int count = static_cast<int>(random.below(40));
-        int last = 1 + static_cast<int>(random.below(10));
-        deliveries.setInteger(count);
-        lastDays.setInteger(count ? last : 0);
-        totalDays.setInteger(count * (1 + static_cast<int>(random.below(8))));
+        supplierItems.field("itemcode").setString(row.itemCode);
+        supplierItems.field("supplier").setString(row.supplier);
+        supplierItems.field("startdate").setDate(date(random));
+        supplierItems.field("suppliersitemcode").setString(row.catalogNumber);
+        supplierItems.field("preferred").setBoolean(row.preferred);
+        int deliveries = static_cast<int>(random.below(40));
+        int lastDays = 1 + static_cast<int>(random.below(10));
+        supplierItems.field("nodeliveries").setInteger(deliveries);
+        supplierItems.field("lastdeldays").setInteger(deliveries ? lastDays : 0);
+        supplierItems.field("totdeldays").setInteger(deliveries * (1 + static_cast<int>(random.below(8))));
         if (row.preferred && random.chance(20)) {
-            contract.setFloat(std::round(row.price * 95) / 100);
-            quote.setString("Q" + std::to_string(++quotes));
+            supplierItems.field("contractprice").setFloat(std::round(row.price * 95) / 100);
+            supplierItems.field("quoteno").setString("Q" + std::to_string(++quotes));
         }
-        recent.setFloat(row.price);
+        supplierItems.field("mostrecentprice").setFloat(row.price);
         supplierItems.post();
     }
 }
@@ -649,6 +618,9 @@ void writeVendors(const DemoCompany& company, db::Table& master)
 
 DemoCompany generateDemoCompany(std::size_t vendors)
 {
+    // The invented names give each trade a few hundred; past that the codes and names would repeat.
+    if (vendors > kMostDemoVendors)
+        throw Error("The demo company has names for at most " + std::to_string(kMostDemoVendors) + " vendors");
     DemoCompany company;
     Random random(kSeed);
     addItems(company, random);

@@ -33,7 +33,6 @@ struct DemoVendor {
     std::string name;
     std::string street, city, state, zip, phone, fax, contact;
     double discountPercent = 0;
-    bool suppliesItems = false; // distributors; the others are rentals, services and the like
 };
 
 struct DemoSupplierItem {
@@ -52,8 +51,11 @@ struct DemoCompany {
 };
 
 inline constexpr std::size_t kDemoVendors = 320;
+inline constexpr std::size_t kMostDemoVendors = 1000;
 
-// Every item of the demo's product families (about three thousand) and `vendors` AP vendors.
+// Every item of the demo's product families (about three thousand) and `vendors` AP vendors:
+// distributors of each trade, general suppliers and service vendors. Raises pond::Error for more
+// than kMostDemoVendors.
 DemoCompany generateDemoCompany(std::size_t vendors = kDemoVendors);
 
 // Appends the rows to empty host tables: icclass, itmmastr and icsuppitms in `inventory`,

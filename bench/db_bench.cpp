@@ -2,51 +2,32 @@
 // statements, on one table of N rows, and prints one line per workload:
 //     NAME rows=N ratio=R      R = layer time / raw time
 //     NAME_growth rows=N ratio=G   G = layer time at N rows / layer time at N/2 rows
+#include "bench/BenchSupport.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <numeric>
-#include <random>
 #include <string>
 #include <vector>
 
 using namespace pond::db;
+using pond::bench::scattered;
+using pond::bench::secondsOf;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const char* const textColumns[] = {"descr", "maker", "catnum", "unit", "comm", "user"};
 const char* const realColumns[] = {"list", "col1", "col2", "col3", "resale"};
-
-double secondsOf(const std::function<void()>& work) {
-    auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 std::string keyOf(long long i) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "K%011lld", i);
     return buffer;
-}
-
-// Keys in an order unrelated to the insertion order, so index order and row order differ. A
-// multiplier without a common factor with the row count makes this a permutation.
-long long scattered(long long i, long long rows) {
-    static const long long multipliers[] = {7919, 7927, 7933};
-    for (long long multiplier : multipliers)
-        if (std::gcd(multiplier, rows) == 1)
-            return (i * multiplier) % rows;
-    return i;
 }
 
 void fail(sqlite3* db, const char* what) {
@@ -289,32 +270,12 @@ std::pair<Timings, Timings> measure(long long rows, const std::filesystem::path&
 } // namespace
 
 int main(int argc, char** argv) {
-    long long rows = 1000000;
-    std::string suffix;
-    int rounds = 3;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--rows" && i + 1 < argc)
-            rows = std::atoll(argv[++i]);
-        else if (arg == "--suffix" && i + 1 < argc)
-            suffix = argv[++i];
-        else if (arg == "--rounds" && i + 1 < argc)
-            rounds = std::atoi(argv[++i]);
-        else {
-            std::fprintf(stderr, "usage: db_bench [--rows N] [--suffix TEXT] [--rounds R]\n");
-            return 2;
-        }
-    }
-    if (rows < 2) {
-        std::fprintf(stderr, "db_bench: --rows needs at least 2\n");
-        return 2;
-    }
-    std::random_device random;
-    auto base = std::filesystem::temp_directory_path() / ("pond-db-bench-" + std::to_string(random()));
-    int status = 0;
+    const pond::bench::Options options = pond::bench::parseOptions(argc, argv, "db_bench", 1000000, 2);
+    const long long rows = options.rows;
+    pond::bench::ScratchFolder base("pond-db-bench-");
     try {
-        auto [layerHalf, rawHalf] = measure(rows / 2, base / "half", rounds);
-        auto [layer, raw] = measure(rows, base / "full", rounds);
+        auto [layerHalf, rawHalf] = measure(rows / 2, base.path() / "half", options.rounds);
+        auto [layer, raw] = measure(rows, base.path() / "full", options.rounds);
         auto report = [](long long n, const Timings& layer, const Timings& raw) {
             std::fprintf(stderr,
                          "seconds at %lld rows (layer/raw): walk %.3f/%.3f, look-up %.3f/%.3f, look-up+post %.3f/%.3f\n",
@@ -323,7 +284,7 @@ int main(int argc, char** argv) {
         report(rows / 2, layerHalf, rawHalf);
         report(rows, layer, raw);
         auto line = [&](const char* name, double ratio, long long n) {
-            std::printf("%s%s rows=%lld ratio=%.2f\n", name, suffix.c_str(), n, ratio);
+            std::printf("%s%s rows=%lld ratio=%.2f\n", name, options.suffix.c_str(), n, ratio);
         };
         line("walk_index", layer.walk / raw.walk, rows);
         line("lookup_exact", layer.lookUp / raw.lookUp, rows);
@@ -333,9 +294,7 @@ int main(int argc, char** argv) {
         line("lookup_post_growth", layer.lookUpPost / layerHalf.lookUpPost, rows);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "db_bench: %s\n", error.what());
-        status = 1;
+        return 1;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(base, ignored);
-    return status;
+    return 0;
 }

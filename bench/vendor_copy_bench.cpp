@@ -3,6 +3,7 @@
 // columns (VENDOR, VNAME) in the same order through one prepared statement into the same rows.
 // The vendor master is the host's 125-field table with names, addresses and amounts filled in.
 //     vendor_copy rows=N ratio=R      R = copy time / raw time
+#include "bench/BenchSupport.h"
 #include "data/StoreBuilder.h"
 #include "data/Tables.h"
 #include "data/VendorCopy.h"
@@ -12,30 +13,20 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <numeric>
-#include <random>
 #include <string>
 #include <vector>
 
 using namespace pond;
+using bench::scattered;
+using bench::secondsOf;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 using Row = data::TClientDataSet::Row;
-
-double secondsOf(const std::function<void()>& work)
-{
-    auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -47,17 +38,6 @@ void check(sqlite3* db, int rc, const char* what)
 {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
-// Codes in an order unrelated to the order the vendors were entered; a multiplier without a common
-// factor with the row count makes this a permutation.
-long long scattered(long long i, long long rows)
-{
-    static const long long multipliers[] = {7919, 7927, 7933};
-    for (long long multiplier : multipliers)
-        if (std::gcd(multiplier, rows) == 1)
-            return (i * multiplier) % rows;
-    return i;
 }
 
 // The host's stored form: numbers right-aligned in ten characters, one code in ten in letters.
@@ -201,44 +181,21 @@ double raw(const VendorMaster& master)
 
 int main(int argc, char** argv)
 {
-    long long rows = 100000;
-    std::string suffix;
-    int rounds = 3;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--rows" && i + 1 < argc)
-            rows = std::atoll(argv[++i]);
-        else if (arg == "--suffix" && i + 1 < argc)
-            suffix = argv[++i];
-        else if (arg == "--rounds" && i + 1 < argc)
-            rounds = std::atoi(argv[++i]);
-        else {
-            std::fprintf(stderr, "usage: vendor_copy_bench [--rows N] [--suffix TEXT] [--rounds R]\n");
-            return 2;
-        }
-    }
-    if (rows < 1 || rounds < 1) {
-        std::fprintf(stderr, "vendor_copy_bench: --rows and --rounds need at least 1\n");
-        return 2;
-    }
-    std::random_device random;
-    fs::path folder = fs::temp_directory_path() / ("pond-vendor-copy-bench-" + std::to_string(random()));
-    int status = 0;
+    const bench::Options options = bench::parseOptions(argc, argv, "vendor_copy_bench", 100000, 1);
+    bench::ScratchFolder folder("pond-vendor-copy-bench-");
     try {
-        VendorMaster master(rows, folder);
+        VendorMaster master(options.rows, folder.path());
         // The best of a few rounds, alternating, so that neither side profits from a warmer cache.
         double bestLayer = 1e30, bestRaw = 1e30;
-        for (int round = 0; round < rounds; ++round) {
+        for (int round = 0; round < options.rounds; ++round) {
             bestRaw = std::min(bestRaw, raw(master));
             bestLayer = std::min(bestLayer, layer(master));
         }
-        std::fprintf(stderr, "seconds at %lld rows (copy/raw): %.3f/%.3f\n", rows, bestLayer, bestRaw);
-        std::printf("vendor_copy%s rows=%lld ratio=%.2f\n", suffix.c_str(), rows, bestLayer / bestRaw);
+        std::fprintf(stderr, "seconds at %lld rows (copy/raw): %.3f/%.3f\n", options.rows, bestLayer, bestRaw);
+        std::printf("vendor_copy%s rows=%lld ratio=%.2f\n", options.suffix.c_str(), options.rows, bestLayer / bestRaw);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vendor_copy_bench: %s\n", error.what());
-        status = 1;
+        return 1;
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    return status;
+    return 0;
 }

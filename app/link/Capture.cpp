@@ -31,10 +31,10 @@ void openIfClosed(db::Table& dataset)
         dataset.open();
 }
 
-// A text field's current value, read in place: valid until its dataset moves.
-std::string_view textOf(const db::Field& field)
+// A text value read in place.
+std::string_view textOf(const db::Value& value)
 {
-    const std::string* text = std::get_if<std::string>(&field.value());
+    const std::string* text = std::get_if<std::string>(&value);
     return text ? std::string_view(*text) : std::string_view();
 }
 
@@ -75,7 +75,8 @@ void Capture::run()
     AddVendor();
 }
 
-void Capture::walkSelection(std::initializer_list<db::Table*> written, const std::function<void(db::Table&)>& add)
+void Capture::walkSelection(std::initializer_list<db::Table*> written, std::initializer_list<const char*> columns,
+                            const std::function<void(const std::vector<db::Value>&)>& add)
 {
     AddingLinkRows adding;
     db::Table& trimport = required(dm_.TRImport);
@@ -89,8 +90,12 @@ void Capture::walkSelection(std::initializer_list<db::Table*> written, const std
     db::LongRun run(dm_.ptrdata);
     openIfClosed(trimport);
     trimport.setIndexFieldNames("UPC");
-    for (trimport.first(); !trimport.eof(); trimport.next())
-        add(trimport);
+    std::vector<db::Field*> fields;
+    for (const char* name : columns)
+        fields.push_back(&trimport.field(name));
+    // Only the columns the walk needs, read in one pass along the UPC index.
+    trimport.scan(fields, add);
+    trimport.last(); // where a walk to the end leaves the selection
     run.finish();
 }
 
@@ -101,13 +106,10 @@ void Capture::SaveItems()
     db::Table& katlex = required(dm_.katlex);
     openIfClosed(katlex);
     katlex.setIndexFieldNames("katlexcode");
-    db::Table& trimport = required(dm_.TRImport);
-    const db::Field& upc = trimport.field("UPC");
-    const db::Field& catNum = trimport.field("CatNum");
-    const db::Field& desc = trimport.field("Desc");
     // TRImportlu, the catalog rows of the current item link, follows every move of katlex.
-    walkSelection({&katlex, dm_.TRImportlu.get()},
-                  [&](db::Table&) { TryAddItem(textOf(upc), textOf(catNum), textOf(desc).substr(0, 30)); });
+    walkSelection({&katlex, dm_.TRImportlu.get()}, {"UPC", "CatNum", "Desc"}, [&](const std::vector<db::Value>& row) {
+        TryAddItem(textOf(row[0]), textOf(row[1]), textOf(row[2]).substr(0, 30));
+    });
     if (processMessages_)
         processMessages_();
 }
@@ -126,10 +128,9 @@ void Capture::AddVendor()
     db::Table& katlexvendors = required(dm_.katlexvendors);
     openIfClosed(katlexvendors);
     katlexvendors.setIndexFieldNames("katlexven");
-    db::Table& trimport = required(dm_.TRImport);
-    const db::Field& upc = trimport.field("UPC");
-    const db::Field& mfrName = trimport.field("MfrName");
-    walkSelection({&katlexvendors}, [&](db::Table&) { TryAddVendor(textOf(mfrName), getVenitemcode(textOf(upc))); });
+    walkSelection({&katlexvendors}, {"UPC", "MfrName"}, [&](const std::vector<db::Value>& row) {
+        TryAddVendor(textOf(row[1]), getVenitemcode(textOf(row[0])));
+    });
 }
 
 void Capture::TryAddVendor(std::string_view ven, std::string_view mfrno)

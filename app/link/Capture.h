@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pond::link {
 
@@ -45,9 +46,11 @@ public:
     void TryAddVendor(std::string_view ven, std::string_view mfrno);
 
 private:
-    // Runs `add` for every TRImport row in UPC order, inside one transaction of the private store,
-    // with addok set and the controls of TRImport and the `written` datasets disabled.
-    void walkSelection(std::initializer_list<db::Table*> written, const std::function<void(db::Table& trimport)>& add);
+    // Hands `add` the values of `columns` of every TRImport row in UPC order, inside one transaction
+    // of the private store, with addok set and the controls of TRImport and the `written` datasets
+    // disabled.
+    void walkSelection(std::initializer_list<db::Table*> written, std::initializer_list<const char*> columns,
+                       const std::function<void(const std::vector<db::Value>&)>& add);
 
     data::TDMKATLEX& dm_;
     MessagePump processMessages_;

@@ -28,14 +28,18 @@ struct ImportResult {
 };
 
 // Stores the selection `block` holds: its text up to the first zero byte, or the whole block when it
-// holds none, so a block straight from the clipboard is read no further than its end. Every line
-// is a keyed look-up of TRImport by its UPC order and one post, all in one transaction of the
-// private store, committed also when an error stops the import. A line that cannot be stored stops
-// the import there: the rows before it stay, the row of that line is not stored, and the result
-// carries the error. Errors of the store (a data file that cannot be written) end up there too; the
-// caller runs the capture either way and shows the error after it.
-// The progress callback runs inside the transaction: it may move a gauge, but must not let window
-// messages be processed.
+// holds none, so a block straight from the clipboard is read no further than its end.
+//
+// The text is read whole first. A line that cannot be stored stops the import there: the lines
+// before it are stored, that line and those after it are not, and the result carries the error.
+// The lines are then stored in the order of their UPCs, lines of one UPC in their own order (so the
+// later line wins, as if stored line by line), each a keyed look-up of TRImport and one post, all in
+// one transaction of the private store that is committed also when an error ends it. A store error
+// (a data file that cannot be written) ends the run too, and is carried like the others; the rows
+// posted before it stay. The caller runs the capture either way and shows the error after it.
+//
+// `progress` runs inside the transaction: it may move a gauge, but must not let window messages be
+// processed.
 ImportResult importSelection(std::string_view block, data::TDMKATLEX& dm, const NumberConversion& toNumber,
                              const ImportProgress& progress = {});
 

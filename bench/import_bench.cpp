@@ -3,9 +3,13 @@
 // through prepared statements: each line one keyed look-up of TRImport and an insert (or update),
 // then a walk of TRImport in UPC order with a keyed look-up and, where missing, an insert into
 // KATLEX, and the same walk for traven; each of the three steps in one transaction, like the layer.
-// The raw side starts from the rows already parsed; the layer parses the text as part of its time.
+// The raw side starts from the rows already parsed and stores them in line order; the layer parses
+// the text as part of its time and stores the lines in UPC order, as the import does. The lines come
+// in an order unrelated to their UPCs, as a catalog lists items by description.
 //     import_capture rows=N ratio=R          R = layer time / raw time
 //     import_capture_growth rows=N ratio=G   G = layer time at N lines / layer time at N/2 lines
+#include "BenchSupport.h"
+
 #include "app/link/Capture.h"
 #include "app/link/Selection.h"
 #include "app/link/SelectionImport.h"
@@ -16,15 +20,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <limits>
-#include <numeric>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -32,15 +32,8 @@ using namespace pond;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-
-double secondsOf(const std::function<void()>& work)
-{
-    auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::secondsOf;
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -54,17 +47,6 @@ void check(bool ok, const char* what)
         fail(std::string(what) + " gave a wrong result");
 }
 
-// Lines in an order unrelated to UPC order, as a catalog lists them by description; a multiplier
-// without a common factor with the line count makes this a permutation.
-long long scattered(long long i, long long lines)
-{
-    static const long long multipliers[] = {7919, 7927, 7933};
-    for (long long multiplier : multipliers)
-        if (std::gcd(multiplier, lines) == 1)
-            return (i * multiplier) % lines;
-    return i;
-}
-
 // A selection of every column the catalog sends: about one manufacturer per 2,000 items, commas in
 // the descriptions and the thousands of the prices.
 std::string selectionOf(long long lines)
@@ -75,7 +57,7 @@ std::string selectionOf(long long lines)
     text.reserve(static_cast<size_t>(lines) * 160);
     char line[400];
     for (long long i = 0; i < lines; ++i) {
-        long long k = scattered(i, lines);
+        long long k = bench::scattered(i, lines);
         long long maker = k % makers, item = k / makers;
         std::snprintf(line, sizeof line,
                       "%06lld-%05lld\tMFR%05lld ELECTRIC SUPPLY, INC\tCAT-%08lld\tBOX, 4\" SQ, %lld-1/8\" DEEP\tE\t+\t"
@@ -357,46 +339,24 @@ Timing measure(long long lines, const fs::path& folder, int rounds)
 
 int main(int argc, char** argv)
 {
-    long long rows = 1000000;
-    std::string suffix;
-    int rounds = 3;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--rows" && i + 1 < argc)
-            rows = std::atoll(argv[++i]);
-        else if (arg == "--suffix" && i + 1 < argc)
-            suffix = argv[++i];
-        else if (arg == "--rounds" && i + 1 < argc)
-            rounds = std::atoi(argv[++i]);
-        else {
-            std::fprintf(stderr, "usage: import_bench [--rows N] [--suffix TEXT] [--rounds R]\n");
-            return 2;
-        }
-    }
-    if (rows < 2) {
-        std::fprintf(stderr, "import_bench: --rows needs at least 2\n");
-        return 2;
-    }
-    std::random_device random;
-    fs::path base = fs::temp_directory_path() / ("pond-import-bench-" + std::to_string(random()));
-    int status = 0;
+    bench::Options options = bench::parseOptions(argc, argv, "import_bench", 1000000, 2);
+    bench::ScratchFolder scratch("pond-import-bench-");
     try {
-        Timing half = measure(rows / 2, base / "half", rounds);
-        Timing full = measure(rows, base / "full", rounds);
+        Timing half = measure(options.rows / 2, scratch.path() / "half", options.rounds);
+        Timing full = measure(options.rows, scratch.path() / "full", options.rounds);
         auto report = [](long long lines, const Timing& t) {
             std::fprintf(stderr, "seconds at %lld lines (layer/raw): import %.3f/%.3f, items %.3f/%.3f, vendors %.3f/%.3f\n",
                          lines, t.layer.import, t.raw.import, t.layer.items, t.raw.items, t.layer.vendors, t.raw.vendors);
         };
-        report(rows / 2, half);
-        report(rows, full);
-        std::printf("import_capture%s rows=%lld ratio=%.2f\n", suffix.c_str(), rows, full.layer.total() / full.raw.total());
-        std::printf("import_capture_growth%s rows=%lld ratio=%.2f\n", suffix.c_str(), rows,
+        report(options.rows / 2, half);
+        report(options.rows, full);
+        std::printf("import_capture%s rows=%lld ratio=%.2f\n", options.suffix.c_str(), options.rows,
+                    full.layer.total() / full.raw.total());
+        std::printf("import_capture_growth%s rows=%lld ratio=%.2f\n", options.suffix.c_str(), options.rows,
                     full.layer.total() / half.layer.total());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "import_bench: %s\n", error.what());
-        status = 1;
+        return 1;
     }
-    std::error_code ignored;
-    fs::remove_all(base, ignored);
-    return status;
+    return 0;
 }

@@ -93,7 +93,8 @@ void Capture::walkSelection(std::initializer_list<db::Table*> written, std::init
     std::vector<db::Field*> fields;
     for (const char* name : columns)
         fields.push_back(&trimport.field(name));
-    // Only the columns the walk needs, read in one pass along the UPC index.
+    // Only the columns the walk needs, read in one pass along the UPC index. The walk writes to the
+    // link files only, never to TRImport, so the rows it reads hold still.
     trimport.scan(fields, add);
     trimport.last(); // where a walk to the end leaves the selection
     run.finish();

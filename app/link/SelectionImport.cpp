@@ -23,6 +23,8 @@ public:
     HeldRows()
     {
         for (const ColumnDefinition& definition : selectionColumns()) {
+            if (!definition.isNumber && definition.size >= kAbsent)
+                throw Error("Column " + std::string(definition.header) + " is too wide to be held");
             offsets_[index(definition.column)] = recordSize_;
             recordSize_ += 1 + (definition.isNumber ? sizeof(double) : definition.size);
         }

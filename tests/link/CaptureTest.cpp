@@ -14,7 +14,7 @@ const std::string kHeader = "UPC\tMfr Name\tCatalog Number\tDescription\r\n";
 
 class CaptureTest : public LinkStore {
 protected:
-    // Imports the selection, then captures; the rows of both link files afterwards.
+    // Imports the selection, then captures what TRImport holds.
     void importAndCapture(const std::string& lines)
     {
         ImportResult result = import(kHeader + lines);

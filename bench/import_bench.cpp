@@ -268,32 +268,31 @@ Steps rawRun(const ParsedRows& rows, const fs::path& folder, long long makers)
         }
         store.exec("COMMIT");
     });
-    steps.items = secondsOf([&] {
+    // A capture walk: for every row of `walk`, a look-up of its key and, when nothing is found, an
+    // insert of the key and what `bindRest` binds after it.
+    auto capture = [&](sqlite3_stmt* walk, int keyColumn, size_t keySize, sqlite3_stmt* find, sqlite3_stmt* insert,
+                       auto bindRest) {
         store.exec("BEGIN IMMEDIATE");
-        while (sqlite3_step(walkItems) == SQLITE_ROW) {
-            std::string_view upc = columnText(walkItems, 0);
-            if (found(findItem, upc, 20))
+        while (sqlite3_step(walk) == SQLITE_ROW) {
+            std::string_view key = columnText(walk, keyColumn);
+            if (found(find, key, keySize))
                 continue;
-            bindText(insertItem, 1, upc, 20);
+            bindText(insert, 1, key, keySize);
+            bindRest();
+            store.done(insert);
+        }
+        sqlite3_reset(walk);
+        store.exec("COMMIT");
+    };
+    steps.items = secondsOf([&] {
+        capture(walkItems, 0, 20, findItem, insertItem, [&] {
             bindText(insertItem, 2, columnText(walkItems, 1), 20);
             bindText(insertItem, 3, columnText(walkItems, 2), 30);
-            store.done(insertItem);
-        }
-        sqlite3_reset(walkItems);
-        store.exec("COMMIT");
+        });
     });
     steps.vendors = secondsOf([&] {
-        store.exec("BEGIN IMMEDIATE");
-        while (sqlite3_step(walkVendors) == SQLITE_ROW) {
-            std::string_view name = columnText(walkVendors, 1);
-            if (found(findVendor, name, 10))
-                continue;
-            bindText(insertVendor, 1, name, 10);
-            bindText(insertVendor, 2, columnText(walkVendors, 0).substr(0, 6), 10);
-            store.done(insertVendor);
-        }
-        sqlite3_reset(walkVendors);
-        store.exec("COMMIT");
+        capture(walkVendors, 1, 10, findVendor, insertVendor,
+                [&] { bindText(insertVendor, 2, columnText(walkVendors, 0).substr(0, 6), 10); });
     });
     check(store.count("KATLEX") == static_cast<long long>(rows.size()), "raw item capture");
     check(store.count("traven") == makers, "raw vendor capture");

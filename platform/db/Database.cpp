@@ -169,10 +169,22 @@ void Database::createTable(std::string_view tableName) {
 }
 
 void Database::beginRun() {
-    if (runDepth_++ > 0)
+    if (runDepth_ > 0) {
+        ++runDepth_;
         return;
-    for (auto& file : files_)
-        file->beginRun();
+    }
+    std::size_t begun = 0;
+    try {
+        for (; begun < files_.size(); ++begun)
+            files_[begun]->beginRun();
+    } catch (...) {
+        // A file that could not begin (another program holds its lock) ends the run before it
+        // starts: the files begun are ended again, and the next run starts afresh.
+        for (std::size_t i = 0; i < begun; ++i)
+            files_[i]->endRun();
+        throw;
+    }
+    runDepth_ = 1;
 }
 
 void Database::endRun(bool reportFailure) {

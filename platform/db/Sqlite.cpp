@@ -94,4 +94,6 @@ std::string quoted(std::string_view identifier) {
     return result;
 }
 
+void Connection::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
+
 } // namespace pond::db::sqlite

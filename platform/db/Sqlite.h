@@ -23,6 +23,7 @@ public:
     sqlite3* handle() const { return db_; }
     const std::string& path() const { return path_; }
     void execute(const std::string& sql);
+    void setBusyTimeout(int milliseconds);
     // Counts every change to the file, by this connection or any other: rows read before stay
     // current while it holds still.
     std::uint32_t dataVersion() const;

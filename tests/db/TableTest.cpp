@@ -690,6 +690,39 @@ TEST_F(DbTest, AnErrorInsideALongRunKeepsTheRowsPostedBeforeIt) {
     EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM TRImport WHERE UPC = 'ABC123-00003'"), 1);
 }
 
+TEST_F(DbTest, ALongRunThatCannotTakeALockLeavesNoRunBehind) {
+    // Another program holds one data file's lock; a run over both files is refused, and the other
+    // file, whichever order the two were begun in, is not left inside a transaction of its own.
+    Table items(database, "TRImport");
+    Table sample(database, "Sample");
+    items.open();
+    sample.open();
+    for (const char* table : {"TRImport", "Sample"})
+        database.fileOf(database.dictionary().table(table))->connection().setBusyTimeout(50);
+    struct Case {
+        const char* locked;
+        Table& written;
+        const char* writtenFile;
+        const char* writtenField;
+    };
+    const Case cases[] = {{"links.sqlite", sample, "sample.sqlite", "name"},
+                          {"sample.sqlite", items, "links.sqlite", "UPC"}};
+    int written = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locked);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.path() / c.locked).string().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_THROW(LongRun run(database), pond::Error);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+
+        appendRow(c.written, {{c.writtenField, "ABC123-0000" + std::to_string(++written)}});
+        std::string table = c.writtenFile == std::string("links.sqlite") ? "TRImport" : "Sample";
+        EXPECT_EQ(rawCount(folder.path() / c.writtenFile, "SELECT count(*) FROM " + table), 1);
+    }
+}
+
 TEST_F(DbTest, ALongRunCommitsAtItsEndAndRunsNest) {
     Table links(database, "KATLEX");
     links.open();

@@ -3,6 +3,7 @@
 #include "data/Tables.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/db/Table.h"
 
 #include <fstream>
 
@@ -37,6 +38,18 @@ void createTables(const std::filesystem::path& dictionaryFolder, const std::file
     database.connect();
     for (const db::TableDef& table : database.dictionary().tables())
         database.createTable(table.name);
+}
+
+void appendVendors(db::Database& payables, const std::vector<VendorName>& vendors)
+{
+    db::Table master(payables, vendorMasterTable().name);
+    master.open();
+    for (const VendorName& vendor : vendors) {
+        master.append();
+        master.field("VENDOR").setString(vendor.code);
+        master.field("VNAME").setString(vendor.name);
+        master.post();
+    }
 }
 
 } // namespace pond::data

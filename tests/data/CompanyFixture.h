@@ -60,10 +60,7 @@ private:
     fs::path root_;
 };
 
-struct Vendor {
-    const char* code;
-    const char* name;
-};
+using Vendor = VendorName;
 
 class Company {
 public:
@@ -79,14 +76,7 @@ public:
         writeDictionary(systemDdf(), hostPayablesTables(), true);
         createTables(systemDdf(), location);
         db::Database payables(db::AliasFolders{systemDdf(), location});
-        db::Table master(payables, "MASTER_APM_R9");
-        master.open();
-        for (const Vendor& vendor : vendors) {
-            master.append();
-            master.field("VENDOR").setString(vendor.code);
-            master.field("VNAME").setString(vendor.name);
-            master.post();
-        }
+        appendVendors(payables, vendors);
     }
 
     std::string systemDir() const { return location + "System"; }

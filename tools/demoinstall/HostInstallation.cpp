@@ -155,16 +155,7 @@ void HostInstallation::layDownHostDatabases() const
     db::Database payables(db::AliasFolders{payablesDictionary, company});
     db::LongRun inventoryRun(inventory);
     db::LongRun payablesRun(payables);
-    {
-        db::Table master(payables, data::vendorMasterTable().name);
-        master.open();
-        for (const Vendor& vendor : vendors) {
-            master.append();
-            master.field("VENDOR").setString(vendor.code);
-            master.field("VNAME").setString(vendor.name);
-            master.post();
-        }
-    }
+    data::appendVendors(payables, vendors);
     if (fillHostDatabases)
         fillHostDatabases(inventory, payables);
     payablesRun.finish();

@@ -3,6 +3,8 @@
 // its system folder with TS.INI, its shared folder with the core library stand-in and the settings
 // file that describes the installation, and the company data folder. Tests lay a fresh one each.
 #include <functional>
+#include "data/StoreBuilder.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,10 +36,7 @@ struct HostInstallation {
     // The host's own databases in the company folder: the PO/IV tables in "RODEData" and the AP
     // vendor master, with its dictionary under the system folder's "ddf". Off: none are written.
     // Laying them down again replaces the rows of an earlier installation.
-    struct Vendor {
-        std::string code; // as the host stores it, right-aligned when numeric
-        std::string name;
-    };
+    using Vendor = data::VendorName; // the code as the host stores it, right-aligned when numeric
     bool hostDatabases = false;
     std::vector<Vendor> vendors;
     // Writes further rows into the new, empty tables (the PO/IV database, the AP database), after

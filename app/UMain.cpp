@@ -240,8 +240,10 @@ RECT TMain1::clientArea()
 
 bool TMain1::Import()
 {
-    if (!data::DMKATLEX)
+    if (!data::DMKATLEX) {
+        win::ClipboardSession(hwnd()).empty();
         throw Error("The catalog selection cannot be received: the add-on's data files are not open");
+    }
     data::TDMKATLEX& dm = *data::DMKATLEX;
     std::optional<std::string> importError;
     std::exception_ptr captureError;

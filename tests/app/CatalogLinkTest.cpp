@@ -246,5 +246,20 @@ TEST_F(CatalogLink, ALinkMessageWithoutASelectionImportsNothingAndEmptiesTheClip
     EXPECT_TRUE(shown.errors.empty());
 }
 
+TEST_F(CatalogLink, WithoutItsDataFilesTheAddOnRefusesTheSelectionAndStillEmptiesTheClipboard)
+{
+    TMain1 main; // start-up did not get as far as the data module
+    data::FreeDMKATLEX();
+    {
+        win::ClipboardSession clipboard(main.hwnd());
+        clipboard.empty();
+        clipboard.place(main.links.CF_MyFormat, win::GlobalMemory::withText("UPC\r\n012345-00001\r\n"));
+    }
+    EXPECT_EQ(SendMessageA(main.hwnd(), main.links.WM_Link_Performed, 0, 0), 0);
+    ASSERT_EQ(shown.errors.size(), 1u);
+    EXPECT_NE(shown.errors[0].find("data files are not open"), std::string::npos) << shown.errors[0];
+    EXPECT_FALSE(IsClipboardFormatAvailable(main.links.CF_MyFormat));
+}
+
 } // namespace
 } // namespace pond::test

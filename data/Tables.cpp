@@ -22,22 +22,22 @@ FieldDef money(const char* name) { return {name, FieldType::Decimal, 15, 4, fals
 FieldDef logical(const char* name, bool required) { return {name, FieldType::Logical, 0, 0, required}; }
 FieldDef date(const char* name) { return {name, FieldType::Date, 0, 0, false}; }
 
-struct IndexSpec {
+struct IndexDeclaration {
     const char* name;
     bool unique;
     bool ignoreCase;
     std::initializer_list<const char*> segments;
 };
 
-TableDef declare(const char* name, const char* file, std::vector<FieldDef> fields, std::initializer_list<IndexSpec> indexes)
+TableDef declare(const char* name, const char* file, std::vector<FieldDef> fields, std::initializer_list<IndexDeclaration> indexes)
 {
     TableDef table{name, file, std::move(fields), {}};
-    for (const IndexSpec& spec : indexes) {
-        IndexDef index{spec.name, {}, spec.unique, spec.ignoreCase};
-        for (const char* segment : spec.segments) {
+    for (const IndexDeclaration& declared : indexes) {
+        IndexDef index{declared.name, {}, declared.unique, declared.ignoreCase};
+        for (const char* segment : declared.segments) {
             auto position = table.fieldIndex(segment);
             if (!position)
-                throw Error(std::string("Index ") + spec.name + " of " + name + " names no field " + segment);
+                throw Error(std::string("Index ") + declared.name + " of " + name + " names no field " + segment);
             index.segments.push_back(*position);
         }
         table.indexes.push_back(std::move(index));

@@ -159,7 +159,7 @@ std::string generateCatalog(Trade trade, std::size_t items)
             price(list * 80 / 100), price(list * 75 / 100), price(list * 70 / 100), price(list * 90 / 100),
             quantity[0], quantity[1], data.commodities[random.below(3)],
             random.below(10) == 0 ? "U" + digits(random.next() % 1000, 3) : std::string(),
-            random.below(4) == 0 ? std::string("SEE ") + data.makers[maker].prefix + " SPEC SHEET" : std::string()};
+            random.below(4) == 0 ? std::string("SEE ") + data.makers[maker].prefix + " DATA SHEET" : std::string()};
         text += terminated(fields);
     }
     return text;

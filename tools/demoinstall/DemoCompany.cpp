@@ -53,7 +53,7 @@ struct Family {
     int lowCents, highCents;
 };
 
-struct ClassSpec {
+struct ClassPlan {
     Trade trade;
     const char* code;
     const char* description;
@@ -71,9 +71,9 @@ const Words kFourColors = {"WHT", "IVORY", "GRAY", "BLK"};
 const Words kPanelAmps = {"100A", "125A", "150A", "200A", "225A"};
 const Words kBoxSizes = {"6\" X 6\"", "8\" X 8\"", "10\" X 10\"", "12\" X 12\"", "18\" X 18\"", "24\" X 24\""};
 
-const std::vector<ClassSpec>& classSpecs()
+const std::vector<ClassPlan>& classPlans()
 {
-    static const std::vector<ClassSpec> specs = {
+    static const std::vector<ClassPlan> plans = {
         {Trade::Electrical, "E-WIRE", "Wire & Cable", "EWR", "ROLL", "10",
          {{"WIRE, THHN STR CU", {"14 AWG", "12 AWG", "10 AWG", "8 AWG", "6 AWG", "4 AWG", "2 AWG", "1/0 AWG"},
            {"BLK", "WHT", "RED", "BLU", "GRN", "YEL", "ORN", "BRN", "GRY"}, {"500'", "2500'"}, 3500, 98000},
@@ -112,7 +112,7 @@ const std::vector<ClassSpec>& classSpecs()
           {"BUSHING, INSULATED", kConduitSizes, {"PLASTIC", "STEEL GROUNDING"}, {}, 25, 3400},
           {"LOCKNUT", kConduitSizes, {"STEEL", "ZINC", "SEALING"}, {}, 6, 900}}},
         {Trade::Electrical, "E-DEVICE", "Wiring Devices", "EDV", "EACH", "10",
-         {{"RECEPTACLE, DUPLEX", {"15A 125V", "20A 125V"}, {"SPEC GRADE", "COMM GRADE", "TAMPER RES", "HOSP GRADE"},
+         {{"RECEPTACLE, DUPLEX", {"15A 125V", "20A 125V"}, {"IND GRADE", "COMM GRADE", "TAMPER RES", "HOSP GRADE"},
            kDeviceColors, 95, 2400},
           {"RECEPTACLE, GFCI", {"15A 125V", "20A 125V"}, {"SELF TEST", "WR/TR", "DUAL FUNCTION"}, kFourColors, 1450, 4200},
           {"SWITCH, TOGGLE", {"15A", "20A"}, {"1 POLE", "3 WAY", "4 WAY", "2 POLE"}, kDeviceColors, 85, 2900},
@@ -271,7 +271,7 @@ const std::vector<ClassSpec>& classSpecs()
           {"LINE SET, INSULATED", {"1/4\" X 3/8\"", "3/8\" X 3/4\"", "3/8\" X 7/8\"", "3/8\" X 1-1/8\""},
            {"1/2\" WALL", "3/4\" WALL"}, {"15'", "25'", "35'", "50'"}, 7400, 38000}}},
     };
-    return specs;
+    return plans;
 }
 
 // ---------------------------------------------------------------- items
@@ -301,11 +301,11 @@ std::string binLocation(Random& random)
 
 void addItems(DemoCompany& company, Random& random)
 {
-    for (const ClassSpec& spec : classSpecs()) {
-        company.classes.push_back({spec.code, spec.description, std::string("01-410000.") + spec.account,
-                                   std::string("01-510000.") + spec.account, std::string("01-140000.") + spec.account});
+    for (const ClassPlan& plan : classPlans()) {
+        company.classes.push_back({plan.code, plan.description, std::string("01-410000.") + plan.account,
+                                   std::string("01-510000.") + plan.account, std::string("01-140000.") + plan.account});
         int number = 10000;
-        for (const Family& family : spec.families) {
+        for (const Family& family : plan.families) {
             Words options = family.options.empty() ? Words{nullptr} : family.options;
             for (std::size_t s = 0; s < family.sizes.size(); ++s) {
                 // Bigger sizes cost more; the variants and options only a little.
@@ -315,10 +315,10 @@ void addItems(DemoCompany& company, Random& random)
                     for (std::size_t o = 0; o < options.size(); ++o) {
                         number += 10 * static_cast<int>(1 + random.below(3));
                         DemoItem item;
-                        item.code = itemCode(spec.itemPrefix, number);
+                        item.code = itemCode(plan.itemPrefix, number);
                         item.description = joined(family, family.sizes[s], family.variants[v], options[o]);
-                        item.itemClass = spec.code;
-                        item.unit = spec.unit;
+                        item.itemClass = plan.code;
+                        item.unit = plan.unit;
                         int spread = std::max(base / 10, 1);
                         item.cost = random.cents(std::max(base - spread + static_cast<int>(v + o) * spread / 4, 1),
                                                  base + spread + static_cast<int>(v + o) * spread / 4);
@@ -482,8 +482,8 @@ std::string catalogNumber(Random& random, const std::string& vendorName, int sty
 void addSupplierItems(DemoCompany& company, Random& random, const std::map<Trade, std::vector<std::size_t>>& byTrade)
 {
     std::map<std::string, Trade> classTrade;
-    for (const ClassSpec& spec : classSpecs())
-        classTrade[spec.code] = spec.trade;
+    for (const ClassPlan& plan : classPlans())
+        classTrade[plan.code] = plan.trade;
     std::map<std::size_t, std::set<std::string>> numbersOf;
     const std::vector<std::size_t> none;
     auto vendorsOf = [&](Trade trade) -> const std::vector<std::size_t>& {

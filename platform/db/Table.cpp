@@ -174,14 +174,7 @@ void Table::setIndexFieldNames(std::string_view fieldNames) {
     }
     if (!found && !names.empty())
         throw Error("Table " + def_.name + " has no index on " + std::string(fieldNames));
-    if (found == order_)
-        return;
-    checkBrowseMode();
-    useOrder(found);
-    if (active()) {
-        appliedMasterValue_ = masterValue();
-        refresh();
-    }
+    switchOrder(found);
 }
 
 void Table::setIndexName(std::string_view indexName) {
@@ -189,10 +182,14 @@ void Table::setIndexName(std::string_view indexName) {
                                               : def_.findIndex(indexName);
     if (!found && !indexName.empty())
         throw Error("Table " + def_.name + " has no index named " + std::string(indexName));
-    if (found == order_)
+    switchOrder(found);
+}
+
+void Table::switchOrder(const IndexDef* order) {
+    if (order == order_)
         return;
     checkBrowseMode();
-    useOrder(found);
+    useOrder(order);
     if (active()) {
         appliedMasterValue_ = masterValue();
         refresh();

@@ -171,6 +171,8 @@ private:
     void requireActive() const;
     void checkBrowseMode();
     void useOrder(const IndexDef* order);
+    // Makes `order` the current one and shows the rows again in it; nothing when it is already.
+    void switchOrder(const IndexDef* order);
     // The fetches fill `rows` from its start, reusing the memory of the rows it held before.
     void readRow(sqlite::Statement& statement, Row& row) const;
     static void readValue(sqlite::Statement& statement, int column, const FieldDef& field, Value& value);

@@ -482,46 +482,31 @@ void Table::last() {
     changed();
 }
 
-void Table::next() {
-    requireActive();
-    checkBrowseMode();
-    if (window_.empty()) {
-        eof_ = true;
-        return;
-    }
-    if (current_ + 1 < window_.size()) {
-        ++current_;
-    } else {
-        windowSize_ = std::min(windowSize_ * 2, largestWindow);
-        fetchFrom(window_[current_], Direction::Forward, windowSize_, spare_);
-        if (spare_.empty()) {
-            eof_ = true;
-            return;
-        }
-        standOn(spare_, false);
-    }
-    eof_ = bof_ = false;
-    changed();
-}
+void Table::next() { step(Direction::Forward); }
 
-void Table::prior() {
+void Table::prior() { step(Direction::Backward); }
+
+void Table::step(Direction direction) {
     requireActive();
     checkBrowseMode();
+    const bool forward = direction == Direction::Forward;
+    bool& pastTheEnd = forward ? eof_ : bof_;
     if (window_.empty()) {
-        bof_ = true;
+        pastTheEnd = true;
         return;
     }
-    if (current_ > 0) {
-        --current_;
+    if (forward ? current_ + 1 < window_.size() : current_ > 0) {
+        current_ = forward ? current_ + 1 : current_ - 1;
     } else {
         windowSize_ = std::min(windowSize_ * 2, largestWindow);
-        fetchFrom(window_[current_], Direction::Backward, windowSize_, spare_);
+        fetchFrom(window_[current_], direction, windowSize_, spare_);
         if (spare_.empty()) {
-            bof_ = true;
+            pastTheEnd = true;
             return;
         }
-        std::reverse(spare_.begin(), spare_.end());
-        standOn(spare_, true);
+        if (!forward)
+            std::reverse(spare_.begin(), spare_.end());
+        standOn(spare_, !forward);
     }
     eof_ = bof_ = false;
     changed();

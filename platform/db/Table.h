@@ -181,6 +181,7 @@ private:
     void fetchEnd(Direction direction, int limit, std::vector<Row>& rows);
     bool fetchByRowid(std::int64_t rowid, std::vector<Row>& rows);
     void standOn(std::vector<Row>& rows, bool fromEnd); // takes the rows, leaving the old window
+    void step(Direction direction);                      // next() or prior()
     void standAfterLoss(const Row& lost);
     int bindFilter(sqlite::Statement& statement);
     sqlite::Statement& statement(std::uint64_t key, const std::function<std::string()>& sql);

@@ -2,8 +2,8 @@
 // TMain1: the add-on's MDI main window. Its construction registers the catalog link's clipboard
 // format and messages, reads the host system folder and lays down the private store on first use;
 // FormCreate then loads the host settings and opens the data.
-#include "app/link/CatalogProducts.h"
-#include "app/link/LinkProtocol.h"
+#include "link/CatalogProducts.h"
+#include "link/LinkProtocol.h"
 #include "hostenv/TSSet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Mdi.h"

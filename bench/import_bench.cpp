@@ -10,9 +10,9 @@
 //     import_capture_growth rows=N ratio=G   G = layer time at N lines / layer time at N/2 lines
 #include "BenchSupport.h"
 
-#include "app/link/Capture.h"
-#include "app/link/Selection.h"
-#include "app/link/SelectionImport.h"
+#include "link/Capture.h"
+#include "link/Selection.h"
+#include "link/SelectionImport.h"
 #include "data/StoreBuilder.h"
 #include "data/Tables.h"
 #include "tests/data/CompanyFixture.h"

@@ -1,6 +1,6 @@
 #pragma once
 // What must hold for any text whatever, checked by the fuzzer and by the replay of its corpus.
-#include "app/link/Selection.h"
+#include "link/Selection.h"
 
 #include <string>
 #include <string_view>

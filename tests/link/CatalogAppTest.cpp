@@ -1,6 +1,6 @@
 // The stand-in catalog application against a peer playing the add-on's main window: two processes,
 // the registered messages and the clipboard.
-#include "app/link/Selection.h"
+#include "link/Selection.h"
 #include "platform/win/Process.h"
 #include "tests/support/TestSupport.h"
 #include "tools/catalogapp/Catalog.h"

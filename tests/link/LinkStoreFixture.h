@@ -1,8 +1,8 @@
 #pragma once
 // A company of its own with the data module started on it, and the selection table and link files
 // read back as text, for the import and capture tests.
-#include "app/link/Capture.h"
-#include "app/link/SelectionImport.h"
+#include "link/Capture.h"
+#include "link/SelectionImport.h"
 #include "tests/data/CompanyFixture.h"
 
 #include <gtest/gtest.h>

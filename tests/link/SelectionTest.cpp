@@ -1,4 +1,4 @@
-#include "app/link/Selection.h"
+#include "link/Selection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "LinkPeer.h"
 
-#include "app/link/Selection.h"
+#include "link/Selection.h"
 #include "platform/win/Clipboard.h"
 
 namespace pond::tools {

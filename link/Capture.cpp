@@ -1,4 +1,4 @@
-#include "app/link/Capture.h"
+#include "link/Capture.h"
 
 #include "platform/core/Errors.h"
 

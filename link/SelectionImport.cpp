@@ -1,6 +1,6 @@
-#include "app/link/SelectionImport.h"
+#include "link/SelectionImport.h"
 
-#include "app/link/Selection.h"
+#include "link/Selection.h"
 #include "platform/core/Errors.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 //     Capture(*DMKATLEX, pumpMessages).run();   // also when the import stopped with an error
 //     if (imported.error)
 //         throw Error(*imported.error);
-#include "app/link/DecimalNumber.h"
+#include "link/DecimalNumber.h"
 #include "data/DataModule.h"
 
 #include <cstddef>

@@ -193,7 +193,17 @@ void TMain1::vendetailsClick()
 void TMain1::importitmClick()
 {
     requireNoChildWindows();
-    notYetAvailable("Send To PO/IV");
+    runkatlex();
+}
+
+pricepush::TItemImport& TMain1::runkatlex()
+{
+    pricepush::ItemImportContext context;
+    context.systemFolder = AddBackSlash(TS1.SystemDir()) + "Pondrick";
+    context.userId = session().TsUserid;
+    context.companyName = TS1.getcompanydetails().CompanyName;
+    context.savePlacement = [](HWND window) { positiononclose(window, "ItemImport"); };
+    return pricepush::openItemImport(*this, std::move(context));
 }
 
 void TMain1::updatesClick()

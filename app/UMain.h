@@ -7,6 +7,7 @@
 #include "hostenv/TSSet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Mdi.h"
+#include "pricepush/Uitemimport.h"
 
 #include <string>
 
@@ -30,6 +31,9 @@ public:
     void updatesClick();
     void Contents1Click();
     void About1Click();
+
+    // Opens the Send To PO/IV window in normal mode; it frees itself when it closes.
+    pricepush::TItemImport& runkatlex();
 
     // Raises "You still have active windows open..." while a child window is open.
     void FormCloseQuery();

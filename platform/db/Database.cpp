@@ -96,6 +96,14 @@ void DataFile::commitRun() {
     }
 }
 
+void DataFile::rollbackRun() noexcept {
+    if (runDepth_ == 0)
+        return;
+    runDepth_ = 0;
+    if (!sqlite3_get_autocommit(connection_.handle()))
+        sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void DataFile::endRun() noexcept {
     try {
         commitRun();
@@ -203,6 +211,15 @@ void Database::endRun(bool reportFailure) {
         std::rethrow_exception(failure);
 }
 
+void Database::rollbackRun() noexcept {
+    if (runDepth_ == 0)
+        return;
+    if (--runDepth_ > 0)
+        return;
+    for (auto& file : files_)
+        file->rollbackRun();
+}
+
 LongRun::LongRun(Database& database) : database_(database) { database_.beginRun(); }
 
 LongRun::~LongRun() {
@@ -215,6 +232,13 @@ void LongRun::finish() {
         return;
     finished_ = true;
     database_.endRun(true);
+}
+
+void LongRun::rollback() noexcept {
+    if (finished_)
+        return;
+    finished_ = true;
+    database_.rollbackRun();
 }
 
 } // namespace pond::db

@@ -26,6 +26,7 @@ public:
     void beginRun();
     void endRun() noexcept;
     void commitRun(); // ends the run, throwing when the commit fails
+    void rollbackRun() noexcept; // ends the outermost run, undoing what it wrote
     bool inRun() const { return runDepth_ > 0; }
 
 private:
@@ -65,6 +66,7 @@ private:
     friend class LongRun;
     void beginRun();
     void endRun(bool reportFailure);
+    void rollbackRun() noexcept;
 
     const Session* session_ = nullptr;
     std::string name_;
@@ -88,6 +90,10 @@ public:
 
     // Commits now and reports a failed commit; the destructor can only swallow it.
     void finish();
+    // Ends the run undoing everything written since it began, for a run that must not keep a
+    // change it could not account for. Only the outermost run can do that; a nested one commits
+    // with its outer run as usual.
+    void rollback() noexcept;
 
 private:
     Database& database_;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,7 @@ struct PushEnvironment {
 class PricePush {
 public:
     PricePush(data::TDMKATLEX& dm, PushEnvironment environment);
+    ~PricePush();
 
     bool UpdateMode = false;
     PushChoices choices;
@@ -86,6 +88,11 @@ public:
 
 private:
     class Batches;
+    struct Fields;
+    // The fields the rules read and write, looked up once.
+    Fields& fields();
+    // Sets a dataset's order only when it is another one: the name is parsed once per run.
+    void orderBy(db::Table& table, std::string_view fieldNames, std::string& known);
     void normalRun();
     void updateRun();
     void forgetRowsRead() noexcept;
@@ -97,6 +104,8 @@ private:
 
     data::TDMKATLEX& dm_;
     PushEnvironment environment_;
+    std::unique_ptr<Fields> fields_;
+    std::string linkOrder_, itemOrder_, makerOrder_, vendorOrder_;
     std::int64_t counter_ = 0;
     std::int64_t notConverted_ = 0;
     bool logFailed_ = false;
@@ -119,5 +128,6 @@ std::string getitemcode(std::string_view upc);
 // table follows a master. A value of plain ASCII is found by a few seeks along the index instead of
 // a scan: its case variants are tried in the index's order.
 bool locateIgnoringCase(db::Table& table, std::string_view fieldName, const std::string& value);
+bool locateIgnoringCase(db::Table& table, db::Field& field, const std::string& value);
 
 } // namespace pond::pricepush

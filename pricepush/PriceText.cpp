@@ -87,10 +87,14 @@ bool plainAscii(const std::string& text)
 // greater than it, so a value is found, or known absent, in a few seeks whatever the table holds.
 bool locateIgnoringCase(db::Table& table, std::string_view fieldName, const std::string& value)
 {
-    db::Field& field = table.field(fieldName);
+    return locateIgnoringCase(table, table.field(fieldName), value);
+}
+
+bool locateIgnoringCase(db::Table& table, db::Field& field, const std::string& value)
+{
     if (value.empty() || !plainAscii(value) || field.def().type != db::FieldType::String ||
         value.size() > static_cast<std::size_t>(field.def().size))
-        return table.locate(fieldName, value);
+        return table.locate(field.name(), value);
 
     std::string bound = upperFrom(value, 0);
     for (;;) {

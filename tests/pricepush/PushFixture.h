@@ -63,6 +63,12 @@ protected:
     }
     void TearDown() override { data::FreeDMKATLEX(); }
 
+    // The data module's environment for a company folder laid down like `company`'s.
+    data::DataModuleEnvironment environmentOf(const std::string& location)
+    {
+        return {location, location + "System", &aliases, [](std::string_view, std::string_view) {}};
+    }
+
     PushEnvironment environment()
     {
         PushEnvironment environment;

@@ -74,13 +74,25 @@ private:
     int position_;
 };
 
+enum class TableChange {
+    RowMoved,    // another row became the current one; the rows are as they were
+    RowChanged,  // the current row's values or its edit state changed
+    DataChanged, // rows came, went, were read again or reordered (also after enableControls)
+};
+
 // Hears every change of a dataset's current row or data, except while its controls are disabled.
 class TableObserver {
 public:
-    virtual void tableChanged(Table& table) = 0;
+    virtual void tableChanged(Table& table, TableChange change) = 0;
 
 protected:
     ~TableObserver() = default;
+};
+
+// Stands for one row of a table for as long as the row exists, whatever the order.
+struct Bookmark {
+    std::int64_t rowid = 0; // 0: none
+    explicit operator bool() const { return rowid != 0; }
 };
 
 class Table {
@@ -117,7 +129,20 @@ public:
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
     bool isEmpty() const { return window_.empty() && state_ != TableState::Insert; }
+    // Counted once and kept until anything writes to the file.
     std::int64_t recordCount();
+    // The position of the current row in the current order, from 0; -1 when the dataset is empty.
+    // Known without a query after moves from a known position; counted otherwise.
+    std::int64_t recNo();
+    // Stands on the row at `position` of the current order (clamped to the rows there are), without
+    // stepping through the rows before it.
+    void moveToRecNo(std::int64_t position);
+    // Hands `row` the position and the values of `count` rows from `position` in the current order,
+    // without moving the dataset; fewer at the end. The current row shows its pending edit.
+    void readRows(std::int64_t position, int count,
+                  const std::function<void(std::int64_t position, const std::vector<Value>& values)>& row);
+    Bookmark bookmark() const; // of the current row; none when the dataset is empty
+    bool gotoBookmark(const Bookmark& bookmark); // false, and the dataset stays, when the row is gone
     // Reads the current row again and forgets the rows read ahead; a row deleted meanwhile gives
     // way to the one after it.
     void refresh();

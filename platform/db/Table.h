@@ -205,11 +205,22 @@ private:
     void fetchFrom(const Row& from, Direction direction, int limit, std::vector<Row>& rows);
     void fetchEnd(Direction direction, int limit, std::vector<Row>& rows);
     bool fetchByRowid(std::int64_t rowid, std::vector<Row>& rows);
+    // The rows after `from` in the order (or before it) are the union of index ranges, one or two
+    // per segment; `each` gets them in order (split, variant) until it returns false.
+    void forEachRange(const Row& from, Direction direction, const std::function<bool(int split, int variant)>& each);
+    std::uint64_t rangeKey(const Row& from, Direction direction, int split, int variant) const;
+    std::string rangeWhere(const Row& from, Direction direction, int split, int variant) const;
+    int bindRange(sqlite::Statement& statement, const Row& from, Direction direction, int split, int variant);
+    std::int64_t countBefore(const Row& row);
+    std::int64_t rowidAt(std::int64_t position, std::int64_t count);
     void standOn(std::vector<Row>& rows, bool fromEnd); // takes the rows, leaving the old window
-    void step(Direction direction);                      // next() or prior()
+    void standOnFirst();
+    bool step(Direction direction); // next() or prior(), telling no one; false when it did not move
+    void stepBy(int rows);
     void standAfterLoss(const Row& lost);
     int bindFilter(sqlite::Statement& statement);
     sqlite::Statement& statement(std::uint64_t key, const std::function<std::string()>& sql);
+    void releaseStatements(); // back to the data file, for the next dataset that needs them
     std::string segmentSql(int segment) const;
     std::string orderSql(Direction direction) const;
     std::string filterSql() const;
@@ -217,7 +228,12 @@ private:
     bool segmentIgnoresCase(int segment) const;
     void followMaster();
     Value masterValue() const;
-    void changed();
+    void changed(TableChange change);
+    // Positions and the count hold while the file's stamp does not move.
+    bool positionKnown() const;
+    void setPosition(std::int64_t position);
+    bool countKnown() const;
+    void forgetPlaces();
     [[noreturn]] void failDataOperation(const Error& error, const char* what) const;
 
     Database& database_;
@@ -234,6 +250,15 @@ private:
 
     std::unordered_map<std::uint64_t, std::unique_ptr<sqlite::Statement>> statements_;
     std::map<std::string, std::unique_ptr<sqlite::Statement>> updates_;
+
+    std::int64_t position_ = -1;        // of window_[current_], while positionStamp_ holds
+    DataFile::Stamp positionStamp_;
+    std::int64_t count_ = -1;           // while countStamp_ holds
+    DataFile::Stamp countStamp_;
+    std::vector<Row> scratch_;          // rows read by position for others, apart from the window
+    Row lastRead_;                      // the last of them, to go on from
+    std::int64_t lastReadPosition_ = -1;
+    DataFile::Stamp lastReadStamp_;
 
     std::vector<Row> window_;           // rows read along the order, the current one among them
     std::vector<Row> spare_;            // the window before, kept for its memory

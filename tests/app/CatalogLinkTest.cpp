@@ -216,7 +216,8 @@ TEST_F(CatalogLink, ABadSelectionIsReportedKeepsTheRowsBeforeItAndIsNotAnswered)
     EXPECT_EQ(runUntilCatalogEnds(main), 0u); // not answered
 
     ASSERT_EQ(shown.errors.size(), 1u);
-    EXPECT_NE(shown.errors[0].find("4"), std::string::npos) << shown.errors[0]; // the line
+    EXPECT_EQ(shown.errors[0],
+              "Line 4 of the catalog selection has no Description field (column 3); the import stopped at that line.");
     data::TDMKATLEX& dm = *data::DMKATLEX;
     dm.TRImport->refresh();
     EXPECT_EQ(dm.TRImport->recordCount(), 2);

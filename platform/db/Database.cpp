@@ -94,8 +94,11 @@ void DataFile::commitRun() {
         return;
     if (--runDepth_ > 0)
         return;
-    if (sqlite3_get_autocommit(connection_.handle()))
-        return; // SQLite already ended the transaction after a severe error
+    // SQLite rolls a transaction back on its own after a severe error (a full disk, a failed write):
+    // the run's changes are gone, and the run must not end as if they were stored.
+    if (undone())
+        throw Error("Data file " + connection_.path() +
+                    ": the database undid the run after an error, so none of its changes were stored");
     try {
         connection_.execute("COMMIT");
     } catch (...) {
@@ -104,6 +107,8 @@ void DataFile::commitRun() {
         throw;
     }
 }
+
+bool DataFile::undone() const { return runDepth_ > 0 && sqlite3_get_autocommit(connection_.handle()); }
 
 void DataFile::endRun() noexcept {
     try {
@@ -210,6 +215,10 @@ void Database::endRun(bool reportFailure) {
     }
     if (failure && reportFailure)
         std::rethrow_exception(failure);
+}
+
+bool Database::runUndone() const {
+    return runDepth_ > 0 && std::any_of(files_.begin(), files_.end(), [](const auto& file) { return file->undone(); });
 }
 
 LongRun::LongRun(Database& database) : database_(database) { database_.beginRun(); }

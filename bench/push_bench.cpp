@@ -4,7 +4,7 @@
 // its code, the host item by its code, the cost and the datestamp written, the vendor link by the
 // manufacturer and by the host vendor, the supplier row of that vendor and item, its price written,
 // and a log line for each write; every file in one transaction per batch of half a second, the log
-// flushed at each commit. The company holds N catalog rows and item links, N host items and 2N
+// flushed at each commit; the raw side commits where the layer did. The company holds N catalog rows and item links, N host items and 2N
 // supplier rows, about one manufacturer per 2,000 items, and every item gets all three updates.
 //     push_normal rows=N ratio=R          R = layer time / raw time
 //     push_normal_growth rows=N ratio=G   G = layer time at N items / layer time at N/2 items
@@ -221,9 +221,11 @@ public:
         ++lines;
     }
     void prepareCommit() override { std::fflush(file_); }
-    void committed() override {}
+    void committed() override { commits.push_back(rows); }
     void rolledBack() override {}
     long long lines = 0;
+    long long rows = 0;                // catalog rows visited so far
+    std::vector<long long> commits;    // the rows visited at each commit
 
 private:
     std::FILE* file_;
@@ -233,7 +235,9 @@ private:
 
 const std::string kDate = "03/05/2004";
 
-long long layerRun(const fs::path& folder)
+// The layer commits after half a second of work; the rows it had visited at each commit are
+// handed back, so the raw side commits at the same points and both work in the same transactions.
+long long layerRun(const fs::path& folder, std::vector<long long>& commits)
 {
     db::MemoryAliasStore aliases;
     const std::string location = folder.string() + data::test::separator();
@@ -245,6 +249,9 @@ long long layerRun(const fs::path& folder)
     environment.currency = &currency;
     environment.log = [&]() -> pricepush::ChangeLog& { return lines; };
     environment.existingLog = [&]() -> pricepush::ChangeLog* { return &lines; };
+    environment.step = [&] { ++lines.rows; };
+    if (const char* ms = std::getenv("PUSH_BATCH_MS"))
+        environment.batchLength = std::chrono::milliseconds(std::atoi(ms));
     pricepush::PricePush push(dm, environment);
     push.choices = {1, 0, 3, "Update Most Recent Cost"};
     push.openDatasets();
@@ -256,10 +263,11 @@ long long layerRun(const fs::path& folder)
     ScopedMessages scope(quiet);
     push.GetDataFile();
     data::FreeDMKATLEX();
+    commits = lines.commits;
     return push.recordsUpdated() + lines.lines;
 }
 
-long long rawRun(const fs::path& folder)
+long long rawRun(const fs::path& folder, const std::vector<long long>& commits)
 {
     Connection store(folder / "PVData" / "TRData" / "trdata.sqlite");
     Connection itemFile(folder / "RODEData" / "itmmastr.sqlite");
@@ -308,10 +316,9 @@ long long rawRun(const fs::path& folder)
         for (Connection* c : files)
             c->exec("COMMIT");
     };
-    using Clock = std::chrono::steady_clock;
     begin();
-    auto started = Clock::now();
-    long long counter = 0;
+    long long counter = 0, visited = 0;
+    auto nextCommit = commits.begin();
     while (nextPage())
     for (const Row& row : rows) {
         const std::string& upc = row.upc;
@@ -361,10 +368,11 @@ long long rawRun(const fs::path& folder)
             }
             ++counter;
         }
-        if (Clock::now() - started >= std::chrono::milliseconds(500)) {
+        ++visited;
+        if (nextCommit != commits.end() && *nextCommit == visited) {
+            ++nextCommit;
             commit();
             begin();
-            started = Clock::now();
         }
     }
     commit();
@@ -378,7 +386,7 @@ struct Timing {
     double peak = 0; // MiB, after the layer's runs
 };
 
-// The best of a few rounds, alternating raw and layer, each on a fresh copy of the same company.
+// The best of a few rounds, alternating layer and raw, each on a fresh copy of the same company.
 Timing measure(long long items, const fs::path& folder, int rounds)
 {
     const long long makers = std::max(1LL, items / 2000);
@@ -387,10 +395,11 @@ Timing measure(long long items, const fs::path& folder, int rounds)
     Timing best;
     for (int round = 0; round < rounds; ++round) {
         long long rawWork = 0, layerWork = 0;
-        copyCompany(seed, folder / "raw");
-        best.raw = std::min(best.raw, secondsOf([&] { rawWork = rawRun(folder / "raw"); }));
+        std::vector<long long> commits;
         copyCompany(seed, folder / "layer");
-        best.layer = std::min(best.layer, secondsOf([&] { layerWork = layerRun(folder / "layer"); }));
+        best.layer = std::min(best.layer, secondsOf([&] { layerWork = layerRun(folder / "layer", commits); }));
+        copyCompany(seed, folder / "raw");
+        best.raw = std::min(best.raw, secondsOf([&] { rawWork = rawRun(folder / "raw", commits); }));
         if (rawWork != layerWork || layerWork != 3 * items)
             fail("the two sides did different work: " + std::to_string(rawWork) + " and " + std::to_string(layerWork));
     }

@@ -873,7 +873,7 @@ bool Table::gotoNearest() {
         return false;
     windowSize_ = 16;
     standOn(spare_, false);
-    changed();
+    changed(TableChange::RowMoved);
     return true;
 }
 

@@ -97,7 +97,9 @@ TEST_F(ItemImportTest, OpensFromTheMenuWithItsControlsAndTheOneWindowRule)
     GetWindowRect(window.hwnd(), &outer);
     EXPECT_EQ(outer.right - outer.left, ui::scaled(565));
     EXPECT_EQ(outer.bottom - outer.top, ui::scaled(370));
+    // The title bar's help button shows on a window without minimise and maximise buttons.
     EXPECT_TRUE(GetWindowLongA(window.hwnd(), GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
+    EXPECT_FALSE(GetWindowLongA(window.hwnd(), GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
 
     // Standard controls carrying their captions; each radio button inside its group box.
     struct Group {

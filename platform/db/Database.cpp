@@ -1,11 +1,11 @@
 #include "platform/db/Database.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/Text.h"
 #include "platform/db/NetworkDrive.h"
 #include "platform/db/Table.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 namespace pond::db {
@@ -18,8 +18,7 @@ constexpr int busyTimeoutMs = 10000;
 std::string poolKey(const std::filesystem::path& path) {
     std::string key = std::filesystem::absolute(path).lexically_normal().string();
 #ifdef _WIN32
-    for (char& c : key)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    key = lowerCase(key);
 #endif
     return key;
 }
@@ -47,8 +46,7 @@ void chooseJournalMode(sqlite::Connection& connection, const std::filesystem::pa
         if (pragma.step())
             mode = pragma.columnText(0);
     }
-    for (char& c : mode)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    mode = lowerCase(mode);
     if (remote && mode == "wal")
         throw Error("The data file " + connection.path() +
                     " is open in write-ahead mode on the machine that holds it and cannot be shared over the "
@@ -56,6 +54,30 @@ void chooseJournalMode(sqlite::Connection& connection, const std::filesystem::pa
     if (mode == "wal")
         connection.execute("PRAGMA synchronous=NORMAL");
     connection.execute("PRAGMA cache_size=-65536");
+}
+
+// Marks, in the file's user version, that its indexes which ignore case were built by the
+// connection's own NOCASE (sqlite::Connection); those built before by SQLite's ASCII-only one are
+// built again once, since a key with an accented capital may sit elsewhere in them.
+constexpr int foldedIndexesVersion = 1;
+
+void rebuildCaseIndexesOnce(sqlite::Connection& connection) {
+    sqlite::Statement version(connection, "PRAGMA user_version");
+    int found = 0;
+    {
+        sqlite::ResetOnExit reset(version);
+        if (version.step())
+            found = static_cast<int>(version.columnInt(0));
+    }
+    if (found >= foldedIndexesVersion)
+        return;
+    try {
+        connection.execute("BEGIN IMMEDIATE; REINDEX NOCASE; PRAGMA user_version = " +
+                           std::to_string(foldedIndexesVersion) + "; COMMIT");
+    } catch (const Error&) {
+        // A read-only or busy file is rebuilt by the next opening that may write it.
+        sqlite3_exec(connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
 }
 
 } // namespace
@@ -72,6 +94,7 @@ std::shared_ptr<DataFile> DataFile::open(const std::filesystem::path& path) {
 
 DataFile::DataFile(const std::filesystem::path& path) : connection_(path.string(), busyTimeoutMs) {
     chooseJournalMode(connection_, path.parent_path());
+    rebuildCaseIndexesOnce(connection_);
 }
 
 void DataFile::beginRun() {

@@ -473,6 +473,40 @@ TEST_F(DbTest, ARequiredFieldRefusesThePostUntilItHasAValue) {
     EXPECT_EQ(items.field("UPC").asString(), "ABC123-00001");
 }
 
+TEST_F(DbTest, ANewRowGivesItsRequiredNumbersAndLogicalsTheirEmptyValue) {
+    pond::setShortDateFormat("dd/mm/yyyy");
+    Table rows(database, "Required");
+    rows.open();
+    rows.append();
+    EXPECT_FALSE(rows.modified()); // the defaults alone are no change: a move adds nothing
+    rows.first();
+    EXPECT_EQ(rows.recordCount(), 0);
+
+    rows.append();
+    rows.field("code").setString("A");
+    EXPECT_THROW(rows.post(), pond::Error); // a required date has no empty value of its own
+    rows.field("day").setString("01/02/2026");
+    rows.post();
+    struct Expected {
+        const char* field;
+        std::string text;
+        bool null;
+    };
+    const Expected expected[] = {{"flag", "False", false}, {"count", "0", false}, {"method", "0", false},
+                                 {"price", "0", false},    {"cost", "0", false},  {"note", "", true},
+                                 {"extra", "", true}};
+    rows.refresh();
+    for (const Expected& e : expected) {
+        EXPECT_EQ(rows.field(e.field).asString(), e.text) << e.field;
+        EXPECT_EQ(rows.field(e.field).isNull(), e.null) << e.field;
+    }
+
+    rows.edit();
+    rows.field("flag").clear(); // emptied on purpose, a required field refuses again
+    EXPECT_THROW(rows.post(), pond::Error);
+    rows.cancel();
+}
+
 TEST_F(DbTest, EditingAnEmptyDatasetInserts) {
     Table links(database, "KATLEX");
     links.open();

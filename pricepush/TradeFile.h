@@ -50,6 +50,8 @@ private:
 // a price that does not convert leaves the row's value as it was. The row's PicRef is kept: a trade
 // line carries none. A line whose UPC has no catalog row adds none. Any error is dropped and leaves
 // the dataset in browse state.
-void UpdateTRImport(const TItmRec& record, db::Table& TRImport, const link::NumberConversion& number);
+// `number` reads a price text (the user's decimal separator); trade prices are digits only.
+void UpdateTRImport(const TItmRec& record, db::Table& TRImport,
+                    const link::NumberConversion& number = link::cLocaleNumber());
 
 } // namespace pond::pricepush

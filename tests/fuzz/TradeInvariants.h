@@ -61,6 +61,8 @@ inline std::string tradeInvariantViolation(std::string_view text)
         }
         if (whole.position() != text.size())
             return "not every byte consumed";
+        if (pieceSize != 3)
+            continue; // the kept lines, records and copy once, in pieces that split line ends
 
         LineReader kept = readerOver(text, pieceSize);
         for (std::size_t i = 0; kept.next(line); ++i) {

@@ -199,18 +199,14 @@ void TMain1::importitmClick()
 pricepush::TItemImport& TMain1::runkatlex()
 {
     pricepush::ItemImportContext context;
-    context.systemFolder = AddBackSlash(TS1.SystemDir()) + "Pondrick";
+    context.systemFolder = systemFolder();
     context.userId = session().TsUserid;
     context.companyName = TS1.getcompanydetails().CompanyName;
     context.savePlacement = [](HWND window) { positiononclose(window, "ItemImport"); };
     return pricepush::openItemImport(*this, std::move(context));
 }
 
-void TMain1::updatesClick()
-{
-    requireNoChildWindows();
-    notYetAvailable("Apply KATLEX Updates");
-}
+void TMain1::openUpdateWindow() { runkatlex().UpdateMode = true; }
 
 void TMain1::Contents1Click() { ExecuteFile(TS1.SystemDir() + "\\Winhelp\\Pond.chm", hwnd()); }
 

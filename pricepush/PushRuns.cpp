@@ -212,7 +212,7 @@ void PricePush::updateRun()
                 TItmRec record;
                 while (lines.next(record)) {
                     environment_.step();
-                    UpdateTRImport(record, *dm_.TRImport);
+                    UpdateTRImport(record, *dm_.TRImport, link::decimalNumber(environment_.decimalSeparator));
                     if (retrievtitemcode(record)) {
                         // A linked item missing from the item master is created as the normal run does.
                         FindACitem(record);

@@ -85,6 +85,15 @@ protected:
         table.post();
     }
 
+    std::string systemFolder() const { return host.systemDir + "\\Pondrick"; }
+    std::string todaysLog() const
+    {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        return systemFolder() + "\\logs\\TU" + std::to_string(now.wDay) + std::to_string(now.wMonth) +
+               std::to_string(now.wYear) + ".log";
+    }
+
     RecordingViewer viewer;
     std::unique_ptr<app::TMain1> main;
 };
@@ -210,6 +219,41 @@ TEST_F(ItemImportTest, UpdateCountsTheLinkedItemsAndWritesTheirPrices)
     ASSERT_TRUE(dm.updateitems->gotoKey());
     EXPECT_EQ(dm.updateitems->field("mostrecentcost").asString(), "6");
     EXPECT_EQ(dm.updateitems->field("stockinguom").asString(), "EACH");
+
+    // Closing the window writes its block into the day's log.
+    closeAll();
+    const std::string log = readTextFile(todaysLog());
+    EXPECT_NE(log.find("By User - MARIA\r\n \r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("PUSH-3  "), std::string::npos) << log;
+    EXPECT_NE(log.find("  New Price for Update Most Recent Cost "), std::string::npos) << log;
+}
+
+TEST_F(ItemImportTest, InUpdateModeAWorkingCopyLeftByAnEarlierRunIsPushedAgain)
+{
+    data::TDMKATLEX& dm = *data::DMKATLEX;
+    data::addok = true;
+    write(*dm.katlex, {{"katlexcode", "111111-00001"}, {"itemcode", "TRADE-1"}});
+    data::addok = false;
+    tools::createFolders(systemFolder());
+    std::string line(120, ' ');
+    line.replace(0, 11, "11111100001");
+    line.replace(82, 6, "001234");
+    tools::writeTextFile(systemFolder() + "\\PDTRADE.DAT", line + "\r\n");
+
+    TItemImport& window = open();
+    window.UpdateMode = true;
+    window.UpdateRG.setItemIndex(1);
+    window.update.click();
+    EXPECT_EQ(shown.notes, std::vector<std::string>{"Update Complete. There were 1 records updated."});
+    dm.updateitems->setKey();
+    dm.updateitems->field("itemcode").setString("TRADE-1");
+    ASSERT_TRUE(dm.updateitems->gotoKey());
+    EXPECT_EQ(dm.updateitems->field("mostrecentcost").asString(), "12.34");
+
+    DeleteFileA((systemFolder() + "\\PDTRADE.DAT").c_str());
+    shown.notes.clear();
+    window.update.click();
+    EXPECT_EQ(shown.notes, std::vector<std::string>{"An Item Update file \"Trade.DAT\" cannot be found"});
 }
 
 TEST_F(ItemImportTest, KeyboardAndHelpReachEveryControl)

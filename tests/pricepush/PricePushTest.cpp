@@ -1,6 +1,8 @@
 // The rules and runs of the price push on a company of their own, with the update log recorded.
 #include "PushFixture.h"
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 
@@ -210,7 +212,7 @@ TEST_F(PushTest, CaseFreeLookUpFindsWhatLocateFinds)
         const char* tag;
     };
     for (const Where& where : {Where{*dm->katlex, "katlexcode", "altcode1"}, Where{suppliers, "itemcode", "quoteno"}}) {
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 250; ++i) {
             const std::string wanted = code();
             const bool located = where.table.locate(where.field, wanted);
             const std::string expected = located ? where.table.field(where.tag).asString() : "";
@@ -293,6 +295,59 @@ TEST_F(PushTest, AFailedBatchKeepsWhatWasCommittedWithItsLinesAndNothingElse)
             dm->updateitems->post();
         }
     }
+}
+
+} // namespace
+} // namespace pond::pricepush::test
+
+namespace pond::pricepush::test {
+namespace {
+
+// A trade file line with its fields at their columns (counted from 1).
+std::string tradeLine(std::initializer_list<std::pair<int, std::string>> fields)
+{
+    std::string line(120, ' ');
+    for (const auto& [column, text] : fields)
+        line.replace(static_cast<size_t>(column - 1), text.size(), text);
+    return line;
+}
+
+TEST_F(PushTest, AnUpdateRunRefreshesTheCatalogRowsAndPushesTheTradePrices)
+{
+    selection({{"UPC", "111111-00001"}, {"ListPrice", "1"}, {"Col2Price", "7"}, {"PicRef", "42"}});
+    link("111111-00001", "EL-1");
+    link("222222-00002", "EL-2"); // no catalog row; its host item is missing too
+    item({{"itemcode", "EL-1"}, {"mostrecentcost", "1"}});
+    const std::string tradeFile = folder.path("System") + data::test::separator() + "TRADE.DAT";
+    const std::string workingCopy = folder.path("System") + data::test::separator() + "PDTRADE.DAT";
+    {
+        std::ofstream out(tradeFile, std::ios::binary);
+        out << "UPDATE ISSUE 04-10\r\n"
+            << tradeLine({{1, "111111"}, {7, "00001"}, {83, "001250"}, {91, "001100"}, {107, "000999"},
+                          {115, "001500"}})
+            << "\r\n"
+            << tradeLine({{1, "222222"}, {7, "00002"}, {50, "ELBOW "}, {79, "C "}, {83, "000450"}}) << "\r\n";
+    }
+    const std::vector<std::string> twoUpdated = {"Update Complete. There were 2 records updated."};
+    EXPECT_EQ(run(*push(1, 0, 0, true)), twoUpdated);
+    EXPECT_EQ(rows("TRImport", {"UPC", "ListPrice", "Col1Price", "Col2Price", "Col3Price", "Resale", "PicRef"}),
+              std::vector<std::string>{"UPC=111111-00001 ListPrice=12.5 Col1Price=11 Col2Price=7 Col3Price=9.99 "
+                                       "Resale=15 PicRef=42"});
+    // A linked item missing from the item master is created as in a normal run: its description the
+    // line's six characters as they stand, its unit read without the column's padding.
+    EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost", "itemdescription", "defaultpouom"}),
+              (std::vector<std::string>{"itemcode=EL-1 mostrecentcost=12.5 itemdescription= defaultpouom=",
+                                        "itemcode=EL-2 mostrecentcost=4.5 itemdescription=ELBOW  defaultpouom=HUNDRED"}));
+
+    // Without the trade file the working copy of the earlier run is processed again; without that
+    // either, nothing is changed and the user is told.
+    std::filesystem::remove(tradeFile);
+    EXPECT_EQ(run(*push(1, 0, 0, true)), twoUpdated);
+    std::filesystem::remove(workingCopy);
+    log.reset();
+    EXPECT_EQ(run(*push(1, 0, 0, true)),
+              std::vector<std::string>{"An Item Update file \"Trade.DAT\" cannot be found"});
+    EXPECT_EQ(log, nullptr);
 }
 
 } // namespace

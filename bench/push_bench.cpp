@@ -1,14 +1,18 @@
-// Times the normal Send To PO/IV run over N linked catalog items, through the data module's own
-// datasets on a company of its own, against raw SQLite doing the same look-ups and writes through
-// prepared statements in the same transaction scope: per catalog row in UPC order, the item link by
-// its code, the host item by its code, the cost and the datestamp written, the vendor link by the
-// manufacturer and by the host vendor, the supplier row of that vendor and item, its price written,
-// and a log line for each write; every file in one transaction per batch of half a second, the log
-// flushed at each commit; the raw side commits where the layer did. The company holds N catalog rows and item links, N host items and 2N
-// supplier rows, about one manufacturer per 2,000 items, and every item gets all three updates.
+// Times the Send To PO/IV runs over N linked catalog items, through the data module's own datasets on
+// a company of its own, against raw SQLite doing the same look-ups and writes through prepared
+// statements in the same transaction scope: per catalog row in UPC order, the item link by its code,
+// the host item by its code, the cost and the datestamp written, the vendor link by the manufacturer
+// and by the host vendor, the supplier row of that vendor and item, its price written, and a log line
+// for each write; every file in one transaction per batch of half a second, the log flushed at each
+// commit, the raw side committing where the layer did. The update run reads an N-line trade file
+// instead: its working copy written, then per line the catalog row's prices refreshed and the same
+// rules. The company holds N catalog rows and item links, N host items and 2N supplier rows, about
+// one manufacturer per 2,000 items, and every item gets all three updates.
 //     push_normal rows=N ratio=R          R = layer time / raw time
 //     push_normal_growth rows=N ratio=G   G = layer time at N items / layer time at N/2 items
-//     push_normal_memory rows=N ratio=M   M = peak memory after the run at N / peak after N/2
+//     push_update rows=N ratio=R, push_update_growth rows=N ratio=G   the same for the update run
+//     push_memory rows=N ratio=M          M = the process's peak working set after the runs at N
+//                                         over the peak after the runs at N/2 (run first)
 #include "BenchSupport.h"
 
 #include "platform/core/Messages.h"
@@ -21,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -237,7 +242,7 @@ const std::string kDate = "03/05/2004";
 
 // The layer commits after half a second of work; the rows it had visited at each commit are
 // handed back, so the raw side commits at the same points and both work in the same transactions.
-long long layerRun(const fs::path& folder, std::vector<long long>& commits)
+long long layerRun(const fs::path& folder, std::vector<long long>& commits, bool updateMode)
 {
     db::MemoryAliasStore aliases;
     const std::string location = folder.string() + data::test::separator();
@@ -252,7 +257,9 @@ long long layerRun(const fs::path& folder, std::vector<long long>& commits)
     environment.step = [&] { ++lines.rows; };
     if (const char* ms = std::getenv("PUSH_BATCH_MS"))
         environment.batchLength = std::chrono::milliseconds(std::atoi(ms));
+    environment.systemFolder = (folder / "System").string();
     pricepush::PricePush push(dm, environment);
+    push.UpdateMode = updateMode;
     push.choices = {1, 0, 3, "Update Most Recent Cost"};
     push.openDatasets();
     struct Quiet final : Messages {
@@ -267,7 +274,33 @@ long long layerRun(const fs::path& folder, std::vector<long long>& commits)
     return push.recordsUpdated() + lines.lines;
 }
 
-long long rawRun(const fs::path& folder, const std::vector<long long>& commits)
+// The trade file's working copy as raw code makes it: every line but the first, each ended by CR LF.
+void copyWithoutFirstLine(const fs::path& from, const fs::path& to)
+{
+    std::FILE* in = std::fopen(from.string().c_str(), "rb");
+    std::FILE* out = std::fopen(to.string().c_str(), "wb");
+    if (!in || !out)
+        fail("cannot copy the trade file");
+    char line[512];
+    bool first = true;
+    while (std::fgets(line, sizeof line, in)) {
+        if (!first)
+            std::fputs(line, out);
+        first = false;
+    }
+    std::fclose(in);
+    if (std::fclose(out) != 0)
+        fail("cannot write the working copy");
+}
+
+double hundredths(const char* line, int column)
+{
+    char digits[8] = {};
+    std::memcpy(digits, line + column - 1, 6);
+    return std::strtod(digits, nullptr) / 100;
+}
+
+long long rawRun(const fs::path& folder, const std::vector<long long>& commits, bool updateMode)
 {
     Connection store(folder / "PVData" / "TRData" / "trdata.sqlite");
     Connection itemFile(folder / "RODEData" / "itmmastr.sqlite");
@@ -284,7 +317,40 @@ long long rawRun(const fs::path& folder, const std::vector<long long>& commits)
     };
     std::vector<Row> rows;
     std::string after;
+    // In update mode the rows come from the working copy, a page of lines at a time, and each first
+    // refreshes its catalog row.
+    std::FILE* copy = nullptr;
+    if (updateMode) {
+        copyWithoutFirstLine(folder / "System" / "TRADE.DAT", folder / "System" / "PDTRADE.DAT");
+        copy = std::fopen((folder / "System" / "PDTRADE.DAT").string().c_str(), "rb");
+    }
+    sqlite3_stmt* catalogRow = store.prepare("SELECT rowid FROM TRImport WHERE UPC = ?");
+    sqlite3_stmt* refresh = store.prepare(
+        "UPDATE TRImport SET ListPrice = ?, Col1Price = ?, Col2Price = ?, Col3Price = ?, Resale = ? WHERE rowid = ?");
+    auto nextLines = [&] {
+        rows.clear();
+        char line[512];
+        while (rows.size() < 1024 && std::fgets(line, sizeof line, copy)) {
+            const std::string upc = std::string(line, 6) + "-" + std::string(line + 6, 5);
+            rows.push_back({upc, std::string(line + 32, 16), hundredths(line, 83), hundredths(line, 99)});
+            bindText(catalogRow, 1, upc);
+            if (sqlite3_step(catalogRow) == SQLITE_ROW) {
+                const sqlite3_int64 rowid = sqlite3_column_int64(catalogRow, 0);
+                sqlite3_reset(catalogRow);
+                int column = 1;
+                for (int at : {83, 91, 99, 107, 115})
+                    sqlite3_bind_double(refresh, column++, hundredths(line, at));
+                sqlite3_bind_int64(refresh, 6, rowid);
+                Connection::run(refresh);
+            } else {
+                sqlite3_reset(catalogRow);
+            }
+        }
+        return !rows.empty();
+    };
     auto nextPage = [&] {
+        if (updateMode)
+            return nextLines();
         rows.clear();
         bindText(page, 1, after);
         while (sqlite3_step(page) == SQLITE_ROW)
@@ -376,13 +442,47 @@ long long rawRun(const fs::path& folder, const std::vector<long long>& commits)
         }
     }
     commit();
+    if (copy)
+        std::fclose(copy);
     return counter + lines.lines;
+}
+
+// The trade file an update issue leaves for the company's catalog rows: a first line of its own, then
+// one line per catalog item in UPC order with new prices.
+void writeTradeFile(const fs::path& folder, long long items, long long makers)
+{
+    fs::create_directories(folder / "System");
+    std::FILE* out = std::fopen((folder / "System" / "TRADE.DAT").string().c_str(), "wb");
+    if (!out)
+        fail("cannot write the trade file");
+    std::fputs("KATLEX UPDATE 26-52\r\n", out);
+    for (long long maker = 0; maker < makers; ++maker)
+        for (long long item = 0; item * makers + maker < items; ++item) {
+            const long long i = item * makers + maker;
+            std::string line(120, ' ');
+            auto put = [&](int column, const std::string& text) { line.replace(static_cast<size_t>(column - 1), text.size(), text); };
+            char field[32];
+            std::snprintf(field, sizeof field, "%06lld%05lld", maker, item);
+            put(1, field);
+            put(33, "CAT-" + std::to_string(i));
+            put(50, "BOX 4I");
+            put(79, "E ");
+            for (int p = 0; p < 5; ++p) {
+                std::snprintf(field, sizeof field, "%06lld", 1000 + (i % 1000) * 3 + p);
+                put(83 + 8 * p, field);
+            }
+            std::fputs(line.c_str(), out);
+            std::fputs("\r\n", out);
+        }
+    if (std::fclose(out) != 0)
+        fail("cannot write the trade file");
 }
 
 // ---------------------------------------------------------------- measuring
 
 struct Timing {
     double layer = 1e30, raw = 1e30;
+    double updateLayer = 1e30, updateRaw = 1e30;
     double peak = 0; // MiB, after the layer's runs
 };
 
@@ -392,17 +492,22 @@ Timing measure(long long items, const fs::path& folder, int rounds)
     const long long makers = std::max(1LL, items / 2000);
     const fs::path seed = folder / "seed";
     layDownCompany(seed, items, makers);
+    writeTradeFile(seed, items, makers);
     Timing best;
-    for (int round = 0; round < rounds; ++round) {
-        long long rawWork = 0, layerWork = 0;
-        std::vector<long long> commits;
-        copyCompany(seed, folder / "layer");
-        best.layer = std::min(best.layer, secondsOf([&] { layerWork = layerRun(folder / "layer", commits); }));
-        copyCompany(seed, folder / "raw");
-        best.raw = std::min(best.raw, secondsOf([&] { rawWork = rawRun(folder / "raw", commits); }));
-        if (rawWork != layerWork || layerWork != 3 * items)
-            fail("the two sides did different work: " + std::to_string(rawWork) + " and " + std::to_string(layerWork));
-    }
+    for (int round = 0; round < rounds; ++round)
+        for (bool updateMode : {false, true}) {
+            long long rawWork = 0, layerWork = 0;
+            std::vector<long long> commits;
+            copyCompany(seed, folder / "layer");
+            const double layer = secondsOf([&] { layerWork = layerRun(folder / "layer", commits, updateMode); });
+            copyCompany(seed, folder / "raw");
+            const double raw = secondsOf([&] { rawWork = rawRun(folder / "raw", commits, updateMode); });
+            if (rawWork != layerWork || layerWork != 3 * items)
+                fail("the two sides did different work: " + std::to_string(rawWork) + " and " +
+                     std::to_string(layerWork));
+            (updateMode ? best.updateLayer : best.layer) = std::min(updateMode ? best.updateLayer : best.layer, layer);
+            (updateMode ? best.updateRaw : best.raw) = std::min(updateMode ? best.updateRaw : best.raw, raw);
+        }
     best.peak = peakMiB();
     std::error_code ignored;
     fs::remove_all(folder, ignored);
@@ -418,14 +523,19 @@ int main(int argc, char** argv)
     try {
         Timing half = measure(options.rows / 2, scratch.path() / "half", options.rounds);
         Timing full = measure(options.rows, scratch.path() / "full", options.rounds);
-        std::fprintf(stderr, "push_bench seconds (layer/raw): %lld items %.3f/%.3f, %lld items %.3f/%.3f; "
-                             "peak memory %.0f MiB after %lld items, %.0f MiB after %lld\n",
-                     options.rows / 2, half.layer, half.raw, options.rows, full.layer, full.raw, half.peak,
-                     options.rows / 2, full.peak, options.rows);
+        std::fprintf(stderr, "push_bench seconds (layer/raw): normal %lld items %.3f/%.3f, %lld items %.3f/%.3f; "
+                             "update %.3f/%.3f, %.3f/%.3f; peak memory %.0f MiB after %lld items, %.0f MiB after %lld\n",
+                     options.rows / 2, half.layer, half.raw, options.rows, full.layer, full.raw, half.updateLayer,
+                     half.updateRaw, full.updateLayer, full.updateRaw, half.peak, options.rows / 2, full.peak,
+                     options.rows);
         std::printf("push_normal%s rows=%lld ratio=%.2f\n", options.suffix.c_str(), options.rows, full.layer / full.raw);
         std::printf("push_normal_growth%s rows=%lld ratio=%.2f\n", options.suffix.c_str(), options.rows,
                     full.layer / half.layer);
-        std::printf("push_normal_memory%s rows=%lld ratio=%.2f\n", options.suffix.c_str(), options.rows,
+        std::printf("push_update%s rows=%lld ratio=%.2f\n", options.suffix.c_str(), options.rows,
+                    full.updateLayer / full.updateRaw);
+        std::printf("push_update_growth%s rows=%lld ratio=%.2f\n", options.suffix.c_str(), options.rows,
+                    full.updateLayer / half.updateLayer);
+        std::printf("push_memory%s rows=%lld ratio=%.2f\n", options.suffix.c_str(), options.rows,
                     full.peak / half.peak);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "push_bench: %s\n", error.what());

@@ -312,7 +312,10 @@ bool DataGrid::onReflectedNotify(NMHDR& header, LRESULT& result) {
             return true;
         }
         if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
-            result = CDRF_NOTIFYPOSTPAINT;
+            // Only the current row carries marks of its own: the current cell and the drop-down button.
+            int row = static_cast<int>(draw.nmcd.dwItemSpec);
+            bool isCurrent = (ListView_GetItemState(list_, row, LVIS_FOCUSED) & LVIS_FOCUSED) != 0;
+            result = isCurrent ? CDRF_NOTIFYPOSTPAINT : CDRF_DODEFAULT;
             return true;
         }
         if (draw.nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT) {

@@ -113,8 +113,8 @@ TEST_F(UpdateRun, AControlFileThatCannotBeWrittenStopsTheRunBeforeAnythingStarts
     TMain1 main;
     main.FormCreate();
     installCatalogs(folder.path("Katlex"));
+    std::filesystem::remove_all("C:\\TSP"); // no "\TSP" folder on the install drive
     chooseIndustry(0);
-    // No "\TSP" folder on the install drive.
     EXPECT_THROW(main.updatesClick(), Error);
     EXPECT_EQ(main.childCount(), 0);
     EXPECT_FALSE(fileExists(pondrick("TRADE.DAT")));

@@ -93,8 +93,11 @@ void TItemImport::updateClick()
     data::TDMKATLEX& dm = *data::DMKATLEX;
     // Changes others made since the window opened are seen.
     for (auto* table : {&dm.katlex, &dm.updateitems, &dm.katlexvendorslu, &dm.katlexvendors, &dm.supplieritems,
-                        &dm.icclass})
+                        &dm.icclass}) {
+        if (!*table)
+            throw Error("The add-on's data files are not open");
         (*table)->active() ? (*table)->refresh() : (*table)->open();
+    }
     GetDataFile();
 }
 

@@ -95,6 +95,8 @@ private:
     void orderBy(db::Table& table, std::string_view fieldNames, std::string& known);
     void normalRun();
     void updateRun();
+    // Pushes every record `next` hands out, the gauge running over `range`, in batches.
+    void pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next);
     void forgetRowsRead() noexcept;
     void showCompletion();
     // The price text the index picks (0 list, 1 to 3 columns), as a number in currency units.

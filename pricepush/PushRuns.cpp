@@ -163,29 +163,15 @@ void PricePush::normalRun()
     dm_.updateitems->open();
     db::Table& selection = *dm_.TRImport;
     selection.open();
-    environment_.startProgress(selection.recordCount());
-    ProgressEnd progressEnd{environment_};
-    dm_.katlexvendors->setIndexFieldNames("katlexven");
-    {
-        db::ControlsDisabled quiet(*dm_.katlexvendors);
-        Batches batches(*this);
-        inBatches(
-            [&] {
-                for (selection.first(); !selection.eof(); selection.next()) {
-                    environment_.step();
-                    TItmRec record = recordOfSelectionRow();
-                    if (retrievtitemcode(record)) {
-                        FindACitem(record);
-                        UpdateItem(record);
-                        ++counter_;
-                    }
-                    batches.tick();
-                }
-            },
-            batches, logFailed_);
-    }
-    progressEnd.now();
-    showCompletion();
+    bool walking = false;
+    pushEach(selection.recordCount(), [&](TItmRec& record) {
+        walking ? selection.next() : selection.first();
+        walking = true;
+        if (selection.eof())
+            return false;
+        record = recordOfSelectionRow();
+        return true;
+    });
 }
 
 void PricePush::updateRun()
@@ -201,7 +187,19 @@ void PricePush::updateRun()
         return;
     }
     WorkingCopy lines(workingCopy);
-    environment_.startProgress(lines.lineCount());
+    const link::NumberConversion number = link::decimalNumber(environment_.decimalSeparator);
+    // A linked item missing from the item master is created as the normal run does.
+    pushEach(lines.lineCount(), [&](TItmRec& record) {
+        if (!lines.next(record))
+            return false;
+        UpdateTRImport(record, *dm_.TRImport, number);
+        return true;
+    });
+}
+
+void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next)
+{
+    environment_.startProgress(range);
     ProgressEnd progressEnd{environment_};
     dm_.katlexvendors->setIndexFieldNames("katlexven");
     {
@@ -210,11 +208,9 @@ void PricePush::updateRun()
         inBatches(
             [&] {
                 TItmRec record;
-                while (lines.next(record)) {
+                while (next(record)) {
                     environment_.step();
-                    UpdateTRImport(record, *dm_.TRImport, link::decimalNumber(environment_.decimalSeparator));
                     if (retrievtitemcode(record)) {
-                        // A linked item missing from the item master is created as the normal run does.
                         FindACitem(record);
                         UpdateItem(record);
                         ++counter_;

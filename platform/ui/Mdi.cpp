@@ -111,6 +111,14 @@ void MdiChild::createChild(MdiFrame& frame, const std::string& title, SIZE size,
 
 LRESULT MdiChild::defaultProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Keyboard navigation treats a child holding controls as a dialog: the mnemonic of a group box or
+    // a label moves the focus by this message, which only dialogs answer on their own.
+    if (message == WM_NEXTDLGCTL) {
+        HWND target = lParam ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(hwnd(), GetFocus(), wParam != 0);
+        if (target)
+            SetFocus(target);
+        return 0;
+    }
     return DefMDIChildProcA(hwnd(), message, wParam, lParam);
 }
 

@@ -282,6 +282,13 @@ TEST_F(ItemImportTest, KeyboardAndHelpReachEveryControl)
     window.ItemPrice.setItemIndex(0);
     window.RGVendor.setItemIndex(0);
 
+    // A group's mnemonic goes to its chosen item.
+    const std::pair<char, HWND> groups[] = {{'i', window.UpdateRG.button(0)}, {'v', window.RGVendor.button(0)},
+                                            {'k', window.ItemPrice.button(0)}};
+    for (const auto& [key, chosen] : groups) {
+        press(WM_SYSCHAR, static_cast<WPARAM>(key), 1 << 29);
+        EXPECT_EQ(GetFocus(), chosen) << key;
+    }
     // A mnemonic presses its button: Alt+H shows the window's help topic, Alt+U runs the push.
     press(WM_SYSCHAR, 'h', 1 << 29);
     EXPECT_EQ(viewer.topics, std::vector<int>{300});

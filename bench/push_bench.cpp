@@ -519,6 +519,9 @@ Timing measure(long long items, const fs::path& folder, int rounds)
 int main(int argc, char** argv)
 {
     bench::Options options = bench::parseOptions(argc, argv, "push_bench", 1000000, 2);
+    // A round at a million items takes minutes of disk work on each side: one round unless asked.
+    if (std::none_of(argv + 1, argv + argc, [](const char* arg) { return std::string(arg) == "--rounds"; }))
+        options.rounds = 1;
     bench::ScratchFolder scratch("pond-push-bench-");
     try {
         Timing half = measure(options.rows / 2, scratch.path() / "half", options.rounds);

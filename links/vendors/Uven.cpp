@@ -42,6 +42,18 @@ void openIfClosed(std::unique_ptr<db::Table>& table, const char* what)
         table->open();
 }
 
+// F4 or Alt+Down on the link grid opens the vendor lookup, as on a drop-down combo.
+LRESULT CALLBACK lookupKeys(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR window)
+{
+    if ((message == WM_KEYDOWN && wParam == VK_F4) || (message == WM_SYSKEYDOWN && wParam == VK_DOWN)) {
+        PostMessageA(reinterpret_cast<HWND>(window), WM_COMMAND, IDM_VEN_LOOKUP, 0);
+        return 0;
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(list, &lookupKeys, 1);
+    return DefSubclassProc(list, message, wParam, lParam);
+}
+
 } // namespace
 
 Tven::Tven(data::TDMKATLEX& dm, VendorLinksContext context) : dm_(dm), context_(std::move(context)) {}
@@ -123,6 +135,7 @@ void Tven::createControls()
                           column("altven1", 10, "KATLEX MFR Code", true)});
     linkGrid_.setModel(linkModel_.get());
     SetWindowContextHelpId(linkGrid_.hwnd(), kHelpLinkGrid);
+    SetWindowSubclass(linkGrid_.hwnd(), &lookupKeys, 1, reinterpret_cast<DWORD_PTR>(hwnd()));
     linkGrid_.onDropDown = [this](ui::grid::DataGrid&) { ui::guarded([&] { venlookDropDown(); }); };
     linkGrid_.onContextMenu = [this](ui::grid::DataGrid&, POINT screen) { showLinkMenu(screen); };
     linkGrid_.onDragOver = [](ui::grid::DataGrid&, POINT) { return true; };
@@ -183,6 +196,7 @@ void Tven::command(int id)
     case IDOK: finishcloseClick(); break; // Enter presses "&Finish"
     case IDB_VEN_HELP: btnHelpClick(); break;
     case IDM_VEN_DELETE_ALL: deleteallClick(); break;
+    case IDM_VEN_LOOKUP: venlookDropDown(); break;
     }
 }
 

@@ -2,24 +2,16 @@
 
 #include "links/vendors/UVendorLookupRes.h"
 #include "links/vendors/VendorSearch.h"
+#include "platform/core/Text.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/Module.h"
 #include "platform/win/Registry.h"
-
-#include <cctype>
 
 namespace pond::links {
 
 TVendorLookup* VendorLookup = nullptr;
 
 namespace {
-
-std::string lowerCase(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string windowText(HWND window)
 {

@@ -83,6 +83,58 @@ DataFile::DataFile(const std::filesystem::path& path) : connection_(path.string(
     useRollbackJournal(connection_);
 }
 
+std::unique_ptr<sqlite::Statement> DataFile::takeStatement(const std::string& sql) {
+    auto found = idle_.find(sql);
+    if (found != idle_.end() && !found->second.empty()) {
+        auto statement = std::move(found->second.back());
+        found->second.pop_back();
+        return statement;
+    }
+    return std::make_unique<sqlite::Statement>(connection_, sql);
+}
+
+void DataFile::giveBack(std::unique_ptr<sqlite::Statement> statement) {
+    if (!statement)
+        return;
+    statement->reset();
+    idle_[statement->sql()].push_back(std::move(statement));
+}
+
+std::int64_t DataFile::schemaVersion() {
+    if (!schemaVersion_)
+        schemaVersion_ = std::make_unique<sqlite::Statement>(connection_, "PRAGMA schema_version");
+    sqlite::ResetOnExit reset(*schemaVersion_);
+    return schemaVersion_->step() ? schemaVersion_->columnInt(0) : -1;
+}
+
+bool DataFile::checked(const std::string& table) {
+    std::int64_t version = schemaVersion();
+    if (version != checkedAtSchema_) {
+        checked_.clear();
+        checkedAtSchema_ = version;
+    }
+    return checked_.count(table) > 0;
+}
+
+void DataFile::markChecked(const std::string& table) {
+    if (schemaVersion() == checkedAtSchema_)
+        checked_.insert(table);
+}
+
+DataFile::Stamp DataFile::stamp() {
+    if (!inRun())
+        schemaVersion(); // any read brings the file's own count of commits up to date
+    return lastStamp();
+}
+
+DataFile::Stamp DataFile::lastStamp() const { return {connection_.dataVersion(), connection_.totalChanges()}; }
+
+bool DataFile::onlyOwnRowSince(const Stamp& before) const {
+    // Outside a run the write committed at once, which counts one commit; inside, commits wait.
+    Stamp now = lastStamp();
+    return now.changes == before.changes + 1 && now.dataVersion == before.dataVersion + (inRun() ? 0 : 1);
+}
+
 void DataFile::beginRun() {
     if (runDepth_ == 0)
         connection_.execute("BEGIN IMMEDIATE");

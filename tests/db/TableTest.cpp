@@ -34,7 +34,7 @@ std::int64_t rawCount(const std::filesystem::path& file, const std::string& sql)
 
 struct CountingObserver : TableObserver {
     int heard = 0;
-    void tableChanged(Table&) override { ++heard; }
+    void tableChanged(Table&, TableChange) override { ++heard; }
 };
 
 } // namespace

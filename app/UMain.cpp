@@ -29,18 +29,6 @@ namespace {
 
 const char* const kHostKey = "Software\\Timberline\\General";
 
-bool fileExists(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool folderExists(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 void createFolderTree(const std::string& path)
 {
     for (size_t i = 0; i <= path.size(); ++i)

@@ -52,16 +52,6 @@ HWND mainWindowOf(HWND child)
 
 } // namespace
 
-std::string AddBackSlash(const std::string& path)
-{
-    size_t first = path.find_first_not_of(" \t\r\n");
-    size_t last = path.find_last_not_of(" \t\r\n");
-    std::string trimmed = first == std::string::npos ? std::string() : path.substr(first, last - first + 1);
-    if (trimmed.size() > 3 && trimmed.back() != '\\')
-        trimmed += '\\';
-    return trimmed;
-}
-
 std::string GetVersionInfo(const std::string& fileName, const std::string& name)
 {
     const std::string fallback = "7,0,0,0";

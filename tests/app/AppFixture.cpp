@@ -22,6 +22,4 @@ void writeZip(const std::string& path, const std::vector<std::pair<std::string, 
     zipClose(archive, nullptr);
 }
 
-bool fileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 } // namespace pond::test

@@ -3,6 +3,7 @@
 // pointed at its company folder; message boxes are recorded.
 #include "app/Session.h"
 #include "platform/core/Messages.h"
+#include "platform/core/Paths.h"
 #include "tests/support/TestSupport.h"
 #include "data/DataSources.h"
 #include "tools/demoinstall/HostInstallation.h"
@@ -17,7 +18,6 @@ namespace pond::test {
 
 // Writes a zip archive holding the given files (name, content).
 void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files);
-bool fileExists(const std::string& path);
 
 class AppTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include "data/StoreBuilder.h"
 #include "data/Tables.h"
 #include "platform/core/Errors.h"
+#include "platform/core/Paths.h"
 #include "platform/db/Table.h"
 #include "platform/win/OsError.h"
 
@@ -165,7 +166,7 @@ void HostInstallation::layDownHostDatabases() const
 void addBuiltAddOn(HostInstallation& host)
 {
     host.addOnLibrary = programFolder() + "Pondrick.dll";
-    if (GetFileAttributesA((programFolder() + "TREpdata.epd").c_str()) != INVALID_FILE_ATTRIBUTES)
+    if (fileExists(programFolder() + "TREpdata.epd"))
         host.storeArchive = programFolder() + "TREpdata.epd";
     host.helpFolder = programFolder() + "help";
 }

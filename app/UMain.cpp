@@ -1,6 +1,7 @@
 #include "UMain.h"
 
 #include "app/DataModuleStart.h"
+#include "app/FirstRun.h"
 #include "app/Session.h"
 #include "app/UAbout.h"
 #include "app/Uindustry.h"
@@ -16,10 +17,7 @@
 #include "platform/ui/Module.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Registry.h"
-#include "platform/zip/ZipArchive.h"
 #include "resources/resource.h"
-
-#include <cstdio>
 
 namespace pond::app {
 
@@ -28,15 +26,6 @@ TMain1* Main1 = nullptr;
 namespace {
 
 const char* const kHostKey = "Software\\Timberline\\General";
-
-void createFolderTree(const std::string& path)
-{
-    for (size_t i = 0; i <= path.size(); ++i)
-        if ((i == path.size() || path[i] == '\\') && i > 2)
-            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
-    if (!folderExists(path))
-        throw Error("Cannot create the folder " + path);
-}
 
 // Numbers in the selection are written in the user's number format.
 link::NumberConversion userNumber()
@@ -82,8 +71,12 @@ TMain1::TMain1()
 
         links = link::LinkMessages::registerAll();
         LoadSysDir();
-        if (!fileExists(AddBackSlash(session().Datalocation) + "PVData\\TRData\\File.DDF"))
-            copynewfiles();
+        try {
+            if (privateStoreMissing(session().Datalocation))
+                copynewfiles();
+        } catch (const std::exception& e) {
+            throw Error(std::string("The add-on's data files could not be created: ") + e.what());
+        }
     } catch (...) {
         Main1 = nullptr;
         if (font_)
@@ -111,32 +104,7 @@ void TMain1::LoadSysDir()
     ui::helpRouter().setHelpFile(AddBackSlash(SYSDir) + "WINHELP\\Pond.chm");
 }
 
-void TMain1::copynewfiles()
-{
-    const std::string& data = session().Datalocation;
-    if (!folderExists(SYSDir + "\\MISC"))
-        throw Error("The folder " + SYSDir + "\\MISC does not exist");
-    const std::string store = data + "\\PVData\\TRData";
-    if (!folderExists(store))
-        createFolderTree(store);
-    if (!data.empty() && !fileExists(store + "\\file.ddf")) {
-        zip::extractAll(SYSDir + "\\MISC\\TREpdata.epd", store);
-        messages().note("Data File creation was successful");
-    }
-    try {
-        win::RegistryKey alias = win::RegistryKey::createCurrentUser("\\SOFTWARE\\Titan\\Btrieve\\Aliases\\KatlexData");
-        alias.writeString("PhysicalName", data + "\\PvData\\TRdata");
-    } catch (...) {
-        // The alias only helps other tools find the store; the add-on does not need it.
-    }
-    const std::string version = data + "\\PvData\\TRdata\\db.ver";
-    FILE* out = std::fopen(version.c_str(), "wb");
-    if (!out)
-        throw Error("Cannot write " + version);
-    std::fputs("8.3.0\r\n", out);
-    if (std::fclose(out) != 0)
-        throw Error("Cannot write " + version);
-}
+void TMain1::copynewfiles() { layDownPrivateStore({session().Datalocation, SYSDir}); }
 
 void TMain1::FormCreate()
 {
@@ -310,8 +278,6 @@ LRESULT TMain1::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
 void runMainWindow()
 {
     hostenv::resetHostNotInstalledNotice();
-    ui::ActivationContext styles;
-    ui::ScopedActivation active(styles);
     struct DataModuleLifetime {
         ~DataModuleLifetime() { freeDataModule(); }
     } dataModule;

@@ -14,6 +14,9 @@
 
 #include <windows.h>
 
+#include <filesystem>
+#include <functional>
+
 extern "C" void __stdcall show_katlex(const char*, const char*, const char*, const char*);
 
 using namespace pond;
@@ -84,33 +87,119 @@ TEST_F(AppTest, FirstStartLaysDownTheStoreAndTheNextStartLeavesItAlone)
 
 TEST_F(AppTest, EmptyDataLocationUnpacksNothing)
 {
+    // The store's folders of an empty data location are formed from the root of the current drive:
+    // here the test prefix's own C:, never a drive of the machine.
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.path().c_str()));
+    ASSERT_EQ(toupper(folder.path()[0]), 'C');
+    const std::string root = "C:\\PVData";
+    ASSERT_FALSE(folderExists(root)) << "left over from an earlier run";
     host.layDown();
     app::session().Datalocation = "";
+    win::RegistryKey::deleteCurrentUserTree(kAliasKey);
     {
         TMain1 main;
     }
+    SetCurrentDirectoryA(previous);
     EXPECT_TRUE(shown.notes.empty());
-    EXPECT_FALSE(fileExists("\\PVData\\TRData\\FILE.DDF"));
-    DeleteFileA("\\PvData\\TRdata\\db.ver");
-    RemoveDirectoryA("\\PVData\\TRData");
-    RemoveDirectoryA("\\PVData");
+    EXPECT_FALSE(fileExists(root + "\\TRData\\FILE.DDF"));
+    EXPECT_EQ(readTextFile(root + "\\TRData\\db.ver"), "8.3.0\r\n");
+    EXPECT_EQ(aliasValue(), "\\PvData\\TRdata");
+    DeleteFileA((root + "\\TRData\\db.ver").c_str());
+    RemoveDirectoryA((root + "\\TRData").c_str());
+    RemoveDirectoryA(root.c_str());
     win::RegistryKey::deleteCurrentUserTree(kAliasKey);
 }
 
-TEST_F(AppTest, UnreadableArchiveOrMissingMiscFolderEndsTheCallWithoutAWindow)
+TEST_F(AppTest, AFailedFirstStartSaysWhatFailedAndWhereAndOpensNoWindow)
 {
-    host.storeArchive.clear();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<std::string()> expected; // a part of the one error shown
+    };
+    const Case cases[] = {
+        {"no MISC folder", [&] { host.storeArchive.clear(); },
+         [&] { return "The folder " + host.systemDir + "\\MISC does not exist"; }},
+        {"not an archive",
+         [&] {
+             host.storeArchive = folder.path("not-a-zip.epd");
+             tools::writeTextFile(host.storeArchive, "this is not a zip archive");
+         },
+         [&] { return host.systemDir + "\\MISC\\TREpdata.epd"; }},
+        {"store folder cannot be made",
+         [&] {
+             CreateDirectoryA(host.companyDir.c_str(), nullptr);
+             tools::writeTextFile(host.companyDir + "\\PVData", "a file where a folder goes");
+         },
+         [&] { return "Cannot create the folder " + host.companyDir + "\\PVData\\TRData"; }},
+        {"data folder cannot be reached", [&] { app::session().Datalocation = "C:\\No|Such<Folder"; },
+         [&] { return std::string("Cannot reach C:\\No|Such<Folder\\PVData\\TRData\\File.DDF"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools::HostInstallation defaults = host;
+        c.arrange();
+        host.layDown();
+        shown.errors.clear();
+        UINT_PTR safety = SetTimer(nullptr, 0, 2000, &closeMainWindow); // should a window open after all
+        show_katlex(nullptr, app::session().Datalocation.c_str(), "MARIA", "s3cret!"); // returns at once
+        KillTimer(nullptr, safety);
+        EXPECT_EQ(FindWindowA("Pondrick.MdiFrame", nullptr), nullptr);
+        EXPECT_EQ(app::Main1, nullptr);
+        ASSERT_EQ(shown.errors.size(), 1u);
+        EXPECT_NE(shown.errors[0].find("The add-on's data files could not be created"), std::string::npos)
+            << shown.errors[0];
+        EXPECT_NE(shown.errors[0].find(c.expected()), std::string::npos) << shown.errors[0];
+        EXPECT_FALSE(fileExists(store("File.DDF")));
+        host = defaults;
+        app::session().Datalocation = host.companyDir;
+        std::error_code ignored;
+        std::filesystem::remove_all(host.companyDir + "\\PVData", ignored);
+    }
+}
+
+namespace {
+// The archive the host installs, with one byte of its last entry's data changed: every entry but
+// that one unpacks.
+std::string archiveDamagedAtItsEnd(const std::string& path)
+{
+    std::string bytes = readTextFile(tools::programFolder() + "TREpdata.epd");
+    size_t last = bytes.rfind(std::string("PK\x03\x04", 4));
+    size_t directory = bytes.find(std::string("PK\x01\x02", 4), last == std::string::npos ? 0 : last);
+    if (last == std::string::npos || directory == std::string::npos)
+        return {};
+    auto word = [&](size_t at) { return static_cast<size_t>(static_cast<unsigned char>(bytes[at])) |
+                                        static_cast<size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8; };
+    const size_t data = last + 30 + word(last + 26) + word(last + 28);
+    bytes[(data + directory) / 2] ^= 0x5A;
+    tools::writeTextFile(path, bytes);
+    return path;
+}
+} // namespace
+
+TEST_F(AppTest, AFirstStartThatFailsPartWayLeavesNoDictionaryAndTheNextStartCompletesTheStore)
+{
+    host.storeArchive = archiveDamagedAtItsEnd(folder.path("damaged.epd"));
+    ASSERT_FALSE(host.storeArchive.empty());
     host.layDown();
-    EXPECT_THROW(TMain1 main, Error); // MISC folder missing
-    EXPECT_EQ(app::Main1, nullptr);
-
-    CreateDirectoryA((host.systemDir + "\\MISC").c_str(), nullptr);
-    tools::writeTextFile(host.systemDir + "\\MISC\\TREpdata.epd", "this is not a zip archive");
     EXPECT_THROW(TMain1 main, Error);
+    EXPECT_FALSE(fileExists(store("FILE.DDF")));
+    EXPECT_TRUE(shown.notes.empty());
+    EXPECT_FALSE(folderExists(host.companyDir + "\\PVData\\TRData.unpacking"));
 
-    show_katlex(nullptr, host.companyDir.c_str(), "MARIA", nullptr); // returns at once
-    EXPECT_EQ(FindWindowA("Pondrick.MdiFrame", nullptr), nullptr);
-    EXPECT_TRUE(shown.errors.empty());
+    // The user's own link file is there, its dictionary lost: the files of the store that exist stay.
+    tools::writeTextFile(store("trdata.sqlite"), "the user's links");
+    host.storeArchive = tools::programFolder() + "TREpdata.epd";
+    host.layDown();
+    {
+        TMain1 main;
+        EXPECT_EQ(shown.notes, std::vector<std::string>{"Data File creation was successful"});
+    }
+    EXPECT_EQ(readTextFile(store("FILE.DDF")), data::dictionaryFiles(data::privateTables()).fileDdf);
+    EXPECT_EQ(readTextFile(store("trdata.sqlite")), "the user's links");
+    EXPECT_EQ(readTextFile(store("db.ver")), "8.3.0\r\n");
 }
 
 TEST_F(AppTest, NoSystemDirectoryShowsTheMessageOnceAndTheWindowOpens)
@@ -271,4 +360,60 @@ TEST_F(AppTest, StatusBarShowsTheHintOfTheControlUnderThePointer)
     pump(child->hwnd());
     EXPECT_EQ(main.SB1.text(), "");
     DestroyWindow(child->hwnd());
+}
+
+namespace {
+void CALLBACK quitWhileMainWindowLives(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (app::Main1 && IsWindowVisible(app::Main1->hwnd())) {
+        KillTimer(nullptr, timer);
+        PostQuitMessage(7);
+    }
+}
+
+// Takes a WM_QUIT waiting in this thread's queue; its exit code, or -1 when there was none.
+int takeQuitRequest()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (msg.message == WM_QUIT)
+            return static_cast<int>(msg.wParam);
+    return -1;
+}
+} // namespace
+
+TEST_F(AppTest, TheHostsQuitRequestClosesTheWindowAndReachesTheHostsLoop)
+{
+    host.layDown();
+    takeQuitRequest();
+    SetTimer(nullptr, 0, 100, &closeMainWindow);
+    show_katlex(nullptr, host.companyDir.c_str(), "MARIA", "s3cret!");
+    EXPECT_EQ(takeQuitRequest(), -1); // closing the add-on asks the host for nothing
+
+    SetTimer(nullptr, 0, 100, &quitWhileMainWindowLives);
+    show_katlex(nullptr, host.companyDir.c_str(), "MARIA", "s3cret!");
+    EXPECT_EQ(app::Main1, nullptr);
+    EXPECT_EQ(FindWindowA("Pondrick.MdiFrame", nullptr), nullptr);
+    EXPECT_EQ(takeQuitRequest(), 7);
+    EXPECT_TRUE(shown.errors.empty());
+}
+
+TEST_F(AppTest, AFaultDuringStartUpBecomesOneErrorBoxAndTheNextCallStartsAfresh)
+{
+    host.layDown();
+    const char* const standInKey = "Software\\Norvane\\ODBC Setup Stand-in";
+    win::RegistryKey::createCurrentUser(standInKey).writeInteger("Fault", 1); // the driver's setup crashes
+    show_katlex(nullptr, host.companyDir.c_str(), "MARIA", "s3cret!");
+    win::RegistryKey::openCurrentUser(standInKey).deleteValue("Fault");
+    ASSERT_EQ(shown.errors.size(), 1u);
+    EXPECT_EQ(shown.errors[0].rfind("The add-on stopped after an internal fault (access violation at 0x", 0), 0u)
+        << shown.errors[0];
+    EXPECT_EQ(app::Main1, nullptr);
+    EXPECT_EQ(FindWindowA("Pondrick.MdiFrame", nullptr), nullptr);
+
+    shown.errors.clear();
+    SetTimer(nullptr, 0, 100, &closeMainWindow);
+    show_katlex(nullptr, host.companyDir.c_str(), "MARIA", "s3cret!");
+    EXPECT_TRUE(shown.errors.empty()) << shown.errors.front();
+    EXPECT_EQ(app::Main1, nullptr);
 }

@@ -25,7 +25,9 @@ public:
     sqlite::Connection& connection() { return connection_; }
     void beginRun();
     void endRun() noexcept;
-    void commitRun(); // ends the run, throwing when the commit fails
+    void commitRun(); // ends the run, throwing when the commit fails or the run was undone
+    // True when SQLite rolled the run's transaction back on its own (a full disk, a failed write).
+    bool undone() const;
     bool inRun() const { return runDepth_ > 0; }
 
 private:
@@ -65,6 +67,7 @@ private:
     friend class LongRun;
     void beginRun();
     void endRun(bool reportFailure);
+    bool runUndone() const;
 
     const Session* session_ = nullptr;
     std::string name_;
@@ -77,8 +80,8 @@ private:
 
 // Everything the database writes while the run lasts goes into one transaction per data file: a
 // long run then takes its file locks once instead of once per row. The run commits when it ends,
-// also when an error ends it, so the rows posted before the error stay posted. Runs nest; the
-// outermost one commits.
+// also when an error ends it, so the rows posted before the error stay posted, unless the error
+// made SQLite undo the whole transaction, which finish() reports. Runs nest; the outermost one commits.
 class LongRun {
 public:
     explicit LongRun(Database& database);
@@ -86,8 +89,11 @@ public:
     LongRun(const LongRun&) = delete;
     LongRun& operator=(const LongRun&) = delete;
 
-    // Commits now and reports a failed commit; the destructor can only swallow it.
+    // Commits now and reports a failed commit, or a run that SQLite undid on its own after an error;
+    // the destructor can only swallow either.
     void finish();
+    // True once SQLite has rolled the run back on its own: nothing the run wrote will stay.
+    bool undone() const { return database_.runUndone(); }
 
 private:
     Database& database_;

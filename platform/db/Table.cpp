@@ -39,6 +39,27 @@ void bindValue(sqlite::Statement& statement, int index, const Value& value) {
 
 const Value nullValue;
 
+// What a required field holds in a new row until it is given a value, as a record of the host's
+// own tables does: false, zero or empty. Text, dates and times have no empty value apart from
+// null, so a required one still refuses the post until it is set.
+Value defaultValue(const FieldDef& field) {
+    switch (field.type) {
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::Word:
+    case FieldType::Logical:
+        return std::int64_t{0};
+    case FieldType::Float:
+    case FieldType::Decimal:
+        return 0.0;
+    case FieldType::String:
+    case FieldType::Date:
+    case FieldType::Time:
+        break;
+    }
+    return {};
+}
+
 constexpr int largestWindow = 1024;
 constexpr size_t largestSegmentCount = 32; // keeps the null pattern of a key within a cache key
 
@@ -744,6 +765,9 @@ void Table::append() {
     if (beforeInsert)
         beforeInsert(*this); // a SilentAbort here leaves the dataset in browse state, as it was
     buffer_ = Row{0, std::vector<Value>(def_.fields.size())};
+    for (size_t i = 0; i < def_.fields.size(); ++i)
+        if (def_.fields[i].required)
+            buffer_.values[i] = defaultValue(def_.fields[i]);
     modified_.assign(def_.fields.size(), false);
     if (master_ && !segments_.empty())
         buffer_.values[static_cast<size_t>(segments_.front())] = appliedMasterValue_;

@@ -135,9 +135,11 @@ public:
     void scan(const std::vector<Field*>& fields, const std::function<void(const std::vector<Value>&)>& row);
 
     // --- changing
-    void append(); // runs beforeInsert first; a SilentAbort thrown there leaves the dataset as it was
+    // Runs beforeInsert first; a SilentAbort thrown there leaves the dataset as it was. The new row's
+    // required numbers and logicals start at zero and false, unmodified.
+    void append();
     void edit();   // on an empty dataset, an insert
-    void post();   // refused while a required field is empty; the edit then stays open
+    void post();   // refused while a required field is empty (text, date, time); the edit then stays open
     void cancel();
     void deleteRow(); // runs beforeDelete; then stands on the following row (or the new last one, with eof())
     TableState state() const { return state_; }

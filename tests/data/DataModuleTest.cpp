@@ -157,6 +157,37 @@ TEST_F(DataModuleStart, AHostTableUnlikeItsDeclarationIsRefusedNamingTableAndFie
     }
 }
 
+TEST_F(DataModuleStart, RowsAppendedToHostTablesTakeTheHostsDefaultsForTheirRequiredFields)
+{
+    Company company(folder.path());
+    TDMKATLEX& dm = CreateDMKATLEX(company.environment(aliases));
+    struct Case {
+        db::Table* table;
+        std::vector<std::pair<const char*, const char*>> given;
+        std::vector<const char*> falseFlags;
+    };
+    const Case cases[] = {
+        {dm.items.get(), {{"itemcode", "NEW-1"}}, {"usestandardcost", "taxable", "l1", "l2", "nonstockitem"}},
+        {dm.venitm.get(), {{"itemcode", "NEW-1"}, {"supplier", "ABC"}}, {"preferred"}},
+        {dm.icclass.get(), {{"class", "NEWCLASS"}}, {"syncsm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table->tableName());
+        db::Table& table = *c.table;
+        table.open();
+        std::int64_t before = table.recordCount();
+        table.append();
+        for (const auto& [name, text] : c.given)
+            table.field(name).setString(text);
+        ASSERT_NO_THROW(table.post());
+        EXPECT_EQ(table.recordCount(), before + 1);
+        for (const char* flag : c.falseFlags) {
+            EXPECT_FALSE(table.field(flag).isNull()) << flag;
+            EXPECT_FALSE(table.field(flag).asBoolean()) << flag;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- link file rules
 
 class LinkRules : public ::testing::Test {

@@ -18,6 +18,7 @@ TRImport   links.sqlite
 KATLEX     links.sqlite
 traven     links.sqlite
 Sample     sample.sqlite
+Required   sample.sqlite
 )";
 
 inline const char* const linkStoreFields = R"(# table field type [required]
@@ -42,6 +43,15 @@ Sample   flag       logical
 Sample   day        date
 Sample   moment     time
 Sample   cost       decimal(15.4)
+Required code       string(10) required
+Required flag       logical    required
+Required count      integer    required
+Required method     word       required
+Required price      float      required
+Required cost       decimal(15.4) required
+Required day        date       required
+Required note       string(10)
+Required extra      integer
 )";
 
 inline const char* const linkStoreIndexes = R"(# table index uniqueness case segments
@@ -52,6 +62,7 @@ traven   traven_0   duplicates case   TSvendor
 traven   traven_1   duplicates nocase katlexven
 traven   traven_2   duplicates case   altven1
 Sample   sample_0   duplicates nocase name count
+Required required_0 unique     case   code
 )";
 
 class TempFolder {
@@ -80,7 +91,7 @@ protected:
         folder.write("FILE.DDF", linkStoreFiles);
         folder.write("FIELD.DDF", linkStoreFields);
         folder.write("INDEX.DDF", linkStoreIndexes);
-        for (const char* table : {"TRImport", "KATLEX", "traven", "Sample"})
+        for (const char* table : {"TRImport", "KATLEX", "traven", "Sample", "Required"})
             database.createTable(table);
     }
 

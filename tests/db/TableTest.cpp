@@ -473,6 +473,40 @@ TEST_F(DbTest, ARequiredFieldRefusesThePostUntilItHasAValue) {
     EXPECT_EQ(items.field("UPC").asString(), "ABC123-00001");
 }
 
+TEST_F(DbTest, ANewRowGivesItsRequiredNumbersAndLogicalsTheirEmptyValue) {
+    pond::setShortDateFormat("dd/mm/yyyy");
+    Table rows(database, "Required");
+    rows.open();
+    rows.append();
+    EXPECT_FALSE(rows.modified()); // the defaults alone are no change: a move adds nothing
+    rows.first();
+    EXPECT_EQ(rows.recordCount(), 0);
+
+    rows.append();
+    rows.field("code").setString("A");
+    EXPECT_THROW(rows.post(), pond::Error); // a required date has no empty value of its own
+    rows.field("day").setString("01/02/2026");
+    rows.post();
+    struct Expected {
+        const char* field;
+        std::string text;
+        bool null;
+    };
+    const Expected expected[] = {{"flag", "False", false}, {"count", "0", false}, {"method", "0", false},
+                                 {"price", "0", false},    {"cost", "0", false},  {"note", "", true},
+                                 {"extra", "", true}};
+    rows.refresh();
+    for (const Expected& e : expected) {
+        EXPECT_EQ(rows.field(e.field).asString(), e.text) << e.field;
+        EXPECT_EQ(rows.field(e.field).isNull(), e.null) << e.field;
+    }
+
+    rows.edit();
+    rows.field("flag").clear(); // emptied on purpose, a required field refuses again
+    EXPECT_THROW(rows.post(), pond::Error);
+    rows.cancel();
+}
+
 TEST_F(DbTest, EditingAnEmptyDatasetInserts) {
     Table links(database, "KATLEX");
     links.open();
@@ -758,21 +792,66 @@ TEST_F(DbTest, ASecondProgramWaitsForTheLockInsteadOfFailing) {
     EXPECT_EQ(links.recordCount(), 2);
 }
 
-TEST_F(DbTest, TheDataFileIsPlainSqliteInWriteAheadModeOnALocalDrive) {
-    Table links(database, "KATLEX");
-    links.open();
-    appendRow(links, {{"katlexcode", "ABC123-00001"}, {"itemcode", "PIPE"}});
-    EXPECT_EQ(rawCount(folder.path() / "links.sqlite",
-                       "SELECT count(*) FROM \"KATLEX\" WHERE \"katlexcode\" = 'ABC123-00001' AND \"itemcode\" = 'PIPE'"),
-              1);
+std::string journalModeOf(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
-    sqlite3_open((folder.path() / "links.sqlite").string().c_str(), &db);
+    sqlite3_open(file.string().c_str(), &db);
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr);
-    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal");
+    std::string mode = sqlite3_step(statement) == SQLITE_ROW
+                           ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
+                           : "(none)";
     sqlite3_finalize(statement);
     sqlite3_close(db);
+    return mode;
+}
+
+// A company folder may be local to one workstation and reached over the network by another at the
+// same time: the write-ahead log would corrupt the file, so every data file keeps the rollback journal.
+TEST_F(DbTest, TheDataFileIsPlainSqliteWithTheRollbackJournal) {
+    const std::filesystem::path file = folder.path() / "links.sqlite";
+    {
+        Table links(database, "KATLEX");
+        links.open();
+        appendRow(links, {{"katlexcode", "ABC123-00001"}, {"itemcode", "PIPE"}});
+        EXPECT_EQ(rawCount(file, "SELECT count(*) FROM \"KATLEX\" WHERE \"katlexcode\" = 'ABC123-00001' AND "
+                                 "\"itemcode\" = 'PIPE'"),
+                  1);
+        EXPECT_EQ(journalModeOf(file), "delete");
+    }
+}
+
+TEST(DataFile, AFileLeftInWriteAheadModeIsSwitchedBackAndOneHeldInItIsRefused) {
+    fixture::TempFolder folder;
+    folder.write("FILE.DDF", fixture::linkStoreFiles);
+    folder.write("FIELD.DDF", fixture::linkStoreFields);
+    folder.write("INDEX.DDF", fixture::linkStoreIndexes);
+    const std::filesystem::path file = folder.path() / "links.sqlite";
+    Database(AliasFolders{folder.path(), folder.path()}).createTable("KATLEX");
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=WAL; INSERT INTO KATLEX (katlexcode) VALUES ('OTHER')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    {
+        // Another program has the file open in WAL mode: switching could not be done safely.
+        Database held(AliasFolders{folder.path(), folder.path()});
+        Table links(held, "KATLEX");
+        try {
+            links.open();
+            ADD_FAILURE() << "opened a file another program holds in write-ahead mode";
+        } catch (const pond::Error& error) {
+            EXPECT_NE(std::string(error.what()).find("write-ahead"), std::string::npos) << error.what();
+        }
+    }
+    sqlite3_close(other);
+    ASSERT_EQ(journalModeOf(file), "wal"); // as an older program left it
+
+    Database left(AliasFolders{folder.path(), folder.path()});
+    Table links(left, "KATLEX");
+    links.open();
+    EXPECT_EQ(links.recordCount(), 1);
+    EXPECT_EQ(journalModeOf(file), "delete");
 }
 
 TEST_F(DbTest, OpeningATableWhoseDataFileLacksItNamesFileAndTable) {

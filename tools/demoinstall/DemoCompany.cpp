@@ -536,7 +536,6 @@ void writeClasses(const DemoCompany& company, db::Table& classes)
         classes.field("costaccount").setString(itemClass.costAccount);
         classes.field("stockaccount").setString(itemClass.stockAccount);
         classes.field("taxgroup").setString("SALES");
-        classes.field("syncsm").setBoolean(false);
         classes.post();
     }
 }
@@ -560,8 +559,6 @@ void writeItems(const DemoCompany& company, db::Table& items, Random& random)
         items.field("costingmethod").setInteger(1);
         items.field("nonstockitem").setBoolean(item.nonStock);
         items.field("taxable").setBoolean(true);
-        for (const char* flag : {"usestandardcost", "l1", "l2"})
-            items.field(flag).setBoolean(false);
         items.field("mostrecentcost").setFloat(item.cost);
         items.field("standardcost").setFloat(item.cost);
         items.field("valueonhand").setFloat(item.cost * item.quantityOnHand);

@@ -201,6 +201,17 @@ bool TMain1::Import()
         throw Error("The catalog selection cannot be received: the add-on's data files are not open");
     }
     data::TDMKATLEX& dm = *data::DMKATLEX;
+    // A private store that cannot be reached is one error, not one from the import and one from
+    // the capture.
+    if (!dm.ptrdata.connected()) {
+        try {
+            dm.ptrdata.connect();
+        } catch (const std::exception& e) {
+            win::ClipboardSession(hwnd()).empty();
+            throw Error(std::string("The catalog selection cannot be received: the add-on's data files are not open (") +
+                        e.what() + ")");
+        }
+    }
     std::exception_ptr importError, captureError;
     {
         win::ClipboardSession clipboard(hwnd());

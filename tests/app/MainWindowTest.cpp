@@ -3,12 +3,14 @@
 #include "app/UAbout.h"
 #include "app/UMain.h"
 #include "app/Uutils.h"
+#include "data/DataModule.h"
 #include "data/Tables.h"
 #include "hostenv/TSSet.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/Mdi.h"
+#include "platform/win/Clipboard.h"
 #include "platform/win/Registry.h"
 #include "resources/resource.h"
 
@@ -416,4 +418,55 @@ TEST_F(AppTest, AFaultDuringStartUpBecomesOneErrorBoxAndTheNextCallStartsAfresh)
     show_katlex(nullptr, host.companyDir.c_str(), "MARIA", "s3cret!");
     EXPECT_TRUE(shown.errors.empty()) << shown.errors.front();
     EXPECT_EQ(app::Main1, nullptr);
+}
+
+TEST_F(AppTest, ALinkWhileThePrivateStoreCannotBeReachedGivesOneErrorBox)
+{
+    host.layDown();
+    TMain1 main;
+    main.FormCreate();
+    ASSERT_NE(data::DMKATLEX, nullptr);
+    ASSERT_TRUE(shown.errors.empty()) << shown.errors.front();
+    data::DMKATLEX->ptrdata.disconnect();
+    ASSERT_TRUE(MoveFileA(store("FILE.DDF").c_str(), store("FILE.DDF.away").c_str()));
+    {
+        win::ClipboardSession clipboard(main.hwnd());
+        clipboard.empty();
+        clipboard.place(main.links.CF_MyFormat,
+                        win::GlobalMemory::withText("UPC\tMfr Name\tDescription\tList\r\n012345-00001\tACME\tWIRE\t1\r\n"));
+    }
+    EXPECT_EQ(SendMessageA(main.hwnd(), main.links.WM_Link_Performed, 0, 0), 0);
+    ASSERT_EQ(shown.errors.size(), 1u) << shown.errors.back();
+    EXPECT_NE(shown.errors[0].find("data files are not open"), std::string::npos) << shown.errors[0];
+    EXPECT_FALSE(IsClipboardFormatAvailable(main.links.CF_MyFormat));
+}
+
+TEST_F(AppTest, ADataFolderNamedInTheUsersCodePageWorksFromStartUpToASelection)
+{
+    ASSERT_EQ(GetACP(), 1252u); // 0x92 is the right single quote there
+    host.companyDir = folder.path("Data\\O\x92" "Brien");
+    host.layDown();
+    app::session().Datalocation = host.companyDir;
+    TMain1 main; // first start: the store is laid down
+    main.FormCreate();
+    ASSERT_TRUE(shown.errors.empty()) << shown.errors.front();
+    ASSERT_NE(data::DMKATLEX, nullptr);
+    {
+        win::ClipboardSession clipboard(main.hwnd());
+        clipboard.empty();
+        clipboard.place(main.links.CF_MyFormat,
+                        win::GlobalMemory::withText("UPC\tMfr Name\tDescription\tList\r\n012345-00001\tACME\tWIRE\t1\r\n"));
+    }
+    EXPECT_EQ(SendMessageA(main.hwnd(), main.links.WM_Link_Performed, 0, 0), 1);
+    EXPECT_TRUE(shown.errors.empty()) << shown.errors.front();
+    data::TDMKATLEX& dm = *data::DMKATLEX;
+    dm.TRImport->refresh();
+    EXPECT_TRUE(dm.TRImport->locate("UPC", "012345-00001"));
+    dm.katlex->refresh();
+    EXPECT_TRUE(dm.katlex->locate("katlexcode", "012345-00001"));
+
+    // The files are in the folder the user named, not in one whose name lost its quote.
+    std::wstring wide = std::filesystem::path(folder.path()).wstring();
+    EXPECT_NE(GetFileAttributesW((wide + L"Data\\O\u2019Brien\\PVData\\TRData\\FILE.DDF").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW((wide + L"Data\\O\u0092Brien").c_str()), INVALID_FILE_ATTRIBUTES);
 }

@@ -7,6 +7,7 @@
 #include "data/Tables.h"
 #include "hostenv/TSSet.h"
 #include "platform/core/Errors.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/Mdi.h"
@@ -362,6 +363,22 @@ TEST_F(AppTest, StatusBarShowsTheHintOfTheControlUnderThePointer)
     pump(child->hwnd());
     EXPECT_EQ(main.SB1.text(), "");
     DestroyWindow(child->hwnd());
+    // A handle is used again once its window is gone: the hint goes with the window.
+    EXPECT_EQ(ui::StatusBar::hintOf(button), "");
+}
+
+TEST_F(AppTest, AButtonsGlyphIsFreedWithTheButton)
+{
+    host.layDown();
+    TMain1 main;
+    HWND button = CreateWindowExA(0, "BUTTON", "Finish", WS_CHILD | WS_VISIBLE | BS_BITMAP, 10, 10, 80, 24, main.hwnd(), nullptr,
+                                  nullptr, nullptr);
+    ui::Button(button).setGlyph(IDB_FINISH);
+    ui::Button(button).setGlyph(IDB_CANCEL); // the first bitmap goes when the second replaces it
+    auto bitmap = reinterpret_cast<HGDIOBJ>(SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0));
+    ASSERT_EQ(GetObjectType(bitmap), static_cast<DWORD>(OBJ_BITMAP));
+    DestroyWindow(button);
+    EXPECT_EQ(GetObjectType(bitmap), 0u);
 }
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 #include "platform/db/Table.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 namespace pond::db {
@@ -18,8 +18,7 @@ constexpr int busyTimeoutMs = 10000;
 std::string poolKey(const std::filesystem::path& path) {
     std::string key = std::filesystem::absolute(path).lexically_normal().string();
 #ifdef _WIN32
-    for (char& c : key)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    key = lowerCase(key);
 #endif
     return key;
 }
@@ -42,9 +41,7 @@ std::string journalMode(sqlite::Connection& connection, const char* pragma) {
     sqlite::Statement statement(connection, pragma);
     sqlite::ResetOnExit reset(statement);
     std::string mode = statement.step() ? std::string(statement.columnText(0)) : std::string();
-    for (char& c : mode)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return mode;
+    return lowerCase(mode);
 }
 
 // Every data file keeps the rollback journal, never the write-ahead log: the log's index lives in
@@ -68,6 +65,30 @@ void useRollbackJournal(sqlite::Connection& connection) {
     connection.execute("PRAGMA cache_size=-65536");
 }
 
+// Marks, in the file's user version, that its indexes which ignore case were built by the
+// connection's own NOCASE (sqlite::Connection); those built before by SQLite's ASCII-only one are
+// built again once, since a key with an accented capital may sit elsewhere in them.
+constexpr int foldedIndexesVersion = 1;
+
+void rebuildCaseIndexesOnce(sqlite::Connection& connection) {
+    sqlite::Statement version(connection, "PRAGMA user_version");
+    int found = 0;
+    {
+        sqlite::ResetOnExit reset(version);
+        if (version.step())
+            found = static_cast<int>(version.columnInt(0));
+    }
+    if (found >= foldedIndexesVersion)
+        return;
+    try {
+        connection.execute("BEGIN IMMEDIATE; REINDEX NOCASE; PRAGMA user_version = " +
+                           std::to_string(foldedIndexesVersion) + "; COMMIT");
+    } catch (const Error&) {
+        // A read-only or busy file is rebuilt by the next opening that may write it.
+        sqlite3_exec(connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<DataFile> DataFile::open(const std::filesystem::path& path) {
@@ -82,6 +103,59 @@ std::shared_ptr<DataFile> DataFile::open(const std::filesystem::path& path) {
 
 DataFile::DataFile(const std::filesystem::path& path) : connection_(utf8FileName(path), busyTimeoutMs) {
     useRollbackJournal(connection_);
+    rebuildCaseIndexesOnce(connection_);
+}
+
+std::unique_ptr<sqlite::Statement> DataFile::takeStatement(const std::string& sql) {
+    auto found = idle_.find(sql);
+    if (found != idle_.end() && !found->second.empty()) {
+        auto statement = std::move(found->second.back());
+        found->second.pop_back();
+        return statement;
+    }
+    return std::make_unique<sqlite::Statement>(connection_, sql);
+}
+
+void DataFile::giveBack(std::unique_ptr<sqlite::Statement> statement) {
+    if (!statement)
+        return;
+    statement->reset();
+    idle_[statement->sql()].push_back(std::move(statement));
+}
+
+std::int64_t DataFile::schemaVersion() {
+    if (!schemaVersion_)
+        schemaVersion_ = std::make_unique<sqlite::Statement>(connection_, "PRAGMA schema_version");
+    sqlite::ResetOnExit reset(*schemaVersion_);
+    return schemaVersion_->step() ? schemaVersion_->columnInt(0) : -1;
+}
+
+bool DataFile::checked(const std::string& table) {
+    std::int64_t version = schemaVersion();
+    if (version != checkedAtSchema_) {
+        checked_.clear();
+        checkedAtSchema_ = version;
+    }
+    return checked_.count(table) > 0;
+}
+
+void DataFile::markChecked(const std::string& table) {
+    if (schemaVersion() == checkedAtSchema_)
+        checked_.insert(table);
+}
+
+DataFile::Stamp DataFile::stamp() {
+    if (!inRun())
+        schemaVersion(); // any read brings the file's own count of commits up to date
+    return lastStamp();
+}
+
+DataFile::Stamp DataFile::lastStamp() const { return {connection_.dataVersion(), connection_.totalChanges()}; }
+
+bool DataFile::onlyOwnRowSince(const Stamp& before) const {
+    // Outside a run the write committed at once, which counts one commit; inside, commits wait.
+    Stamp now = lastStamp();
+    return now.changes == before.changes + 1 && now.dataVersion == before.dataVersion + (inRun() ? 0 : 1);
 }
 
 void DataFile::beginRun() {

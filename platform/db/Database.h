@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,30 @@ public:
     explicit DataFile(const std::filesystem::path& path);
 
     sqlite::Connection& connection() { return connection_; }
+
+    // Prepared statements outlive the datasets that use them: a dataset closing hands its
+    // statements back and the next one to open with the same SQL takes them, so a cursor opened
+    // and closed per row prepares nothing. A statement is in one dataset's hands at a time.
+    std::unique_ptr<sqlite::Statement> takeStatement(const std::string& sql);
+    void giveBack(std::unique_ptr<sqlite::Statement> statement);
+    // Whether the table's layout was checked against its declaration since the file's schema last
+    // changed; `markChecked` records that it was.
+    bool checked(const std::string& table);
+    void markChecked(const std::string& table);
+    // Changes by this process (any dataset, any table of the file) and commits by others: rows,
+    // counts and positions read before stay true while it holds still.
+    struct Stamp {
+        std::uint32_t dataVersion = 0; // commits, own and others', as far as the file was last read
+        std::int64_t changes = -1;     // rows this process wrote
+        bool operator==(const Stamp&) const = default;
+    };
+    // The stamp now: outside a run, a look at the file shows the commits of others since it was read.
+    Stamp stamp();
+    // The stamp as of the last statement, for what that statement read or wrote.
+    Stamp lastStamp() const;
+    // Whether the one row written since `before` was the only change to the file.
+    bool onlyOwnRowSince(const Stamp& before) const;
+
     void beginRun();
     void endRun() noexcept;
     void commitRun(); // ends the run, throwing when the commit fails or the run was undone
@@ -31,8 +56,15 @@ public:
     bool inRun() const { return runDepth_ > 0; }
 
 private:
+    std::int64_t schemaVersion();
+
     sqlite::Connection connection_;
     int runDepth_ = 0;
+    // Destroyed before the connection, as they must be.
+    std::unordered_map<std::string, std::vector<std::unique_ptr<sqlite::Statement>>> idle_;
+    std::unique_ptr<sqlite::Statement> schemaVersion_;
+    std::set<std::string> checked_;
+    std::int64_t checkedAtSchema_ = -1;
 };
 
 class Database {

@@ -15,6 +15,7 @@ void check(sqlite3* db, int rc, std::string_view context);
 class Connection {
 public:
     // Opens (and creates when missing) the file; a second process waits up to `busyTimeoutMs` for a lock.
+    // The collation NOCASE of the connection ignores letter case as pond::compareIgnoringCase does.
     Connection(const std::string& path, int busyTimeoutMs);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -27,6 +28,8 @@ public:
     // Counts every change to the file, by this connection or any other: rows read before stay
     // current while it holds still.
     std::uint32_t dataVersion() const;
+    // Rows this connection has inserted, changed or deleted since it opened.
+    std::int64_t totalChanges() const { return sqlite3_total_changes64(db_); }
 
 private:
     sqlite3* db_ = nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// Installs the three stand-in catalog applications the way the real products lie on a workstation:
+// Installs the three stand-in catalog applications, each with its update program, the way the real products lie on a workstation:
 // each program in its own folder with its catalog, and its INI file in the Windows folder naming that
 // folder.
 #include <cstddef>
@@ -11,6 +11,8 @@ struct CatalogInstallation {
     std::string root;            // the products go to root\Electrical\, root\Plumbing\, root\HVAC\ .
     std::size_t items = 3000;    // catalog items per trade
     std::string standIn;         // the built stand-in program; empty: the one beside the running program
+    std::string updater;         // the built stand-in update program, installed as updELEC.EXE and so on;
+                                 // empty: the one beside the running program
 
     // Raises pond::Error naming what could not be written. Returns nothing; the INI files are
     // "\TFWELEC.INI", "\TFWPLMB.INI", "\TFWHVAC.INI" in the Windows folder.
@@ -20,7 +22,8 @@ struct CatalogInstallation {
 // The Windows folder's INI files of the three products, deleted where they exist.
 void removeCatalogIniFiles();
 
-// The stand-in program the build puts beside the programs.
+// The stand-in programs the build puts beside the programs.
 std::string standInCatalogApplication();
+std::string standInUpdateProgram();
 
 } // namespace pond::tools

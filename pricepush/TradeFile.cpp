@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -12,6 +13,17 @@ namespace pond::pricepush {
 namespace {
 
 std::string systemError() { return std::strerror(errno); }
+
+std::string inFolder(const std::string& folder, const char* name)
+{
+#ifdef _WIN32
+    return folder + "\\" + name;
+#else
+    return folder + "/" + name;
+#endif
+}
+
+} // namespace
 
 // A file read through the C library, closed once.
 class InputFile {
@@ -43,17 +55,6 @@ private:
     std::string path_;
     std::FILE* file_;
 };
-
-std::string inFolder(const std::string& folder, const char* name)
-{
-#ifdef _WIN32
-    return folder + "\\" + name;
-#else
-    return folder + "/" + name;
-#endif
-}
-
-} // namespace
 
 std::string tradeFilePath(const std::string& systemFolder) { return inFolder(systemFolder, "TRADE.DAT"); }
 std::string workingCopyPath(const std::string& systemFolder) { return inFolder(systemFolder, "PDTRADE.DAT"); }
@@ -92,24 +93,13 @@ void ReadTradeDat(const std::string& systemFolder)
     }
 }
 
-WorkingCopy::WorkingCopy(std::string path) : path_(std::move(path))
+WorkingCopy::WorkingCopy(std::string path)
+    : path_(std::move(path)), file_(std::make_unique<InputFile>(path_)),
+      reader_(std::make_unique<LineReader>(file_->source()))
 {
-    file_ = std::fopen(path_.c_str(), "rb");
-    if (!file_)
-        throw Error("The file " + path_ + " cannot be read: " + systemError());
-    reader_ = std::make_unique<LineReader>([this](char* buffer, std::size_t size) {
-        std::size_t got = std::fread(buffer, 1, size, file_);
-        if (got == 0 && std::ferror(file_))
-            throw Error("The file " + path_ + " cannot be read: " + systemError());
-        return got;
-    });
 }
 
-WorkingCopy::~WorkingCopy()
-{
-    if (file_)
-        std::fclose(file_);
-}
+WorkingCopy::~WorkingCopy() = default;
 
 std::int64_t WorkingCopy::lineCount() const
 {

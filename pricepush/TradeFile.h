@@ -8,7 +8,6 @@
 #include "pricepush/TradeLine.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -22,6 +21,8 @@ std::string workingCopyPath(const std::string& systemFolder); // ...\PDTRADE.DAT
 // The copy is written beside the old one and then takes its place, so a failure leaves the earlier
 // copy as it was. Raises pond::Error naming the file when either cannot be read or written.
 void ReadTradeDat(const std::string& systemFolder);
+
+class InputFile;
 
 // The working copy's lines as records, read as a stream.
 class WorkingCopy {
@@ -39,7 +40,7 @@ public:
 
 private:
     std::string path_;
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<InputFile> file_;
     std::unique_ptr<LineReader> reader_;
     std::string line_;
 };

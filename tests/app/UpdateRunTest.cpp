@@ -66,6 +66,15 @@ protected:
         for (const char* drive : {"C:", "D:", "E:"})
             std::filesystem::remove_all(std::string(drive) + "\\TSP");
     }
+    // The three products with their update programs, small catalogs each.
+    static tools::CatalogInstallation installCatalogs(const std::string& root)
+    {
+        tools::CatalogInstallation catalogs;
+        catalogs.root = root;
+        catalogs.items = 20;
+        catalogs.layDown();
+        return catalogs;
+    }
     std::string pondrick(const std::string& file = "") const
     {
         return host.systemDir + "\\Pondrick" + (file.empty() ? "" : "\\" + file);
@@ -103,12 +112,9 @@ TEST_F(UpdateRun, AControlFileThatCannotBeWrittenStopsTheRunBeforeAnythingStarts
 {
     TMain1 main;
     main.FormCreate();
-    tools::CatalogInstallation catalogs;
-    catalogs.root = folder.path("Katlex");
-    catalogs.items = 20;
-    catalogs.layDown();
+    installCatalogs(folder.path("Katlex"));
+    std::filesystem::remove_all("C:\\TSP"); // no "\TSP" folder on the install drive
     chooseIndustry(0);
-    // No "\TSP" folder on the install drive.
     EXPECT_THROW(main.updatesClick(), Error);
     EXPECT_EQ(main.childCount(), 0);
     EXPECT_FALSE(fileExists(pondrick("TRADE.DAT")));
@@ -118,10 +124,7 @@ TEST_F(UpdateRun, CancelWritesNothingAndStartsNothing)
 {
     TMain1 main;
     main.FormCreate();
-    tools::CatalogInstallation catalogs;
-    catalogs.root = folder.path("Katlex");
-    catalogs.items = 20;
-    catalogs.layDown();
+    installCatalogs(folder.path("Katlex"));
     std::filesystem::create_directories("C:\\TSP");
     chooseIndustry(-1);
     main.updatesClick();
@@ -152,10 +155,7 @@ TEST_F(UpdateRun, TheControlFileGoesToTheDriveOfTheLastProductFound)
     ASSERT_TRUE(std::filesystem::is_directory("E:\\")) << "drive E: is not mapped";
     TMain1 main;
     main.FormCreate();
-    tools::CatalogInstallation catalogs;
-    catalogs.root = "D:\\Katlex";
-    catalogs.items = 20;
-    catalogs.layDown();
+    installCatalogs("D:\\Katlex");
     // HVAC lies on E:, Plumbing is not installed.
     std::filesystem::create_directories("E:\\Katlex\\HVAC");
     std::filesystem::copy("D:\\Katlex\\HVAC", "E:\\Katlex\\HVAC", std::filesystem::copy_options::overwrite_existing);
@@ -179,10 +179,7 @@ TEST_F(UpdateRun, TheUpdateProgramLeavesTheListedItemsNewPricesInTheTradeFile)
 {
     TMain1 main;
     main.FormCreate();
-    tools::CatalogInstallation catalogs;
-    catalogs.root = folder.path("Katlex");
-    catalogs.items = 20;
-    catalogs.layDown();
+    const tools::CatalogInstallation catalogs = installCatalogs(folder.path("Katlex"));
     std::filesystem::create_directories("C:\\TSP");
     const tools::Catalog catalog = tools::Catalog::load(catalogs.root + "\\Plumbing\\TFWPLMB.CAT");
     linkCodes({catalog.field(3, 0).c_str(), catalog.field(7, 0).c_str()});

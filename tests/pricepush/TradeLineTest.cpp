@@ -1,13 +1,11 @@
 // The trade file's line reader and record layout: line ends of every kind, lines of any length and
 // the columns of a line, fed in pieces of every size.
 #include "pricepush/TradeLine.h"
+#include "tests/fuzz/CorpusFiles.h"
 #include "tests/fuzz/TradeInvariants.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace pond::pricepush {
 namespace {
@@ -110,19 +108,9 @@ TEST(TradeRecord, AShortLineGivesWhatIsThereAndZeroBytesBecomeBlanks)
 
 TEST(TradeCorpus, EveryInputKeepsTheInvariants)
 {
-    const std::filesystem::path corpus = POND_TRADE_CORPUS;
-    ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
-    bool any = false;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-        if (!entry.is_regular_file())
-            continue;
-        any = true;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        EXPECT_EQ(fuzz::tradeInvariantViolation(bytes.str()), "") << entry.path().filename();
-    }
-    EXPECT_TRUE(any) << "no corpus in " << corpus;
+    pond::fuzz::forEachCorpusInput(POND_TRADE_CORPUS, [](const std::string& name, const std::string& bytes) {
+        EXPECT_EQ(fuzz::tradeInvariantViolation(bytes), "") << name;
+    });
 }
 
 } // namespace

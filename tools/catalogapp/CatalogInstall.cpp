@@ -46,6 +46,9 @@ void CatalogInstallation::layDown() const
     std::string base = root;
     if (!base.empty() && base.back() != '\\')
         base += '\\';
+    // The products' update programs take their control file from "\TSP" on their drive.
+    if (base.size() >= 2 && base[1] == ':')
+        createFolders(base.substr(0, 2) + "\\TSP");
     for (const Product& product : kProducts) {
         const std::string folder = base + product.folder + "\\";
         createFolders(folder);

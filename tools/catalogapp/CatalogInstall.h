@@ -14,6 +14,7 @@ struct CatalogInstallation {
     std::string updater;         // the built stand-in update program, installed as updELEC.EXE and so on;
                                  // empty: the one beside the running program
 
+    // Also makes the "\TSP" folder on root's drive, where the update programs read their control file.
     // Raises pond::Error naming what could not be written. Returns nothing; the INI files are
     // "\TFWELEC.INI", "\TFWPLMB.INI", "\TFWHVAC.INI" in the Windows folder.
     void layDown() const;

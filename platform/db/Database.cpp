@@ -65,12 +65,12 @@ void useRollbackJournal(sqlite::Connection& connection) {
     connection.execute("PRAGMA cache_size=-65536");
 }
 
-// Marks, in the file's user version, that its indexes which ignore case were built by the
-// connection's own NOCASE (sqlite::Connection); those built before by SQLite's ASCII-only one are
-// built again once, since a key with an accented capital may sit elsewhere in them.
-constexpr int foldedIndexesVersion = 1;
-
-void rebuildCaseIndexesOnce(sqlite::Connection& connection) {
+// The file's user version names the letter-case rule its indexes that ignore case were built by
+// (zero: SQLite's own ASCII-only NOCASE). Opened under another rule (another machine's code page,
+// or a file from before), they are built again: an index in an order its collation disagrees with
+// misses keys and can walk in circles.
+void rebuildCaseIndexesBuiltByAnotherRule(sqlite::Connection& connection) {
+    const int foldedIndexesVersion = caseRuleFingerprint();
     sqlite::Statement version(connection, "PRAGMA user_version");
     int found = 0;
     {
@@ -78,7 +78,7 @@ void rebuildCaseIndexesOnce(sqlite::Connection& connection) {
         if (version.step())
             found = static_cast<int>(version.columnInt(0));
     }
-    if (found >= foldedIndexesVersion)
+    if (found == foldedIndexesVersion)
         return;
     try {
         connection.execute("BEGIN IMMEDIATE; REINDEX NOCASE; PRAGMA user_version = " +
@@ -103,7 +103,7 @@ std::shared_ptr<DataFile> DataFile::open(const std::filesystem::path& path) {
 
 DataFile::DataFile(const std::filesystem::path& path) : connection_(utf8FileName(path), busyTimeoutMs) {
     useRollbackJournal(connection_);
-    rebuildCaseIndexesOnce(connection_);
+    rebuildCaseIndexesBuiltByAnotherRule(connection_);
 }
 
 std::unique_ptr<sqlite::Statement> DataFile::takeStatement(const std::string& sql) {

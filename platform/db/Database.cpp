@@ -183,6 +183,13 @@ void DataFile::commitRun() {
     }
 }
 
+void DataFile::rollbackRun() noexcept {
+    if (runDepth_ == 0)
+        return;
+    runDepth_ = 0;
+    if (!sqlite3_get_autocommit(connection_.handle()))
+        sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
 bool DataFile::undone() const { return runDepth_ > 0 && sqlite3_get_autocommit(connection_.handle()); }
 
 void DataFile::endRun() noexcept {
@@ -296,6 +303,15 @@ void Database::endRun(bool reportFailure) {
         std::rethrow_exception(failure);
 }
 
+void Database::rollbackRun() noexcept {
+    if (runDepth_ == 0)
+        return;
+    if (--runDepth_ > 0)
+        return;
+    for (auto& file : files_)
+        file->rollbackRun();
+}
+
 bool Database::runUndone() const {
     return runDepth_ > 0 && std::any_of(files_.begin(), files_.end(), [](const auto& file) { return file->undone(); });
 }
@@ -312,6 +328,13 @@ void LongRun::finish() {
         return;
     finished_ = true;
     database_.endRun(true);
+}
+
+void LongRun::rollback() noexcept {
+    if (finished_)
+        return;
+    finished_ = true;
+    database_.rollbackRun();
 }
 
 } // namespace pond::db

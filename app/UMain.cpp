@@ -6,6 +6,7 @@
 #include "app/Uindustry.h"
 #include "app/Uutils.h"
 #include "link/Capture.h"
+#include "links/vendors/Uven.h"
 #include "link/SelectionImport.h"
 #include "data/DataModule.h"
 #include "platform/core/Errors.h"
@@ -187,7 +188,12 @@ void TMain1::updateitmasterClick()
 void TMain1::vendetailsClick()
 {
     requireNoChildWindows();
-    notYetAvailable("Maintain Vendor Link File");
+    if (!data::DMKATLEX)
+        throw Error("The vendor link file cannot be opened: the add-on's data files are not open");
+    links::VendorLinksContext context;
+    context.vendorCaps = TS1.GetCapitals().VendorCaps;
+    context.savePlacement = [](HWND window) { positiononclose(window, "ven"); };
+    links::Tven::open(*this, *data::DMKATLEX, std::move(context));
 }
 
 void TMain1::importitmClick()

@@ -164,6 +164,9 @@ void ItemLinkRuns::autoreconcile()
         db::Field& altcode1 = katlex.field("altcode1");
         db::Field& hostItem = items.field("itemcode");
 
+        // The host's files are only read: one read transaction for the run's look-ups, which
+        // leaves the host free to write them meanwhile.
+        db::LongRun lookups(dm_.PTSDATA, db::LongRun::Reading);
         // Read when the first row needs them, once for the run.
         SupplierItemIndex suppliers;
         bool suppliersRead = false;
@@ -202,6 +205,7 @@ void ItemLinkRuns::autoreconcile()
                 writeItemcode(katlex, itemcode, *found);
         }
         run.finish();
+        lookups.finish();
     }
     progress.done();
 }

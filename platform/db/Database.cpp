@@ -74,9 +74,9 @@ DataFile::DataFile(const std::filesystem::path& path) : connection_(path.string(
     chooseJournalMode(connection_, path.parent_path());
 }
 
-void DataFile::beginRun() {
+void DataFile::beginRun(bool reading) {
     if (runDepth_ == 0)
-        connection_.execute("BEGIN IMMEDIATE");
+        connection_.execute(reading ? "BEGIN" : "BEGIN IMMEDIATE");
     ++runDepth_;
 }
 
@@ -141,7 +141,7 @@ std::shared_ptr<DataFile> Database::fileOf(const TableDef& table, bool mustExist
     auto file = DataFile::open(path);
     if (std::find(files_.begin(), files_.end(), file) == files_.end()) {
         if (runDepth_ > 0)
-            file->beginRun();
+            file->beginRun(readingRun_);
         files_.push_back(file);
     }
     return file;
@@ -168,15 +168,16 @@ void Database::createTable(std::string_view tableName) {
     file->connection().execute(sql);
 }
 
-void Database::beginRun() {
+void Database::beginRun(bool reading) {
     if (runDepth_ > 0) {
         ++runDepth_;
         return;
     }
+    readingRun_ = reading;
     std::size_t begun = 0;
     try {
         for (; begun < files_.size(); ++begun)
-            files_[begun]->beginRun();
+            files_[begun]->beginRun(reading);
     } catch (...) {
         // A file that could not begin (another program holds its lock) ends the run before it
         // starts: the files begun are ended again, and the next run starts afresh.
@@ -203,7 +204,7 @@ void Database::endRun(bool reportFailure) {
         std::rethrow_exception(failure);
 }
 
-LongRun::LongRun(Database& database) : database_(database) { database_.beginRun(); }
+LongRun::LongRun(Database& database, Kind kind) : database_(database) { database_.beginRun(kind == Reading); }
 
 LongRun::~LongRun() {
     if (!finished_)

@@ -23,7 +23,9 @@ public:
     explicit DataFile(const std::filesystem::path& path);
 
     sqlite::Connection& connection() { return connection_; }
-    void beginRun();
+    // A reading run takes no lock until its first statement and then only a reader's, so a long
+    // run of look-ups in a file that is not ours keeps other programs free to write it.
+    void beginRun(bool reading = false);
     void endRun() noexcept;
     void commitRun(); // ends the run, throwing when the commit fails
     bool inRun() const { return runDepth_ > 0; }
@@ -63,7 +65,7 @@ public:
 
 private:
     friend class LongRun;
-    void beginRun();
+    void beginRun(bool reading);
     void endRun(bool reportFailure);
 
     const Session* session_ = nullptr;
@@ -73,6 +75,7 @@ private:
     std::vector<std::shared_ptr<DataFile>> files_;
     std::set<Table*> openTables_;
     int runDepth_ = 0;
+    bool readingRun_ = false;
 };
 
 // Everything the database writes while the run lasts goes into one transaction per data file: a
@@ -81,7 +84,10 @@ private:
 // outermost one commits.
 class LongRun {
 public:
-    explicit LongRun(Database& database);
+    enum Kind { Writing, Reading };
+    // A reading run holds one read transaction per file instead, for a long run of look-ups: each
+    // look-up then costs no lock of its own.
+    explicit LongRun(Database& database, Kind kind = Writing);
     ~LongRun();
     LongRun(const LongRun&) = delete;
     LongRun& operator=(const LongRun&) = delete;

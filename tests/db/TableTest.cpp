@@ -774,6 +774,31 @@ TEST_F(DbTest, ALongRunCommitsAtItsEndAndRunsNest) {
     EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM KATLEX"), 2);
 }
 
+TEST_F(DbTest, AReadingRunLeavesOtherProgramsFreeToWriteAndKeepsItsOwnView) {
+    Table links(database, "KATLEX");
+    links.open();
+    appendRow(links, {{"katlexcode", "A"}});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() / "links.sqlite").string().c_str(), &other), SQLITE_OK);
+    {
+        LongRun lookups(database, LongRun::Reading);
+        links.setKey();
+        links.field("katlexcode").setString("A");
+        ASSERT_TRUE(links.gotoKey());
+        // A writing run would hold the file's write lock here.
+        EXPECT_EQ(sqlite3_exec(other, "INSERT INTO KATLEX (katlexcode) VALUES ('OTHER')", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        links.setKey();
+        links.field("katlexcode").setString("OTHER");
+        EXPECT_FALSE(links.gotoKey()); // the run reads as of its start
+        lookups.finish();
+    }
+    links.setKey();
+    links.field("katlexcode").setString("OTHER");
+    EXPECT_TRUE(links.gotoKey());
+    sqlite3_close(other);
+}
+
 TEST_F(DbTest, ASecondProgramWaitsForTheLockInsteadOfFailing) {
     Table links(database, "KATLEX");
     links.open();

@@ -50,13 +50,13 @@ void createFolderTree(const std::string& path)
         throw Error("Cannot create the folder " + path);
 }
 
-// Numbers in the selection are written in the user's number format.
+// Prices in the selection are read in the user's number format, or else as written with a point.
 link::NumberConversion userNumber()
 {
     char separator[8] = {};
     if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator) < 2)
         return link::cLocaleNumber();
-    return link::decimalNumber(separator[0]);
+    return link::userFormatNumber(separator[0]);
 }
 
 void notYetAvailable(const char* command)
@@ -245,8 +245,7 @@ bool TMain1::Import()
         throw Error("The catalog selection cannot be received: the add-on's data files are not open");
     }
     data::TDMKATLEX& dm = *data::DMKATLEX;
-    std::optional<std::string> importError;
-    std::exception_ptr captureError;
+    std::exception_ptr importError, captureError;
     {
         win::ClipboardSession clipboard(hwnd());
         if (clipboard.holds(links.CF_MyFormat)) {
@@ -260,7 +259,15 @@ bool TMain1::Import()
                             UpdateWindow(SB1.hwnd());
                         }
                     };
-                    importError = link::importSelection(lock.bytes(), dm, userNumber(), progress).error;
+                    // Whatever ends the import (out of memory included), the capture and the
+                    // clipboard's clean-up below still run.
+                    try {
+                        if (std::optional<std::string> error =
+                                link::importSelection(lock.bytes(), dm, userNumber(), progress).error)
+                            throw Error(*error);
+                    } catch (...) {
+                        importError = std::current_exception();
+                    }
                     SB1.setText("");
                 }
             }
@@ -276,7 +283,7 @@ bool TMain1::Import()
     win::ClipboardSession(hwnd()).empty();
     bool completed = true;
     if (importError)
-        completed = ui::guarded([&] { throw Error(*importError); }) && completed;
+        completed = ui::guarded([&] { std::rethrow_exception(importError); }) && completed;
     if (captureError)
         completed = ui::guarded([&] { std::rethrow_exception(captureError); }) && completed;
     return completed;

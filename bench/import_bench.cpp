@@ -108,8 +108,6 @@ public:
         std::string file = (folder / data::trimportTable().file).string();
         if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK)
             fail("open " + file);
-        exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=NORMAL");
         exec("PRAGMA cache_size=-65536");
     }
     ~RawStore()

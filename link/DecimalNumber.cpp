@@ -75,4 +75,14 @@ NumberConversion decimalNumber(char decimalSeparator)
     return [decimalSeparator](std::string_view text) { return parseDecimal(text, decimalSeparator); };
 }
 
+NumberConversion userFormatNumber(char userDecimalSeparator)
+{
+    return [userDecimalSeparator](std::string_view text) {
+        std::optional<double> value = parseDecimal(text, userDecimalSeparator);
+        if (!value && userDecimalSeparator != '.')
+            value = parseDecimal(text, '.');
+        return value;
+    };
+}
+
 } // namespace pond::link

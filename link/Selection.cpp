@@ -47,6 +47,8 @@ const ColumnDefinition& definitionOf(Column column) { return kColumns[static_cas
 
 std::string_view zeroTerminated(std::string_view block) { return block.substr(0, block.find('\0')); }
 
+bool onlyCommas(std::string_view text) { return text.find_first_not_of(',') == std::string_view::npos; }
+
 void splitFields(std::string_view line, std::vector<std::string_view>& fields)
 {
     fields.clear();
@@ -54,7 +56,8 @@ void splitFields(std::string_view line, std::vector<std::string_view>& fields)
     while (start < line.size()) {
         std::size_t tab = line.find('\t', start);
         if (tab == std::string_view::npos) {
-            fields.push_back(line.substr(start));
+            if (!onlyCommas(line.substr(start)))
+                fields.push_back(line.substr(start));
             return;
         }
         fields.push_back(line.substr(start, tab - start));
@@ -62,35 +65,43 @@ void splitFields(std::string_view line, std::vector<std::string_view>& fields)
     }
 }
 
-SelectionReader::SelectionReader(std::string_view text, NumberConversion toNumber) : toNumber_(std::move(toNumber))
+void storedText(std::string_view field, std::size_t size, std::string& out)
 {
-    // Commas go before anything else: they are thousands separators in prices and noise in text.
-    text_.reserve(text.size());
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t comma = std::min(text.find(',', start), text.size());
-        text_.append(text.substr(start, comma - start));
+    out.clear();
+    for (std::size_t start = 0; start < field.size() && out.size() < size;) {
+        std::size_t comma = std::min(field.find(',', start), field.size());
+        out.append(field.substr(start, std::min(comma - start, size - out.size())));
         start = comma + 1;
     }
+}
 
+SelectionReader::SelectionReader(std::string_view text, NumberConversion toNumber)
+    : text_(text), toNumber_(std::move(toNumber))
+{
     std::string_view header;
-    if (!nextLine(header))
+    if (!nextRawLine(header))
         return;
     splitFields(header, fields_);
+    std::string name;
     for (const ColumnDefinition& definition : kColumns) {
-        auto match = std::find_if(fields_.begin(), fields_.end(),
-                                  [&](std::string_view field) { return sameName(field, definition.header); });
+        auto match = std::find_if(fields_.begin(), fields_.end(), [&](std::string_view field) {
+            storedText(field, field.size(), name);
+            return sameName(name, definition.header);
+        });
         if (match != fields_.end())
             positions_[static_cast<std::size_t>(definition.column)] =
                 static_cast<std::size_t>(std::distance(fields_.begin(), match));
     }
 }
 
-// Lines end with LF or CR LF; a line break at the very end starts no further line.
-bool SelectionReader::nextLine(std::string_view& line)
+// Lines end with LF or CR LF; a line break at the very end starts no further line. Commas do not
+// count: they are gone before lines are told apart, so "CR , LF" ends a line as CR LF does, and
+// commas after the last line break start no line.
+bool SelectionReader::nextRawLine(std::string_view& line)
 {
-    if (offset_ >= text_.size())
+    if (offset_ >= text_.size() || onlyCommas(text_.substr(offset_)))
         return false;
-    std::string_view rest = std::string_view(text_).substr(offset_);
+    std::string_view rest = text_.substr(offset_);
     std::size_t end = rest.find('\n');
     if (end == std::string_view::npos) {
         line = rest;
@@ -98,31 +109,43 @@ bool SelectionReader::nextLine(std::string_view& line)
     } else {
         line = rest.substr(0, end);
         offset_ += end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
     }
+    std::size_t last = line.find_last_not_of(',');
+    if (end != std::string_view::npos && last != std::string_view::npos && line[last] == '\r')
+        line = line.substr(0, last);
     ++lineNumber_;
     return true;
 }
 
-std::optional<SelectionRow> SelectionReader::next()
+std::optional<SelectionLine> SelectionReader::nextLine()
 {
     std::string_view line;
-    if (failed_ || !nextLine(line))
+    if (failed_ || !nextRawLine(line))
         return std::nullopt;
     try {
-        return parse(line);
+        return check(line);
     } catch (const SelectionError&) {
         failed_ = true;
         throw;
     }
 }
 
-SelectionRow SelectionReader::parse(std::string_view line)
+std::optional<SelectionRow> SelectionReader::next()
 {
-    splitFields(line, fields_);
+    std::optional<SelectionLine> line = nextLine();
+    if (!line)
+        return std::nullopt;
     SelectionRow row;
-    row.setLine(lineNumber_);
+    read(*line, row);
+    return row;
+}
+
+SelectionLine SelectionReader::check(std::string_view text)
+{
+    SelectionLine line;
+    line.text = text;
+    line.number = lineNumber_;
+    splitFields(text, fields_);
 
     std::optional<std::size_t> upcAt = position(Column::UPC);
     if (!upcAt)
@@ -131,28 +154,41 @@ SelectionRow SelectionReader::parse(std::string_view line)
                              lineNumber_, 0);
     for (const ColumnDefinition& definition : kColumns) {
         std::optional<std::size_t> at = position(definition.column);
-        if (!at)
-            continue;
-        if (*at >= fields_.size()) {
-            if (definition.isNumber)
-                continue; // a missing price leaves the stored one as it is
+        if (at && *at >= fields_.size() && !definition.isNumber) // a missing price leaves the stored one
             throw SelectionError(lineText(lineNumber_) + " has no " + std::string(definition.header) +
                                      " field (column " + std::to_string(*at + 1) +
                                      "); the import stopped at that line.",
                                  lineNumber_, *at + 1);
-        }
-        std::string_view field = fields_[*at];
-        if (definition.isNumber) {
-            if (std::optional<double> value = toNumber_(field))
-                row.setNumber(definition.column, *value);
-        } else {
-            row.setText(definition.column, std::string(field.substr(0, definition.size)));
-        }
     }
-    if (row.upc().empty())
+    storedText(fields_[*upcAt], kUpcLength, number_);
+    // A key of blanks would be a link row nobody can tell from an empty one.
+    if (number_.find_first_not_of(' ') == std::string::npos)
         throw SelectionError(lineText(lineNumber_) + " has an empty UPC; the import stopped at that line.",
                              lineNumber_, *upcAt + 1);
-    return row;
+    line.upcLength = number_.size();
+    std::copy(number_.begin(), number_.end(), line.upcChars.begin());
+    return line;
+}
+
+void SelectionReader::read(const SelectionLine& line, SelectionRow& row)
+{
+    splitFields(line.text, fields_);
+    row.setLine(line.number);
+    for (const ColumnDefinition& definition : kColumns) {
+        std::optional<std::size_t> at = position(definition.column);
+        if (definition.isNumber) {
+            std::optional<double> value;
+            if (at && *at < fields_.size()) {
+                storedText(fields_[*at], fields_[*at].size(), number_);
+                value = toNumber_(number_);
+            }
+            row.setNumber(definition.column, value);
+        } else if (at) {
+            storedText(fields_[*at], definition.size, row.textBuffer(definition.column));
+        } else {
+            row.clearText(definition.column);
+        }
+    }
 }
 
 Selection readSelection(std::string_view text, NumberConversion toNumber)

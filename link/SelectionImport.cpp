@@ -5,87 +5,71 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <memory>
-#include <numeric>
+#include <cstdint>
+#include <new>
 #include <vector>
 
 namespace pond::link {
 
 namespace {
 
-// The rows of a selection, held until they are stored: one fixed-size record per row, in blocks so
-// that millions of rows never need one large allocation. A text column takes a length byte (kAbsent
-// when the header lacks the column) and its field's size, which the reader has cut it to; a number
-// takes a presence byte and its eight bytes.
-class HeldRows {
+// The lines of a selection, held until they are stored: where each line stands in the text, its
+// line number and its UPC, about 28 bytes a line. The values are read from the text again when the
+// line is stored, so nothing of the text is copied. One allocation of the right size, from a count
+// of the line breaks, so that millions of lines never need the doubling of a growing vector.
+struct HeldLine {
+    std::size_t offset;
+    std::uint32_t length;
+    std::uint32_t number;
+    std::array<char, kUpcLength> upc;
+    std::uint8_t upcLength;
+
+    std::string_view upcText() const { return std::string_view(upc.data(), upcLength); }
+};
+
+class HeldLines {
 public:
-    HeldRows()
+    explicit HeldLines(std::string_view text) : text_(text)
     {
-        for (const ColumnDefinition& definition : selectionColumns()) {
-            if (!definition.isNumber && definition.size >= kAbsent)
-                throw Error("Column " + std::string(definition.header) + " is too wide to be held");
-            offsets_[index(definition.column)] = recordSize_;
-            recordSize_ += 1 + (definition.isNumber ? sizeof(double) : definition.size);
-        }
+        lines_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     }
 
-    void add(const SelectionRow& row)
+    void add(const SelectionLine& line)
     {
-        if (count_ % kBlockRows == 0)
-            blocks_.push_back(std::make_unique<char[]>(kBlockRows * recordSize_));
-        char* record = at(count_);
-        for (const ColumnDefinition& definition : selectionColumns()) {
-            char* value = record + offsets_[index(definition.column)];
-            if (definition.isNumber) {
-                std::optional<double> number = row.number(definition.column);
-                value[0] = number ? 1 : 0;
-                if (number)
-                    std::memcpy(value + 1, &*number, sizeof(double));
-            } else if (const std::optional<std::string>& text = row.text(definition.column)) {
-                std::size_t length = std::min(text->size(), definition.size);
-                value[0] = static_cast<char>(length);
-                std::memcpy(value + 1, text->data(), length);
-            } else {
-                value[0] = static_cast<char>(kAbsent);
-            }
-        }
-        ++count_;
+        if (line.text.size() > UINT32_MAX || line.number > UINT32_MAX)
+            throw Error("The catalog selection is too large to be stored");
+        HeldLine held {static_cast<std::size_t>(line.text.data() - text_.data()),
+                       static_cast<std::uint32_t>(line.text.size()), static_cast<std::uint32_t>(line.number),
+                       line.upcChars, static_cast<std::uint8_t>(line.upcLength)};
+        lines_.push_back(held);
     }
 
-    std::size_t size() const { return count_; }
-
-    std::optional<std::string_view> text(std::size_t row, Column column) const
+    // In the order of the UPC index; lines of the same UPC keep their order, so the later line still
+    // wins. Storing in key order keeps the index pages a long import touches, and those a walk in UPC
+    // order reads afterwards, few and near each other. Sorted in place: no second copy.
+    void sortByUpc()
     {
-        const char* value = at(row) + offsets_[index(column)];
-        auto length = static_cast<unsigned char>(value[0]);
-        if (length == kAbsent)
-            return std::nullopt;
-        return std::string_view(value + 1, length);
+        std::sort(lines_.begin(), lines_.end(), [](const HeldLine& a, const HeldLine& b) {
+            int order = a.upcText().compare(b.upcText());
+            return order != 0 ? order < 0 : a.number < b.number;
+        });
     }
 
-    std::optional<double> number(std::size_t row, Column column) const
+    std::size_t size() const { return lines_.size(); }
+    SelectionLine line(std::size_t at) const
     {
-        const char* value = at(row) + offsets_[index(column)];
-        if (!value[0])
-            return std::nullopt;
-        double number = 0;
-        std::memcpy(&number, value + 1, sizeof(double));
-        return number;
+        const HeldLine& held = lines_[at];
+        SelectionLine line;
+        line.text = text_.substr(held.offset, held.length);
+        line.number = held.number;
+        line.upcChars = held.upc;
+        line.upcLength = held.upcLength;
+        return line;
     }
-
-    std::string_view upc(std::size_t row) const { return *text(row, Column::UPC); }
 
 private:
-    static constexpr std::size_t kBlockRows = 4096;
-    static constexpr unsigned char kAbsent = 0xFF; // longer than any field
-    static std::size_t index(Column column) { return static_cast<std::size_t>(column); }
-    char* at(std::size_t row) const { return blocks_[row / kBlockRows].get() + (row % kBlockRows) * recordSize_; }
-
-    std::array<std::size_t, kColumnCount> offsets_ {};
-    std::size_t recordSize_ = 0;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::size_t count_ = 0;
+    std::string_view text_;
+    std::vector<HeldLine> lines_;
 };
 
 // The TRImport field of every catalog column, looked up once per import.
@@ -101,27 +85,27 @@ ColumnFields fieldsOf(db::Table& trimport)
 
 // Edits the row of the line's UPC, or appends one: every column the header names, a price only
 // when the line gives one. A row that cannot be posted is dropped, not left half-written.
-void store(db::Table& trimport, const ColumnFields& fields, const HeldRows& rows, std::size_t row)
+void store(db::Table& trimport, const ColumnFields& fields, const SelectionRow& row)
 {
     db::Field& upc = *fields[static_cast<std::size_t>(Column::UPC)];
     trimport.setKey();
-    upc.setString(rows.upc(row));
+    upc.setString(row.upc());
     bool existing = trimport.gotoKey();
     try {
         if (existing) {
             trimport.edit();
         } else {
             trimport.append();
-            upc.setString(rows.upc(row));
+            upc.setString(row.upc());
         }
         for (const ColumnDefinition& definition : selectionColumns()) {
             if (definition.column == Column::UPC)
                 continue;
             db::Field& field = *fields[static_cast<std::size_t>(definition.column)];
             if (definition.isNumber) {
-                if (std::optional<double> number = rows.number(row, definition.column))
+                if (std::optional<double> number = row.number(definition.column))
                     field.setFloat(*number);
-            } else if (std::optional<std::string_view> text = rows.text(row, definition.column)) {
+            } else if (const std::optional<std::string>& text = row.text(definition.column)) {
                 field.setString(*text);
             }
         }
@@ -132,63 +116,85 @@ void store(db::Table& trimport, const ColumnFields& fields, const HeldRows& rows
     }
 }
 
-// The rows in the order of the UPC index; lines of the same UPC keep their order, so the later
-// line still wins. Storing in key order keeps the index pages a long import touches, and those a
-// walk in UPC order reads afterwards, few and near each other.
-std::vector<std::size_t> inUpcOrder(const HeldRows& rows)
+std::string linesText(std::size_t lines) { return lines == 1 ? "1 line" : std::to_string(lines) + " lines"; }
+
+// "1 line of the selection was stored", "3 lines of the selection were stored".
+std::string storedLines(std::size_t lines)
 {
-    std::vector<std::size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return rows.upc(a) < rows.upc(b); });
-    return order;
+    return linesText(lines) + " of the selection " + (lines == 1 ? "was" : "were") + " stored.";
 }
 
-} // namespace
+// An error's text as a sentence of a longer message.
+std::string sentence(std::string text)
+{
+    if (!text.empty() && text.back() != '.')
+        text += '.';
+    return text;
+}
 
-ImportResult importSelection(std::string_view block, data::TDMKATLEX& dm, const NumberConversion& toNumber,
-                             const ImportProgress& progress)
+std::string stoppedAt(std::size_t line) { return "line " + std::to_string(line) + " of the catalog selection"; }
+
+ImportResult importLines(std::string_view text, db::Database& privateStore, db::Table& trimport,
+                         const NumberConversion& toNumber, const ImportProgress& progress)
 {
     ImportResult result;
-    if (!dm.TRImport) {
-        result.error = "The catalog selection cannot be stored: the private data store is not connected.";
-        return result;
-    }
-    db::Table& trimport = *dm.TRImport;
-
-    // Every line up to the first that cannot be stored; the rows before it are stored all the same.
-    HeldRows rows;
+    // Every line up to the first that cannot be stored; the lines before it are stored all the same.
+    SelectionReader reader(text, toNumber);
+    HeldLines lines(text);
     std::optional<SelectionError> stop;
-    {
-        SelectionReader reader(zeroTerminated(block), toNumber);
-        try {
-            while (std::optional<SelectionRow> row = reader.next())
-                rows.add(*row);
-        } catch (const SelectionError& error) {
-            stop = error;
-        }
-    }
-
     try {
-        db::LongRun run(dm.ptrdata);
+        while (std::optional<SelectionLine> line = reader.nextLine())
+            lines.add(*line);
+    } catch (const SelectionError& error) {
+        stop = error;
+    }
+    lines.sortByUpc();
+    const std::string noneStored = lines.size() == 1 ? "the 1 line of this selection was not stored."
+                                                      : "none of the " + linesText(lines.size()) +
+                                                            " of this selection were stored.";
+
+    bool undone = false;
+    try {
+        db::LongRun run(privateStore);
         db::ControlsDisabled quiet(trimport); // grids over the selection repaint once, at the end
+        std::size_t storing = 0;              // the line being stored when an error ends the run
         try {
             trimport.open();
             ColumnFields fields = fieldsOf(trimport);
-            for (std::size_t row : inUpcOrder(rows)) {
-                store(trimport, fields, rows, row);
+            SelectionRow row;
+            for (std::size_t at = 0; at < lines.size(); ++at) {
+                SelectionLine line = lines.line(at);
+                storing = line.number;
+                reader.read(line, row);
+                store(trimport, fields, row);
                 ++result.stored;
                 if (progress)
                     progress(result.stored);
             }
-        } catch (const Error& error) {
-            result.error = error.what();
+        } catch (const std::exception& error) {
+            // Out of memory ends the run like any other error: the rows stored so far are committed.
+            std::string what = dynamic_cast<const std::bad_alloc*>(&error)
+                                   ? std::string("There is not enough memory to store the catalog selection.")
+                                   : sentence(error.what());
+            undone = run.undone();
+            if (undone) {
+                result.error = what + " The data store undid the import: " + noneStored;
+                result.stored = 0;
+            } else if (storing) {
+                result.error = what + " The import stopped at " + stoppedAt(storing) + "; " +
+                               storedLines(result.stored);
+            } else {
+                result.error = what;
+            }
+            result.errorLine = storing;
         }
         // The rows stored before an error stay: the run is committed either way.
         run.finish();
     } catch (const Error& error) {
-        // The commit failed, or the run could not start: nothing of this import was kept.
-        result.error = error.what();
+        // The commit failed, or the run could not start or was undone: nothing of this import was kept.
+        // A run undone by SQLite was reported above already, with the error that made it undo.
+        if (!undone)
+            result.error = (result.error ? *result.error + " " : std::string()) + error.what() + "; " + noneStored;
         result.stored = 0;
     }
     if (stop && !result.error) {
@@ -196,6 +202,26 @@ ImportResult importSelection(std::string_view block, data::TDMKATLEX& dm, const 
         result.errorLine = stop->line();
     }
     return result;
+}
+
+} // namespace
+
+ImportResult importSelection(std::string_view block, data::TDMKATLEX& dm, const NumberConversion& toNumber,
+                             const ImportProgress& progress)
+{
+    if (!dm.TRImport) {
+        ImportResult result;
+        result.error = "The catalog selection cannot be stored: the private data store is not connected.";
+        return result;
+    }
+    try {
+        return importLines(zeroTerminated(block), dm.ptrdata, *dm.TRImport, toNumber, progress);
+    } catch (const std::bad_alloc&) {
+        // Before the run began: holding the lines took more memory than there is.
+        ImportResult result;
+        result.error = "There is not enough memory to read the catalog selection; none of it was stored.";
+        return result;
+    }
 }
 
 } // namespace pond::link

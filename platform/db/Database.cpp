@@ -1,7 +1,6 @@
 #include "platform/db/Database.h"
 
 #include "platform/core/Errors.h"
-#include "platform/db/NetworkDrive.h"
 #include "platform/db/Table.h"
 
 #include <algorithm>
@@ -38,23 +37,33 @@ std::string columnType(FieldType type) {
     }
 }
 
-void chooseJournalMode(sqlite::Connection& connection, const std::filesystem::path& folder) {
-    bool remote = isOnNetworkDrive(folder);
-    sqlite::Statement pragma(connection, remote ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL");
-    std::string mode;
-    {
-        sqlite::ResetOnExit reset(pragma);
-        if (pragma.step())
-            mode = pragma.columnText(0);
-    }
+std::string journalMode(sqlite::Connection& connection, const char* pragma) {
+    sqlite::Statement statement(connection, pragma);
+    sqlite::ResetOnExit reset(statement);
+    std::string mode = statement.step() ? std::string(statement.columnText(0)) : std::string();
     for (char& c : mode)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (remote && mode == "wal")
-        throw Error("The data file " + connection.path() +
-                    " is open in write-ahead mode on the machine that holds it and cannot be shared over the "
-                    "network; close the program on that machine and try again");
-    if (mode == "wal")
-        connection.execute("PRAGMA synchronous=NORMAL");
+    return mode;
+}
+
+// Every data file keeps the rollback journal, never the write-ahead log: the log's index lives in
+// memory shared by the processes that have the file open, which only works on one machine. A company
+// folder is shared by nature (a small office's server is often a workstation sharing its own drive),
+// so a machine for which the folder is local and one that reaches it over the network may open the
+// same file at once; WAL chosen by either of them would corrupt it. A file left in WAL mode is
+// switched back; one that another program holds open in WAL mode is refused rather than risked.
+void useRollbackJournal(sqlite::Connection& connection) {
+    if (journalMode(connection, "PRAGMA journal_mode") != "delete") {
+        std::string mode;
+        try {
+            mode = journalMode(connection, "PRAGMA journal_mode=DELETE");
+        } catch (const Error&) {
+            // Leaving WAL needs the file to itself: another program has it open in that mode.
+        }
+        if (mode != "delete")
+            throw Error("The data file " + connection.path() + " is open in write-ahead mode in another program "
+                        "and cannot be shared safely; close the other program and try again");
+    }
     connection.execute("PRAGMA cache_size=-65536");
 }
 
@@ -71,7 +80,59 @@ std::shared_ptr<DataFile> DataFile::open(const std::filesystem::path& path) {
 }
 
 DataFile::DataFile(const std::filesystem::path& path) : connection_(path.string(), busyTimeoutMs) {
-    chooseJournalMode(connection_, path.parent_path());
+    useRollbackJournal(connection_);
+}
+
+std::unique_ptr<sqlite::Statement> DataFile::takeStatement(const std::string& sql) {
+    auto found = idle_.find(sql);
+    if (found != idle_.end() && !found->second.empty()) {
+        auto statement = std::move(found->second.back());
+        found->second.pop_back();
+        return statement;
+    }
+    return std::make_unique<sqlite::Statement>(connection_, sql);
+}
+
+void DataFile::giveBack(std::unique_ptr<sqlite::Statement> statement) {
+    if (!statement)
+        return;
+    statement->reset();
+    idle_[statement->sql()].push_back(std::move(statement));
+}
+
+std::int64_t DataFile::schemaVersion() {
+    if (!schemaVersion_)
+        schemaVersion_ = std::make_unique<sqlite::Statement>(connection_, "PRAGMA schema_version");
+    sqlite::ResetOnExit reset(*schemaVersion_);
+    return schemaVersion_->step() ? schemaVersion_->columnInt(0) : -1;
+}
+
+bool DataFile::checked(const std::string& table) {
+    std::int64_t version = schemaVersion();
+    if (version != checkedAtSchema_) {
+        checked_.clear();
+        checkedAtSchema_ = version;
+    }
+    return checked_.count(table) > 0;
+}
+
+void DataFile::markChecked(const std::string& table) {
+    if (schemaVersion() == checkedAtSchema_)
+        checked_.insert(table);
+}
+
+DataFile::Stamp DataFile::stamp() {
+    if (!inRun())
+        schemaVersion(); // any read brings the file's own count of commits up to date
+    return lastStamp();
+}
+
+DataFile::Stamp DataFile::lastStamp() const { return {connection_.dataVersion(), connection_.totalChanges()}; }
+
+bool DataFile::onlyOwnRowSince(const Stamp& before) const {
+    // Outside a run the write committed at once, which counts one commit; inside, commits wait.
+    Stamp now = lastStamp();
+    return now.changes == before.changes + 1 && now.dataVersion == before.dataVersion + (inRun() ? 0 : 1);
 }
 
 void DataFile::beginRun(bool reading) {
@@ -85,8 +146,11 @@ void DataFile::commitRun() {
         return;
     if (--runDepth_ > 0)
         return;
-    if (sqlite3_get_autocommit(connection_.handle()))
-        return; // SQLite already ended the transaction after a severe error
+    // SQLite rolls a transaction back on its own after a severe error (a full disk, a failed write):
+    // the run's changes are gone, and the run must not end as if they were stored.
+    if (undone())
+        throw Error("Data file " + connection_.path() +
+                    ": the database undid the run after an error, so none of its changes were stored");
     try {
         connection_.execute("COMMIT");
     } catch (...) {
@@ -95,6 +159,8 @@ void DataFile::commitRun() {
         throw;
     }
 }
+
+bool DataFile::undone() const { return runDepth_ > 0 && sqlite3_get_autocommit(connection_.handle()); }
 
 void DataFile::endRun() noexcept {
     try {
@@ -202,6 +268,10 @@ void Database::endRun(bool reportFailure) {
     }
     if (failure && reportFailure)
         std::rethrow_exception(failure);
+}
+
+bool Database::runUndone() const {
+    return runDepth_ > 0 && std::any_of(files_.begin(), files_.end(), [](const auto& file) { return file->undone(); });
 }
 
 LongRun::LongRun(Database& database, Kind kind) : database_(database) { database_.beginRun(kind == Reading); }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -23,16 +24,49 @@ public:
     explicit DataFile(const std::filesystem::path& path);
 
     sqlite::Connection& connection() { return connection_; }
+
+    // Prepared statements outlive the datasets that use them: a dataset closing hands its
+    // statements back and the next one to open with the same SQL takes them, so a cursor opened
+    // and closed per row prepares nothing. A statement is in one dataset's hands at a time.
+    std::unique_ptr<sqlite::Statement> takeStatement(const std::string& sql);
+    void giveBack(std::unique_ptr<sqlite::Statement> statement);
+    // Whether the table's layout was checked against its declaration since the file's schema last
+    // changed; `markChecked` records that it was.
+    bool checked(const std::string& table);
+    void markChecked(const std::string& table);
+    // Changes by this process (any dataset, any table of the file) and commits by others: rows,
+    // counts and positions read before stay true while it holds still.
+    struct Stamp {
+        std::uint32_t dataVersion = 0; // commits, own and others', as far as the file was last read
+        std::int64_t changes = -1;     // rows this process wrote
+        bool operator==(const Stamp&) const = default;
+    };
+    // The stamp now: outside a run, a look at the file shows the commits of others since it was read.
+    Stamp stamp();
+    // The stamp as of the last statement, for what that statement read or wrote.
+    Stamp lastStamp() const;
+    // Whether the one row written since `before` was the only change to the file.
+    bool onlyOwnRowSince(const Stamp& before) const;
+
     // A reading run takes no lock until its first statement and then only a reader's, so a long
     // run of look-ups in a file that is not ours keeps other programs free to write it.
     void beginRun(bool reading = false);
     void endRun() noexcept;
-    void commitRun(); // ends the run, throwing when the commit fails
+    void commitRun(); // ends the run, throwing when the commit fails or the run was undone
+    // True when SQLite rolled the run's transaction back on its own (a full disk, a failed write).
+    bool undone() const;
     bool inRun() const { return runDepth_ > 0; }
 
 private:
+    std::int64_t schemaVersion();
+
     sqlite::Connection connection_;
     int runDepth_ = 0;
+    // Destroyed before the connection, as they must be.
+    std::unordered_map<std::string, std::vector<std::unique_ptr<sqlite::Statement>>> idle_;
+    std::unique_ptr<sqlite::Statement> schemaVersion_;
+    std::set<std::string> checked_;
+    std::int64_t checkedAtSchema_ = -1;
 };
 
 class Database {
@@ -67,6 +101,7 @@ private:
     friend class LongRun;
     void beginRun(bool reading);
     void endRun(bool reportFailure);
+    bool runUndone() const;
 
     const Session* session_ = nullptr;
     std::string name_;
@@ -80,8 +115,8 @@ private:
 
 // Everything the database writes while the run lasts goes into one transaction per data file: a
 // long run then takes its file locks once instead of once per row. The run commits when it ends,
-// also when an error ends it, so the rows posted before the error stay posted. Runs nest; the
-// outermost one commits.
+// also when an error ends it, so the rows posted before the error stay posted, unless the error
+// made SQLite undo the whole transaction, which finish() reports. Runs nest; the outermost one commits.
 class LongRun {
 public:
     enum Kind { Writing, Reading };
@@ -92,8 +127,11 @@ public:
     LongRun(const LongRun&) = delete;
     LongRun& operator=(const LongRun&) = delete;
 
-    // Commits now and reports a failed commit; the destructor can only swallow it.
+    // Commits now and reports a failed commit, or a run that SQLite undid on its own after an error;
+    // the destructor can only swallow either.
     void finish();
+    // True once SQLite has rolled the run back on its own: nothing the run wrote will stay.
+    bool undone() const { return database_.runUndone(); }
 
 private:
     Database& database_;

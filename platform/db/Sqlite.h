@@ -27,6 +27,8 @@ public:
     // Counts every change to the file, by this connection or any other: rows read before stay
     // current while it holds still.
     std::uint32_t dataVersion() const;
+    // Rows this connection has inserted, changed or deleted since it opened.
+    std::int64_t totalChanges() const { return sqlite3_total_changes64(db_); }
 
 private:
     sqlite3* db_ = nullptr;

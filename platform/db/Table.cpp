@@ -17,7 +17,9 @@ enum StatementKind : std::uint64_t {
     SelectLocate,
     SelectRowid,
     SelectRowidFiltered,
+    SelectRowidAt,   // the rowid at a position, from either end
     CountRows,
+    CountBefore,     // rows before a row, one query per range
     InsertRow,
     DeleteRow,
 };
@@ -102,7 +104,7 @@ Table::~Table() {
     setMaster(nullptr);
     for (Table* detail : details_) {
         detail->master_ = nullptr;
-        detail->statements_.clear();
+        detail->releaseStatements();
     }
 }
 
@@ -111,15 +113,15 @@ void Table::open() {
         return;
     database_.connect();
     auto file = database_.fileOf(def_, true);
-    {
+    if (!file->checked(def_.name)) {
+        {
         sqlite::Statement exists(file->connection(),
                                  "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
         exists.bind(1, std::string_view(def_.name));
         sqlite::ResetOnExit reset(exists);
         if (!exists.step() || exists.columnInt(0) == 0)
             throw Error("The data file " + file->connection().path() + " does not hold table " + def_.name);
-    }
-    {
+        }
         // A file changed behind the program's back must not be half-read: every declared field is there.
         sqlite::Statement columns(file->connection(), "SELECT name FROM pragma_table_info(?)");
         columns.bind(1, std::string_view(def_.name));
@@ -132,6 +134,7 @@ void Table::open() {
             if (!present[i])
                 throw Error("The data file " + file->connection().path() + " lacks field " + def_.fields[i].name +
                             " of table " + def_.name);
+        file->markChecked(def_.name);
     }
     file_ = std::move(file);
     state_ = TableState::Browse;
@@ -139,7 +142,8 @@ void Table::open() {
     try {
         if (master_)
             appliedMasterValue_ = masterValue();
-        first();
+        standOnFirst();
+        changed(TableChange::DataChanged);
     } catch (...) {
         close();
         throw;
@@ -149,15 +153,15 @@ void Table::open() {
 void Table::close() {
     if (!active())
         return;
-    statements_.clear();
-    updates_.clear();
+    releaseStatements();
     file_.reset();
     window_.clear();
     buffer_ = {};
     state_ = TableState::Inactive;
     eof_ = bof_ = true;
     database_.detach(*this);
-    changed();
+    forgetPlaces();
+    changed(TableChange::DataChanged);
 }
 
 void Table::requireActive() const {
@@ -168,7 +172,8 @@ void Table::requireActive() const {
 void Table::useOrder(const IndexDef* order) {
     order_ = order;
     segments_ = order ? order->segments : std::vector<int>{};
-    statements_.clear();
+    releaseStatements();
+    forgetPlaces();
 }
 
 void Table::setIndexFieldNames(std::string_view fieldNames) {
@@ -226,7 +231,8 @@ void Table::setMaster(Table* master, std::string_view masterField) {
     }
     master_ = nullptr;
     masterFieldPosition_ = -1;
-    statements_.clear();
+    releaseStatements();
+    forgetPlaces();
     if (master) {
         auto position = master->def_.fieldIndex(masterField);
         if (!position)
@@ -239,7 +245,9 @@ void Table::setMaster(Table* master, std::string_view masterField) {
     }
     if (active()) {
         appliedMasterValue_ = masterValue();
-        first();
+        checkBrowseMode();
+        standOnFirst();
+        changed(TableChange::DataChanged);
     }
 }
 
@@ -263,7 +271,9 @@ void Table::followMaster() {
         return;
     checkBrowseMode();
     appliedMasterValue_ = std::move(value);
-    first();
+    forgetPlaces();
+    standOnFirst();
+    changed(TableChange::DataChanged);
 }
 
 // ---------------------------------------------------------------- SQL
@@ -314,13 +324,24 @@ sqlite::Statement& Table::statement(std::uint64_t key, const std::function<std::
     auto& slot = statements_[key];
     if (!slot) {
         try {
-            slot = std::make_unique<sqlite::Statement>(file_->connection(), sql());
+            slot = file_->takeStatement(sql());
         } catch (const Error& error) {
             statements_.erase(key);
             throw Error("Table " + def_.name + ": " + error.what());
         }
     }
     return *slot;
+}
+
+void Table::releaseStatements() {
+    if (file_) {
+        for (auto& [key, held] : statements_)
+            file_->giveBack(std::move(held));
+        for (auto& [shape, held] : updates_)
+            file_->giveBack(std::move(held));
+    }
+    statements_.clear();
+    updates_.clear();
 }
 
 static std::string whereSql(const std::vector<std::string>& conditions) {
@@ -388,60 +409,121 @@ void Table::fetchEnd(Direction direction, int limit, std::vector<Row>& rows) {
     rows.resize(used);
 }
 
-// The rows that follow `from` in the order (or precede it), as one query per segment: those that
+// The rows that follow `from` in the order (or precede it), as one range per segment: those that
 // share the first i segments and pass `from` in segment i, for i from the last segment (the rowid)
-// back to the first. Each query is a plain index range, where one comparison of all segments at
+// back to the first. Each range is a plain index range, where one comparison of all segments at
 // once would scan; and the null pattern of `from` picks the form of each comparison, since an
 // empty value sorts first and compares with nothing.
-void Table::fetchFrom(const Row& from, Direction direction, int limit, std::vector<Row>& rows) {
-    size_t used = 0;
+void Table::forEachRange(const Row& from, Direction direction, const std::function<bool(int split, int variant)>& each) {
     const int segmentCount = static_cast<int>(segments_.size());
     const int firstFree = master_ ? 1 : 0;
     const bool forward = direction == Direction::Forward;
+    for (int split = segmentCount; split >= firstFree; --split) {
+        bool splitIsNull = split < segmentCount && isNull(from.values[static_cast<size_t>(segments_[static_cast<size_t>(split)])]);
+        if (!forward && splitIsNull)
+            continue; // nothing sorts before an empty value
+        // Backward from a non-empty value: first the smaller values, then the empty ones.
+        int variants = (!forward && split < segmentCount) ? 2 : 1;
+        for (int variant = 0; variant < variants; ++variant)
+            if (!each(split, variant))
+                return;
+    }
+}
+
+std::uint64_t Table::rangeKey(const Row& from, Direction direction, int split, int variant) const {
+    const int segmentCount = static_cast<int>(segments_.size());
+    std::uint64_t nullMask = 0;
+    for (int j = master_ ? 1 : 0; j <= std::min(split, segmentCount - 1); ++j)
+        if (isNull(from.values[static_cast<size_t>(segments_[static_cast<size_t>(j)])]))
+            nullMask |= std::uint64_t{1} << j;
+    std::uint64_t shape = static_cast<std::uint64_t>(split) << 2 | static_cast<std::uint64_t>(variant) << 1 |
+                          (direction == Direction::Forward ? 0 : 1);
+    return shape | nullMask << 8;
+}
+
+std::string Table::rangeWhere(const Row& from, Direction direction, int split, int variant) const {
+    const int segmentCount = static_cast<int>(segments_.size());
     auto valueAt = [&](int segment) -> const Value& {
         return from.values[static_cast<size_t>(segments_[static_cast<size_t>(segment)])];
     };
-    for (int split = segmentCount; split >= firstFree && static_cast<int>(used) < limit; --split) {
-        std::uint64_t nullMask = 0;
-        for (int j = firstFree; j <= std::min(split, segmentCount - 1); ++j)
-            if (isNull(valueAt(j)))
-                nullMask |= std::uint64_t{1} << j;
-        bool splitIsNull = split < segmentCount && isNull(valueAt(split));
-        // Backward from a non-empty value: first the smaller values, then the empty ones.
-        int variants = (!forward && split < segmentCount && !splitIsNull) ? 2 : 1;
-        if (!forward && splitIsNull)
-            continue; // nothing sorts before an empty value
-        for (int variant = 0; variant < variants && static_cast<int>(used) < limit; ++variant) {
-            std::uint64_t shape = static_cast<std::uint64_t>(split) << 2 | static_cast<std::uint64_t>(variant) << 1 |
-                                  (forward ? 0 : 1);
-            auto& select = statement(keyOf(SelectAfter, shape, nullMask), [&] {
-                std::vector<std::string> conditions;
-                if (master_)
-                    conditions.push_back(filterSql());
-                for (int j = firstFree; j < split; ++j)
-                    conditions.push_back(segmentSql(j) + (isNull(valueAt(j)) ? " IS NULL" : " = ?"));
-                if (split == segmentCount)
-                    conditions.push_back(forward ? "rowid > ?" : "rowid < ?");
-                else if (forward)
-                    conditions.push_back(segmentSql(split) + (splitIsNull ? " IS NOT NULL" : " > ?"));
-                else
-                    conditions.push_back(segmentSql(split) + (variant == 0 ? " < ?" : " IS NULL"));
-                return selectSql() + whereSql(conditions) + orderSql(direction) + " LIMIT ?";
-            });
-            int parameter = bindFilter(select);
-            for (int j = firstFree; j < split; ++j)
-                if (!isNull(valueAt(j)))
-                    bindValue(select, parameter++, valueAt(j));
-            if (split == segmentCount)
-                select.bind(parameter++, from.rowid);
-            else if (forward ? !splitIsNull : variant == 0)
-                bindValue(select, parameter++, valueAt(split));
-            int wanted = limit - static_cast<int>(used);
-            select.bind(parameter, static_cast<std::int64_t>(wanted));
-            fetch(select, wanted, rows, used);
-        }
-    }
+    std::vector<std::string> conditions;
+    if (master_)
+        conditions.push_back(filterSql());
+    for (int j = master_ ? 1 : 0; j < split; ++j)
+        conditions.push_back(segmentSql(j) + (isNull(valueAt(j)) ? " IS NULL" : " = ?"));
+    bool forward = direction == Direction::Forward;
+    if (split == segmentCount)
+        conditions.push_back(forward ? "rowid > ?" : "rowid < ?");
+    else if (forward)
+        conditions.push_back(segmentSql(split) + (isNull(valueAt(split)) ? " IS NOT NULL" : " > ?"));
+    else
+        conditions.push_back(segmentSql(split) + (variant == 0 ? " < ?" : " IS NULL"));
+    return whereSql(conditions);
+}
+
+int Table::bindRange(sqlite::Statement& statement, const Row& from, Direction direction, int split, int variant) {
+    const int segmentCount = static_cast<int>(segments_.size());
+    auto valueAt = [&](int segment) -> const Value& {
+        return from.values[static_cast<size_t>(segments_[static_cast<size_t>(segment)])];
+    };
+    int parameter = bindFilter(statement);
+    for (int j = master_ ? 1 : 0; j < split; ++j)
+        if (!isNull(valueAt(j)))
+            bindValue(statement, parameter++, valueAt(j));
+    if (split == segmentCount)
+        statement.bind(parameter++, from.rowid);
+    else if (direction == Direction::Forward ? !isNull(valueAt(split)) : variant == 0)
+        bindValue(statement, parameter++, valueAt(split));
+    return parameter;
+}
+
+void Table::fetchFrom(const Row& from, Direction direction, int limit, std::vector<Row>& rows) {
+    size_t used = 0;
+    forEachRange(from, direction, [&](int split, int variant) {
+        auto& select = statement(keyOf(SelectAfter, rangeKey(from, direction, split, variant)), [&] {
+            return selectSql() + rangeWhere(from, direction, split, variant) + orderSql(direction) + " LIMIT ?";
+        });
+        int parameter = bindRange(select, from, direction, split, variant);
+        int wanted = limit - static_cast<int>(used);
+        select.bind(parameter, static_cast<std::int64_t>(wanted));
+        fetch(select, wanted, rows, used);
+        return static_cast<int>(used) < limit;
+    });
     rows.resize(used);
+}
+
+std::int64_t Table::countBefore(const Row& row) {
+    std::int64_t before = 0;
+    forEachRange(row, Direction::Backward, [&](int split, int variant) {
+        auto& count = statement(keyOf(CountBefore, rangeKey(row, Direction::Backward, split, variant)), [&] {
+            return "SELECT count(*) FROM " + sqlite::quoted(def_.name) +
+                   rangeWhere(row, Direction::Backward, split, variant);
+        });
+        bindRange(count, row, Direction::Backward, split, variant);
+        sqlite::ResetOnExit reset(count);
+        if (count.step())
+            before += count.columnInt(0);
+        return true;
+    });
+    return before;
+}
+
+// The covering index gives the rowid at a position by stepping over index entries alone, from
+// whichever end is nearer.
+std::int64_t Table::rowidAt(std::int64_t position, std::int64_t count) {
+    bool fromEnd = position > count / 2;
+    Direction direction = fromEnd ? Direction::Backward : Direction::Forward;
+    auto& select = statement(keyOf(SelectRowidAt, fromEnd), [&] {
+        std::vector<std::string> conditions;
+        if (master_)
+            conditions.push_back(filterSql());
+        return "SELECT rowid FROM " + sqlite::quoted(def_.name) + whereSql(conditions) + orderSql(direction) +
+               " LIMIT 1 OFFSET ?";
+    });
+    int parameter = bindFilter(select);
+    select.bind(parameter, fromEnd ? count - 1 - position : position);
+    sqlite::ResetOnExit reset(select);
+    return select.step() ? select.columnInt(0) : 0;
 }
 
 bool Table::fetchByRowid(std::int64_t rowid, std::vector<Row>& rows) {
@@ -468,6 +550,7 @@ void Table::standOn(std::vector<Row>& rows, bool fromEnd) {
     current_ = fromEnd && !window_.empty() ? window_.size() - 1 : 0;
     readVersion_ = file_->connection().dataVersion();
     eof_ = bof_ = window_.empty();
+    position_ = -1;
 }
 
 void Table::standAfterLoss(const Row& lost) {
@@ -482,14 +565,20 @@ void Table::standAfterLoss(const Row& lost) {
     eof_ = true;
 }
 
-void Table::first() {
-    requireActive();
-    checkBrowseMode();
+void Table::standOnFirst() {
     windowSize_ = 16;
     fetchEnd(Direction::Forward, windowSize_, spare_);
     standOn(spare_, false);
     bof_ = true;
-    changed();
+    if (!window_.empty())
+        setPosition(0);
+}
+
+void Table::first() {
+    requireActive();
+    checkBrowseMode();
+    standOnFirst();
+    changed(TableChange::RowMoved);
 }
 
 void Table::last() {
@@ -500,22 +589,35 @@ void Table::last() {
     std::reverse(spare_.begin(), spare_.end());
     standOn(spare_, true);
     eof_ = true;
-    changed();
+    if (!window_.empty() && countKnown())
+        setPosition(count_ - 1);
+    changed(TableChange::RowMoved);
 }
 
-void Table::next() { step(Direction::Forward); }
-
-void Table::prior() { step(Direction::Backward); }
-
-void Table::step(Direction direction) {
+void Table::next() {
     requireActive();
     checkBrowseMode();
+    if (step(Direction::Forward))
+        changed(TableChange::RowMoved);
+}
+
+void Table::prior() {
+    requireActive();
+    checkBrowseMode();
+    if (step(Direction::Backward))
+        changed(TableChange::RowMoved);
+}
+
+bool Table::step(Direction direction) {
     const bool forward = direction == Direction::Forward;
     bool& pastTheEnd = forward ? eof_ : bof_;
     if (window_.empty()) {
         pastTheEnd = true;
-        return;
+        return false;
     }
+    // The position moves with the row, still as of the stamp it was known at.
+    std::int64_t position = position_;
+    DataFile::Stamp known = positionStamp_;
     if (forward ? current_ + 1 < window_.size() : current_ > 0) {
         current_ = forward ? current_ + 1 : current_ - 1;
     } else {
@@ -523,26 +625,38 @@ void Table::step(Direction direction) {
         fetchFrom(window_[current_], direction, windowSize_, spare_);
         if (spare_.empty()) {
             pastTheEnd = true;
-            return;
+            return false;
         }
         if (!forward)
             std::reverse(spare_.begin(), spare_.end());
         standOn(spare_, !forward);
     }
     eof_ = bof_ = false;
-    changed();
+    if (position >= 0) {
+        position_ = forward ? position + 1 : position - 1;
+        positionStamp_ = known;
+    }
+    return true;
+}
+
+void Table::stepBy(int rows) {
+    for (; rows > 0 && !eof_; --rows)
+        step(Direction::Forward);
+    for (; rows < 0 && !bof_; ++rows)
+        step(Direction::Backward);
 }
 
 void Table::moveBy(int rows) {
-    ControlsDisabled quiet(*this);
-    for (; rows > 0 && !eof_; --rows)
-        next();
-    for (; rows < 0 && !bof_; ++rows)
-        prior();
+    requireActive();
+    checkBrowseMode();
+    stepBy(rows);
+    changed(TableChange::RowMoved);
 }
 
 std::int64_t Table::recordCount() {
     requireActive();
+    if (countKnown())
+        return count_;
     auto& count = statement(keyOf(CountRows), [&] {
         std::vector<std::string> conditions;
         if (master_)
@@ -551,14 +665,138 @@ std::int64_t Table::recordCount() {
     });
     bindFilter(count);
     sqlite::ResetOnExit reset(count);
-    return count.step() ? count.columnInt(0) : 0;
+    count_ = count.step() ? count.columnInt(0) : 0;
+    countStamp_ = file_->lastStamp();
+    return count_;
+}
+
+bool Table::positionKnown() const { return position_ >= 0 && file_ && positionStamp_ == file_->stamp(); }
+
+void Table::setPosition(std::int64_t position) {
+    position_ = position;
+    positionStamp_ = file_->lastStamp();
+}
+
+bool Table::countKnown() const { return count_ >= 0 && file_ && countStamp_ == file_->stamp(); }
+
+void Table::forgetPlaces() {
+    position_ = -1;
+    count_ = -1;
+    lastReadPosition_ = -1;
+}
+
+std::int64_t Table::recNo() {
+    requireActive();
+    if (window_.empty())
+        return -1;
+    if (!positionKnown())
+        setPosition(countBefore(window_[current_]));
+    return position_;
+}
+
+void Table::moveToRecNo(std::int64_t position) {
+    requireActive();
+    checkBrowseMode();
+    std::int64_t count = recordCount();
+    if (count == 0) {
+        standOnFirst();
+        changed(TableChange::RowMoved);
+        return;
+    }
+    position = std::clamp<std::int64_t>(position, 0, count - 1);
+    // Near rows are a few steps through the rows read ahead; far ones one look-up by position.
+    constexpr std::int64_t nearRows = 64;
+    if (positionKnown() && std::abs(position - position_) <= nearRows) {
+        stepBy(static_cast<int>(position - position_));
+    } else {
+        std::int64_t rowid = rowidAt(position, count);
+        if (!fetchByRowid(rowid, spare_)) {
+            standOnFirst();
+            changed(TableChange::DataChanged);
+            return;
+        }
+        windowSize_ = 16;
+        fetchFrom(spare_.front(), Direction::Forward, windowSize_ - 1, scratch_);
+        for (Row& row : scratch_)
+            spare_.push_back(std::move(row));
+        standOn(spare_, false);
+        eof_ = bof_ = false;
+        setPosition(position);
+    }
+    changed(TableChange::RowMoved);
+}
+
+void Table::readRows(std::int64_t position, int count,
+                     const std::function<void(std::int64_t position, const std::vector<Value>& values)>& row) {
+    requireActive();
+    if (position < 0) {
+        count += static_cast<int>(std::max<std::int64_t>(position, -count));
+        position = 0;
+    }
+    std::int64_t total = recordCount();
+    if (count <= 0 || position >= total)
+        return;
+    count = static_cast<int>(std::min<std::int64_t>(count, total - position));
+    auto hand = [&](std::int64_t at, const Row& read) {
+        bool pending = (state_ == TableState::Edit) && read.rowid == buffer_.rowid;
+        row(at, pending ? buffer_.values : read.values);
+    };
+    std::int64_t at = position;
+    std::optional<Row> last;
+    // From the rows read ahead, as far as they go.
+    if (positionKnown()) {
+        std::int64_t windowStart = position_ - static_cast<std::int64_t>(current_);
+        std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(window_.size());
+        if (at >= windowStart && at < windowEnd) {
+            for (; at < windowEnd && at < position + count; ++at)
+                hand(at, window_[static_cast<size_t>(at - windowStart)]);
+            last = window_[static_cast<size_t>(at - 1 - windowStart)];
+        }
+    }
+    if (!last && lastReadPosition_ == at - 1 && lastReadStamp_ == file_->stamp())
+        last = lastRead_; // a page after the page read before
+    if (!last) {
+        if (!fetchByRowid(rowidAt(at, total), scratch_))
+            return;
+        hand(at++, scratch_.front());
+        last = std::move(scratch_.front());
+    }
+    if (at < position + count) {
+        fetchFrom(*last, Direction::Forward, static_cast<int>(position + count - at), scratch_);
+        for (const Row& read : scratch_)
+            hand(at++, read);
+        if (!scratch_.empty())
+            last = scratch_.back();
+    }
+    lastRead_ = std::move(*last);
+    lastReadPosition_ = at - 1;
+    lastReadStamp_ = file_->lastStamp();
+}
+
+Bookmark Table::bookmark() const {
+    if (!active() || window_.empty())
+        return {};
+    return {window_[current_].rowid};
+}
+
+bool Table::gotoBookmark(const Bookmark& bookmark) {
+    requireActive();
+    checkBrowseMode();
+    if (!bookmark || !fetchByRowid(bookmark.rowid, spare_))
+        return false;
+    windowSize_ = 16;
+    standOn(spare_, false);
+    changed(TableChange::RowMoved);
+    return true;
 }
 
 void Table::refresh() {
     requireActive();
     checkBrowseMode();
+    forgetPlaces();
     if (window_.empty()) {
-        first();
+        standOnFirst();
+        changed(TableChange::DataChanged);
         return;
     }
     Row current = window_[current_];
@@ -567,7 +805,7 @@ void Table::refresh() {
         standOn(spare_, false);
     else
         standAfterLoss(current);
-    changed();
+    changed(TableChange::DataChanged);
 }
 
 // ---------------------------------------------------------------- finding
@@ -617,7 +855,7 @@ bool Table::gotoKey() {
         return false;
     windowSize_ = 16;
     standOn(spare_, false);
-    changed();
+    changed(TableChange::RowMoved);
     return true;
 }
 
@@ -661,7 +899,7 @@ bool Table::locate(std::string_view fieldName, std::string_view value) {
         return false;
     windowSize_ = 16;
     standOn(spare_, false);
-    changed();
+    changed(TableChange::RowMoved);
     return true;
 }
 
@@ -740,7 +978,7 @@ void Table::assign(int position, Value value) {
     modified_[index] = true;
     if (field.onChange)
         field.onChange(field);
-    changed();
+    changed(TableChange::RowChanged);
 }
 
 bool Table::modified() const {
@@ -772,7 +1010,7 @@ void Table::append() {
     if (master_ && !segments_.empty())
         buffer_.values[static_cast<size_t>(segments_.front())] = appliedMasterValue_;
     state_ = TableState::Insert;
-    changed();
+    changed(TableChange::DataChanged);
 }
 
 void Table::edit() {
@@ -789,7 +1027,7 @@ void Table::edit() {
         if (!fetchByRowid(window_[current_].rowid, spare_)) {
             Row lost = window_[current_];
             standAfterLoss(lost);
-            changed();
+            changed(TableChange::DataChanged);
             throw Error("Table " + def_.name + ": the row was deleted by another user");
         }
         std::swap(window_[current_], spare_.front());
@@ -797,7 +1035,7 @@ void Table::edit() {
     buffer_ = window_[current_];
     modified_.assign(def_.fields.size(), false);
     state_ = TableState::Edit;
-    changed();
+    changed(TableChange::RowChanged);
 }
 
 [[noreturn]] void Table::failDataOperation(const Error& error, const char* what) const {
@@ -816,7 +1054,18 @@ void Table::post() {
         if (def_.fields[i].required && isNull(buffer_.values[i]))
             throw Error("Field " + def_.fields[i].name + " of table " + def_.name + " must have a value");
     sqlite3* db = file_->connection().handle();
-    if (state_ == TableState::Insert) {
+    const bool inserting = state_ == TableState::Insert;
+    // An update that leaves every segment of the order as it was keeps the row where it stands, with
+    // the rows read ahead around it and the positions and count known before.
+    bool keepsPlace = !inserting && !window_.empty() && window_[current_].rowid == buffer_.rowid;
+    for (int segment : segments_)
+        if (modified_[static_cast<size_t>(segment)])
+            keepsPlace = false;
+    const bool rowsCurrent = file_->connection().dataVersion() == readVersion_;
+    const DataFile::Stamp before = file_->lastStamp();
+    const bool positionWasKnown = position_ >= 0 && positionStamp_ == before;
+    const bool countWasKnown = count_ >= 0 && countStamp_ == before;
+    if (inserting) {
         auto& insert = statement(keyOf(InsertRow), [&] {
             std::string columns, parameters;
             for (size_t i = 0; i < def_.fields.size(); ++i) {
@@ -847,7 +1096,7 @@ void Table::post() {
                     sql += (firstColumn ? "" : ", ") + sqlite::quoted(def_.fields[i].name) + " = ?";
                     firstColumn = false;
                 }
-            slot = std::make_unique<sqlite::Statement>(file_->connection(), sql + " WHERE rowid = ?");
+            slot = file_->takeStatement(sql + " WHERE rowid = ?");
         }
         int parameter = 1;
         for (size_t i = 0; i < def_.fields.size(); ++i)
@@ -862,13 +1111,25 @@ void Table::post() {
         if (sqlite3_changes(db) == 0)
             throw Error("Table " + def_.name + ": the row was deleted by another user; the change is not saved");
     }
-    spare_.resize(1);
-    std::swap(spare_.front(), buffer_);
+    if (keepsPlace) {
+        std::swap(window_[current_], buffer_);
+        if (file_->onlyOwnRowSince(before)) {
+            if (rowsCurrent)
+                readVersion_ = file_->connection().dataVersion();
+            if (positionWasKnown)
+                setPosition(position_);
+            if (countWasKnown)
+                countStamp_ = file_->lastStamp();
+        }
+    } else {
+        spare_.resize(1);
+        std::swap(spare_.front(), buffer_);
+        windowSize_ = 16;
+        standOn(spare_, false);
+    }
     buffer_ = {};
     state_ = TableState::Browse;
-    windowSize_ = 16;
-    standOn(spare_, false);
-    changed();
+    changed(keepsPlace ? TableChange::RowChanged : TableChange::DataChanged);
     if (afterPost)
         afterPost(*this);
 }
@@ -880,9 +1141,10 @@ void Table::cancel() {
     }
     if (state_ != TableState::Edit && state_ != TableState::Insert)
         return;
+    bool inserting = state_ == TableState::Insert;
     buffer_ = {};
     state_ = TableState::Browse;
-    changed();
+    changed(inserting ? TableChange::DataChanged : TableChange::RowChanged);
 }
 
 void Table::deleteRow() {
@@ -911,7 +1173,7 @@ void Table::deleteRow() {
         failDataOperation(error, "the row is not deleted");
     }
     standAfterLoss(victim);
-    changed();
+    changed(TableChange::DataChanged);
 }
 
 Field& Table::field(std::string_view name) {
@@ -931,10 +1193,10 @@ void Table::removeObserver(TableObserver& observer) {
 
 void Table::enableControls() {
     if (controlsDisabled_ > 0 && --controlsDisabled_ == 0)
-        changed();
+        changed(TableChange::DataChanged);
 }
 
-void Table::changed() {
+void Table::changed(TableChange change) {
     // Details follow their master even while its controls are disabled: a run that moves the
     // master must never read stale detail rows.
     for (Table* detail : details_)
@@ -943,7 +1205,7 @@ void Table::changed() {
         return;
     auto observers = observers_; // an observer may remove itself
     for (TableObserver* observer : observers)
-        observer->tableChanged(*this);
+        observer->tableChanged(*this, change);
 }
 
 } // namespace pond::db

@@ -74,13 +74,25 @@ private:
     int position_;
 };
 
+enum class TableChange {
+    RowMoved,    // another row became the current one; the rows are as they were
+    RowChanged,  // the current row's values or its edit state changed
+    DataChanged, // rows came, went, were read again or reordered (also after enableControls)
+};
+
 // Hears every change of a dataset's current row or data, except while its controls are disabled.
 class TableObserver {
 public:
-    virtual void tableChanged(Table& table) = 0;
+    virtual void tableChanged(Table& table, TableChange change) = 0;
 
 protected:
     ~TableObserver() = default;
+};
+
+// Stands for one row of a table for as long as the row exists, whatever the order.
+struct Bookmark {
+    std::int64_t rowid = 0; // 0: none
+    explicit operator bool() const { return rowid != 0; }
 };
 
 class Table {
@@ -117,7 +129,20 @@ public:
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
     bool isEmpty() const { return window_.empty() && state_ != TableState::Insert; }
+    // Counted once and kept until anything writes to the file.
     std::int64_t recordCount();
+    // The position of the current row in the current order, from 0; -1 when the dataset is empty.
+    // Known without a query after moves from a known position; counted otherwise.
+    std::int64_t recNo();
+    // Stands on the row at `position` of the current order (clamped to the rows there are), without
+    // stepping through the rows before it.
+    void moveToRecNo(std::int64_t position);
+    // Hands `row` the position and the values of `count` rows from `position` in the current order,
+    // without moving the dataset; fewer at the end. The current row shows its pending edit.
+    void readRows(std::int64_t position, int count,
+                  const std::function<void(std::int64_t position, const std::vector<Value>& values)>& row);
+    Bookmark bookmark() const; // of the current row; none when the dataset is empty
+    bool gotoBookmark(const Bookmark& bookmark); // false, and the dataset stays, when the row is gone
     // Reads the current row again and forgets the rows read ahead; a row deleted meanwhile gives
     // way to the one after it.
     void refresh();
@@ -182,11 +207,22 @@ private:
     void fetchFrom(const Row& from, Direction direction, int limit, std::vector<Row>& rows);
     void fetchEnd(Direction direction, int limit, std::vector<Row>& rows);
     bool fetchByRowid(std::int64_t rowid, std::vector<Row>& rows);
+    // The rows after `from` in the order (or before it) are the union of index ranges, one or two
+    // per segment; `each` gets them in order (split, variant) until it returns false.
+    void forEachRange(const Row& from, Direction direction, const std::function<bool(int split, int variant)>& each);
+    std::uint64_t rangeKey(const Row& from, Direction direction, int split, int variant) const;
+    std::string rangeWhere(const Row& from, Direction direction, int split, int variant) const;
+    int bindRange(sqlite::Statement& statement, const Row& from, Direction direction, int split, int variant);
+    std::int64_t countBefore(const Row& row);
+    std::int64_t rowidAt(std::int64_t position, std::int64_t count);
     void standOn(std::vector<Row>& rows, bool fromEnd); // takes the rows, leaving the old window
-    void step(Direction direction);                      // next() or prior()
+    void standOnFirst();
+    bool step(Direction direction); // next() or prior(), telling no one; false when it did not move
+    void stepBy(int rows);
     void standAfterLoss(const Row& lost);
     int bindFilter(sqlite::Statement& statement);
     sqlite::Statement& statement(std::uint64_t key, const std::function<std::string()>& sql);
+    void releaseStatements(); // back to the data file, for the next dataset that needs them
     std::string segmentSql(int segment) const;
     std::string orderSql(Direction direction) const;
     std::string filterSql() const;
@@ -194,7 +230,12 @@ private:
     bool segmentIgnoresCase(int segment) const;
     void followMaster();
     Value masterValue() const;
-    void changed();
+    void changed(TableChange change);
+    // Positions and the count hold while the file's stamp does not move.
+    bool positionKnown() const;
+    void setPosition(std::int64_t position);
+    bool countKnown() const;
+    void forgetPlaces();
     [[noreturn]] void failDataOperation(const Error& error, const char* what) const;
 
     Database& database_;
@@ -211,6 +252,15 @@ private:
 
     std::unordered_map<std::uint64_t, std::unique_ptr<sqlite::Statement>> statements_;
     std::map<std::string, std::unique_ptr<sqlite::Statement>> updates_;
+
+    std::int64_t position_ = -1;        // of window_[current_], while positionStamp_ holds
+    DataFile::Stamp positionStamp_;
+    std::int64_t count_ = -1;           // while countStamp_ holds
+    DataFile::Stamp countStamp_;
+    std::vector<Row> scratch_;          // rows read by position for others, apart from the window
+    Row lastRead_;                      // the last of them, to go on from
+    std::int64_t lastReadPosition_ = -1;
+    DataFile::Stamp lastReadStamp_;
 
     std::vector<Row> window_;           // rows read along the order, the current one among them
     std::vector<Row> spare_;            // the window before, kept for its memory

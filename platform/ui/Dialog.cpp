@@ -4,6 +4,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Module.h"
+#include "platform/ui/ReflectedControl.h"
 
 namespace pond::ui {
 
@@ -57,6 +58,11 @@ INT_PTR CALLBACK Dialog::trampoline(HWND hwnd, UINT message, WPARAM wParam, LPAR
 
 INT_PTR Dialog::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT reflected = 0;
+    if (reflectToControl(message, wParam, lParam, reflected)) {
+        SetWindowLongPtrA(hwnd_, DWLP_MSGRESULT, reflected);
+        return TRUE;
+    }
     switch (message) {
     case WM_INITDIALOG: {
         onInit();

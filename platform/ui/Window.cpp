@@ -4,6 +4,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Module.h"
+#include "platform/ui/ReflectedControl.h"
 
 #include <set>
 
@@ -72,9 +73,23 @@ void Window::create(const std::string& className, const std::string& title, DWOR
 
 LRESULT Window::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_HELP) {
+    switch (message) {
+    case WM_HELP:
         helpRouter().onHelp(*reinterpret_cast<HELPINFO*>(lParam));
         return TRUE;
+    case WM_COMMAND:
+        if (onCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)))
+            return 0;
+        break;
+    case WM_NOTIFY: {
+        LRESULT result = 0;
+        if (onNotify(*reinterpret_cast<NMHDR*>(lParam), result))
+            return result;
+        break;
+    }
+    case WM_SIZE:
+        onSize(LOWORD(lParam), HIWORD(lParam));
+        break;
     }
     return defaultProc(message, wParam, lParam);
 }
@@ -102,7 +117,10 @@ LRESULT CALLBACK Window::trampoline(HWND hwnd, UINT message, WPARAM wParam, LPAR
         return DefWindowProcA(hwnd, message, wParam, lParam);
 
     LRESULT result = 0;
-    bool handled = guarded([&] { result = self->onMessage(message, wParam, lParam); });
+    bool handled = guarded([&] {
+        if (!reflectToControl(message, wParam, lParam, result))
+            result = self->onMessage(message, wParam, lParam);
+    });
     if (!handled && message == WM_NCCREATE)
         result = FALSE;
 

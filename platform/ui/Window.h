@@ -28,8 +28,14 @@ protected:
     void create(const std::string& className, const std::string& title, DWORD style, DWORD exStyle, RECT bounds,
                 HWND parent, HMENU menu = nullptr);
 
-    // The class's messages; whatever it does not handle goes to defaultProc.
+    // The class's messages; whatever it does not handle goes to defaultProc. A control's WM_NOTIFY,
+    // WM_COMMAND and WM_CONTEXTMENU reach the control itself first (ReflectedControl); the base's
+    // onMessage hands the rest to the typed hooks below.
     virtual LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // True when handled. `control` is null for menus and accelerators.
+    virtual bool onCommand(int id, int code, HWND control) { return false; }
+    virtual bool onNotify(NMHDR& header, LRESULT& result) { return false; }
+    virtual void onSize(int width, int height) {}
     virtual LRESULT defaultProc(UINT message, WPARAM wParam, LPARAM lParam);
     // Called after the window is gone (WM_NCDESTROY); the object may delete itself here.
     virtual void onDestroyed() {}

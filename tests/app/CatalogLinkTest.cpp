@@ -216,7 +216,8 @@ TEST_F(CatalogLink, ABadSelectionIsReportedKeepsTheRowsBeforeItAndIsNotAnswered)
     EXPECT_EQ(runUntilCatalogEnds(main), 0u); // not answered
 
     ASSERT_EQ(shown.errors.size(), 1u);
-    EXPECT_NE(shown.errors[0].find("4"), std::string::npos) << shown.errors[0]; // the line
+    EXPECT_EQ(shown.errors[0],
+              "Line 4 of the catalog selection has no Description field (column 3); the import stopped at that line.");
     data::TDMKATLEX& dm = *data::DMKATLEX;
     dm.TRImport->refresh();
     EXPECT_EQ(dm.TRImport->recordCount(), 2);
@@ -244,6 +245,73 @@ TEST_F(CatalogLink, ALinkMessageWithoutASelectionImportsNothingAndEmptiesTheClip
     data::DMKATLEX->TRImport->open();
     EXPECT_EQ(data::DMKATLEX->TRImport->recordCount(), 0);
     EXPECT_TRUE(shown.errors.empty());
+}
+
+// The user's number format for the length of a scope, put back as it was at its end.
+class UserNumberFormat {
+public:
+    UserNumberFormat(const char* decimal, const char* thousands)
+    {
+        GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal_, sizeof decimal_);
+        GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, thousands_, sizeof thousands_);
+        ok_ = SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal) &&
+              SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, thousands);
+    }
+    ~UserNumberFormat()
+    {
+        SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal_);
+        SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, thousands_);
+    }
+    UserNumberFormat(const UserNumberFormat&) = delete;
+    UserNumberFormat& operator=(const UserNumberFormat&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    char decimal_[8] = {};
+    char thousands_[8] = {};
+    bool ok_ = false;
+};
+
+TEST_F(CatalogLink, PricesArriveTheSameInAPointAndACommaLocale)
+{
+    TMain1 main;
+    main.FormCreate();
+    ASSERT_NE(data::DMKATLEX, nullptr);
+    data::TDMKATLEX& dm = *data::DMKATLEX;
+    struct Locale {
+        const char* decimal;
+        const char* thousands;
+    };
+    for (const Locale& locale : {Locale{".", ","}, Locale{",", "."}}) {
+        SCOPED_TRACE(std::string("decimal ") + locale.decimal);
+        UserNumberFormat format(locale.decimal, locale.thousands);
+        ASSERT_TRUE(format.ok());
+        char separator[8] = {};
+        GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator);
+        ASSERT_STREQ(separator, locale.decimal);
+        {
+            win::ClipboardSession clipboard(main.hwnd());
+            clipboard.empty();
+            clipboard.place(main.links.CF_MyFormat,
+                            win::GlobalMemory::withText("UPC\tList\tCol1\tCol2\r\n"
+                                                        "012345-00001\t1,234.50\t12.25\t7\r\n"));
+        }
+        EXPECT_EQ(SendMessageA(main.hwnd(), main.links.WM_Link_Performed, 0, 0), 1);
+        EXPECT_TRUE(shown.errors.empty()) << shown.errors.front();
+        dm.TRImport->refresh();
+        ASSERT_TRUE(dm.TRImport->locate("UPC", "012345-00001"));
+        EXPECT_DOUBLE_EQ(dm.TRImport->field("ListPrice").asFloat(), 1234.5);
+        EXPECT_DOUBLE_EQ(dm.TRImport->field("Col1Price").asFloat(), 12.25);
+        EXPECT_DOUBLE_EQ(dm.TRImport->field("Col2Price").asFloat(), 7);
+        // The next selection must change them again to show anything.
+        dm.TRImport->edit();
+        for (const char* price : {"ListPrice", "Col1Price", "Col2Price"})
+            dm.TRImport->field(price).setFloat(0);
+        dm.TRImport->post();
+    }
+    char separator[8] = {};
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator);
+    EXPECT_STRNE(separator, ",") << "the user's number format was not put back";
 }
 
 TEST_F(CatalogLink, WithoutItsDataFilesTheAddOnRefusesTheSelectionAndStillEmptiesTheClipboard)

@@ -34,7 +34,7 @@ std::int64_t rawCount(const std::filesystem::path& file, const std::string& sql)
 
 struct CountingObserver : TableObserver {
     int heard = 0;
-    void tableChanged(Table&) override { ++heard; }
+    void tableChanged(Table&, TableChange) override { ++heard; }
 };
 
 } // namespace
@@ -817,21 +817,66 @@ TEST_F(DbTest, ASecondProgramWaitsForTheLockInsteadOfFailing) {
     EXPECT_EQ(links.recordCount(), 2);
 }
 
-TEST_F(DbTest, TheDataFileIsPlainSqliteInWriteAheadModeOnALocalDrive) {
-    Table links(database, "KATLEX");
-    links.open();
-    appendRow(links, {{"katlexcode", "ABC123-00001"}, {"itemcode", "PIPE"}});
-    EXPECT_EQ(rawCount(folder.path() / "links.sqlite",
-                       "SELECT count(*) FROM \"KATLEX\" WHERE \"katlexcode\" = 'ABC123-00001' AND \"itemcode\" = 'PIPE'"),
-              1);
+std::string journalModeOf(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
-    sqlite3_open((folder.path() / "links.sqlite").string().c_str(), &db);
+    sqlite3_open(file.string().c_str(), &db);
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr);
-    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal");
+    std::string mode = sqlite3_step(statement) == SQLITE_ROW
+                           ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
+                           : "(none)";
     sqlite3_finalize(statement);
     sqlite3_close(db);
+    return mode;
+}
+
+// A company folder may be local to one workstation and reached over the network by another at the
+// same time: the write-ahead log would corrupt the file, so every data file keeps the rollback journal.
+TEST_F(DbTest, TheDataFileIsPlainSqliteWithTheRollbackJournal) {
+    const std::filesystem::path file = folder.path() / "links.sqlite";
+    {
+        Table links(database, "KATLEX");
+        links.open();
+        appendRow(links, {{"katlexcode", "ABC123-00001"}, {"itemcode", "PIPE"}});
+        EXPECT_EQ(rawCount(file, "SELECT count(*) FROM \"KATLEX\" WHERE \"katlexcode\" = 'ABC123-00001' AND "
+                                 "\"itemcode\" = 'PIPE'"),
+                  1);
+        EXPECT_EQ(journalModeOf(file), "delete");
+    }
+}
+
+TEST(DataFile, AFileLeftInWriteAheadModeIsSwitchedBackAndOneHeldInItIsRefused) {
+    fixture::TempFolder folder;
+    folder.write("FILE.DDF", fixture::linkStoreFiles);
+    folder.write("FIELD.DDF", fixture::linkStoreFields);
+    folder.write("INDEX.DDF", fixture::linkStoreIndexes);
+    const std::filesystem::path file = folder.path() / "links.sqlite";
+    Database(AliasFolders{folder.path(), folder.path()}).createTable("KATLEX");
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=WAL; INSERT INTO KATLEX (katlexcode) VALUES ('OTHER')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    {
+        // Another program has the file open in WAL mode: switching could not be done safely.
+        Database held(AliasFolders{folder.path(), folder.path()});
+        Table links(held, "KATLEX");
+        try {
+            links.open();
+            ADD_FAILURE() << "opened a file another program holds in write-ahead mode";
+        } catch (const pond::Error& error) {
+            EXPECT_NE(std::string(error.what()).find("write-ahead"), std::string::npos) << error.what();
+        }
+    }
+    sqlite3_close(other);
+    ASSERT_EQ(journalModeOf(file), "wal"); // as an older program left it
+
+    Database left(AliasFolders{folder.path(), folder.path()});
+    Table links(left, "KATLEX");
+    links.open();
+    EXPECT_EQ(links.recordCount(), 1);
+    EXPECT_EQ(journalModeOf(file), "delete");
 }
 
 TEST_F(DbTest, OpeningATableWhoseDataFileLacksItNamesFileAndTable) {

@@ -141,9 +141,10 @@ TEST_F(CaptureTest, GridsRepaintWhenAWalkEndsNotForEveryRow)
         dataset->open();
     Repaints selection(*dm->TRImport), itemLinks(*dm->katlex), vendorLinks(*dm->katlexvendors);
     Capture(*dm).run();
-    EXPECT_LE(selection.count, 2); // once per walk
-    EXPECT_LE(itemLinks.count, 1);
-    EXPECT_LE(vendorLinks.count, 1);
+    // Exactly once when each walk ends: never per row, and never left without the news.
+    EXPECT_EQ(selection.count, 2); // the item walk and the vendor walk
+    EXPECT_EQ(itemLinks.count, 1);
+    EXPECT_EQ(vendorLinks.count, 1);
     EXPECT_EQ(dm->katlex->recordCount(), 50);
     EXPECT_EQ(dm->katlexvendors->recordCount(), 5);
 }

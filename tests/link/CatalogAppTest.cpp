@@ -102,6 +102,16 @@ TEST_F(StandIn, SendsGivenBytesAsTheSelection)
     EXPECT_EQ(program.waitForExit(20000), 1u);
 }
 
+TEST_F(StandIn, WaitsForTheAnswerHoweverLongTheImportTakes)
+{
+    // The timeout bounds the wait for a request only: an answer that takes longer still arrives.
+    start("--rows 1 --send --timeout-ms 1500");
+    peer.answerAfterMs = 2500;
+    peer.requestLink();
+    ASSERT_TRUE(peer.waitForSelection(20000));
+    EXPECT_EQ(program.waitForExit(20000), 1u);
+}
+
 TEST_F(StandIn, GivesUpWhenNoProgramAsksForALink)
 {
     start("--rows 1 --send --timeout-ms 300");

@@ -44,7 +44,7 @@ protected:
     struct Repaints : db::TableObserver {
         explicit Repaints(db::Table& table) : table(table) { table.addObserver(*this); }
         ~Repaints() { table.removeObserver(*this); }
-        void tableChanged(db::Table&) override { ++count; }
+        void tableChanged(db::Table&, db::TableChange) override { ++count; }
         db::Table& table;
         int count = 0;
     };

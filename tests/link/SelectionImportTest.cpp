@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ TEST_F(SelectionImport, StoresOneRowPerUpcWithTheColumnsTheHeaderNames)
         {"an empty UPC stops the import there; the rows before stay", "", kHeader + kBox + "\tACME\tLID\t3\t2\r\n" + kLid,
          {kBoxRow}, 1, 3, "Line 3 of the catalog selection has an empty UPC; the import stopped at that line."},
         {"a line of TABs only has an empty UPC", "", kHeader + kBox + "\t\t\t\t\r\n", {kBoxRow}, 1, 3, nullptr},
+        {"a UPC of blanks only is empty: no row with a blank key", "", kHeader + kBox + "    \tACME\tLID\t3\t2\r\n",
+         {kBoxRow}, 1, 3, "Line 3 of the catalog selection has an empty UPC; the import stopped at that line."},
         {"the text ends at the first zero byte", "", kHeader + kBox + std::string("\0", 1) + kLid, {kBoxRow}, 1, 0},
         {"a zero byte cutting a line short", "", kHeader + "012345-00001\tAC" + std::string("\0", 1) + "ME\tBOX\r\n",
          {}, 0, 2, nullptr},
@@ -95,6 +98,12 @@ TEST_F(SelectionImport, StoresOneRowPerUpcWithTheColumnsTheHeaderNames)
     }
 }
 
+std::string privateStoreFile(const data::test::Company& company)
+{
+    return company.location + "PVData" + data::test::separator() + "TRData" + data::test::separator() +
+           "trdata.sqlite";
+}
+
 // Rows as another connection sees them: what the import committed.
 std::int64_t committedRows(const std::string& file)
 {
@@ -110,8 +119,7 @@ std::int64_t committedRows(const std::string& file)
 
 TEST_F(SelectionImport, CommitsTheRowsBeforeAnErrorAndHoldsNoLockAfterwards)
 {
-    std::string file = company->location + "PVData" + data::test::separator() + "TRData" + data::test::separator() +
-                       "trdata.sqlite";
+    const std::string file = privateStoreFile(*company);
     ImportResult result = import(kHeader + kBox + kLid + "\r\n" + kLid);
     EXPECT_EQ(result.stored, 2u);
     EXPECT_EQ(result.errorLine, 4u);
@@ -123,6 +131,81 @@ TEST_F(SelectionImport, CommitsTheRowsBeforeAnErrorAndHoldsNoLockAfterwards)
     ASSERT_TRUE(dm->TRImport->gotoKey());
     dm->TRImport->deleteRow();
     EXPECT_EQ(committedRows(file), 1);
+}
+
+// A store error partway: the lines are stored in UPC order, so the message names the line it stopped
+// at and counts the rows that really stayed, which the commit keeps; SQLite's own undoing of the
+// whole run (a full disk) keeps nothing, and the message says so.
+TEST_F(SelectionImport, AStoreErrorNamesItsLineAndCountsWhatStayed)
+{
+    ASSERT_FALSE(import(kHeader + kBox).error); // an earlier selection, which stays whatever happens
+    const std::string file = privateStoreFile(*company);
+    const std::string text = kHeader + "012345-00003\tACME\tCAP\t1\t1\r\n" + kLid + kBox;
+    {
+        // A write the file refuses: the statement fails, the transaction stays.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other,
+                               "CREATE TRIGGER refuse BEFORE INSERT ON TRImport WHEN NEW.UPC = '012345-00003' "
+                               "BEGIN SELECT RAISE(ABORT, 'the disk refused the write'); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+        ImportResult result = import(text);
+        EXPECT_EQ(result.stored, 2u);
+        EXPECT_EQ(result.errorLine, 2u);
+        ASSERT_TRUE(result.error);
+        EXPECT_NE(result.error->find("the disk refused the write. The import stopped at line 2 of the catalog "
+                                     "selection; 2 lines of the selection were stored."),
+                  std::string::npos)
+            << *result.error;
+        EXPECT_EQ(committedRows(file), 2);
+    }
+
+    // The file may grow by no page: the first new row fails with a full disk, and SQLite undoes the
+    // whole run, the edit of the stored row included.
+    data::FreeDMKATLEX();
+    company = std::make_unique<data::test::Company>(folder.path("full" + data::test::separator()));
+    dm = &data::CreateDMKATLEX(company->environment(aliases));
+    ASSERT_FALSE(import(kHeader + kBox).error);
+    const std::string fullFile = privateStoreFile(*company);
+    std::string many = kHeader + kBox;
+    for (int i = 0; i < 2000; ++i)
+        many += "012346-" + std::to_string(10000 + i) + "\tZENITH\tA DESCRIPTION LONG ENOUGH TO FILL\t1\t2\r\n";
+    auto store = db::DataFile::open(fullFile);
+    db::sqlite::Statement pages(store->connection(), "PRAGMA page_count");
+    ASSERT_TRUE(pages.step());
+    const std::string pageCount = std::to_string(pages.columnInt(0));
+    pages.reset();
+    store->connection().execute("PRAGMA max_page_count=" + pageCount);
+    ImportResult result = import(many);
+    store->connection().execute("PRAGMA max_page_count=1073741823");
+    EXPECT_EQ(result.stored, 0u);
+    ASSERT_TRUE(result.error);
+    EXPECT_NE(result.error->find("The data store undid the import: none of the 2001 lines of this selection were "
+                                 "stored."),
+              std::string::npos)
+        << *result.error;
+    EXPECT_EQ(committedRows(fullFile), 1);
+    EXPECT_EQ(rowsOf(*dm->TRImport), std::vector<std::string>{kBoxRow});
+}
+
+TEST_F(SelectionImport, RunningOutOfMemoryIsReportedLikeAnyErrorAndKeepsTheRowsStored)
+{
+    // The lines are stored in UPC order: 00001 (line 3), then 00002 (line 2), whose price runs out.
+    NumberConversion exhausted = [](std::string_view text) -> std::optional<double> {
+        if (text == "3")
+            throw std::bad_alloc();
+        return parseDecimal(text, '.');
+    };
+    ImportResult result;
+    ASSERT_NO_THROW(result = importSelection(kHeader + kLid + kBox, *dm, exhausted));
+    EXPECT_EQ(result.stored, 1u);
+    EXPECT_EQ(result.errorLine, 2u);
+    EXPECT_EQ(result.error, "There is not enough memory to store the catalog selection. The import stopped at line 2 "
+                            "of the catalog selection; 1 line of the selection was stored.");
+    EXPECT_EQ(rowsOf(*dm->TRImport), std::vector<std::string>{kBoxRow});
+    EXPECT_EQ(dm->TRImport->state(), db::TableState::Browse);
 }
 
 TEST_F(SelectionImport, ReportsEachStoredLineAndLetsGridsRepaintOnceAtTheEnd)

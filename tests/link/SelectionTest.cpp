@@ -83,6 +83,8 @@ TEST(SelectionText, ImportsWhatTheCatalogSends)
         {"the first of two equal header names counts", "UPC\tList\tupc\r\nA\t1\tB\r\n", {"UPC=A|ListPrice=1"}},
         {"a lone CR is no line break", "UPC\tDescription\r\nA\tBOX\rLID\r\n", {"UPC=A|Desc=BOX\rLID"}},
         {"a comma before LF still leaves a CR LF", "UPC\tDescription\r,\nA\tBOX\r,\n", {"UPC=A|Desc=BOX"}},
+        {"commas after the last line break start no line", "UPC\tList\r\nA\t1\r\n,,", {"UPC=A|ListPrice=1"}},
+        {"a UPC with blanks and other characters is kept whole", "UPC\r\n 12 \r\n", {"UPC= 12 "}},
         {"a text column that is present but empty is written empty", "UPC\tDescription\tList\r\nA\t\t3\r\n",
          {"UPC=A|Desc=|ListPrice=3"}},
         {"all sixteen columns",
@@ -126,6 +128,11 @@ TEST(SelectionText, StopsAtTheFirstLineThatCannotBeStoredAndKeepsTheRowsBefore)
         {"a line of TABs only has empty fields", std::string(kHeader) + "\t\t\t\t\t\t\r\n", 0, 2, 1,
          "Line 2 of the catalog selection has an empty UPC; the import stopped at that line."},
         {"a line of fewer TABs than columns", std::string(kHeader) + "\t\t\r\n", 0, 2, 3, nullptr},
+        {"commas after the last TAB add no field", "UPC\tList\tDescription\r\nA\t1\t,,\r\n", 0, 2, 3, nullptr},
+        {"a UPC of blanks only is empty", std::string(kHeader) + good + "   \tACME\tBOX\tE\t1\t2\r\n", 1, 3, 1,
+         "Line 3 of the catalog selection has an empty UPC; the import stopped at that line."},
+        {"a UPC of blanks and commas is empty", "UPC\r\n , ,\r\n", 0, 2, 1, nullptr},
+        {"a UPC blank in its first 12 characters is empty", "UPC\r\n            -00001\r\n", 0, 2, 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,23 +149,40 @@ TEST(SelectionText, StopsAtTheFirstLineThatCannotBeStoredAndKeepsTheRowsBefore)
 
 TEST(SelectionText, ReadingEndsForGoodAfterAnError)
 {
-    SelectionReader reader(std::string(kHeader) + "\r\n012345-00001\tACME\tBOX\tE\t1\t2\r\n", cLocaleNumber());
+    const std::string text = std::string(kHeader) + "\r\n012345-00001\tACME\tBOX\tE\t1\t2\r\n";
+    SelectionReader reader(text, cLocaleNumber());
     EXPECT_THROW(reader.next(), SelectionError);
     EXPECT_FALSE(reader.next());
 }
 
-TEST(SelectionText, NumbersFollowTheGivenConversion)
+TEST(SelectionText, PricesReadTheSameInAPointAndACommaLocale)
 {
-    // With a decimal comma the commas are gone before the conversion sees the price: "12,5" reads 125
-    // and "12.5" is not a number there.
-    const std::string text = "UPC\tList\tCol1\r\nA\t12,5\t12.5\r\n";
-    Selection selection = readSelection(text, decimalNumber(','));
-    ASSERT_EQ(selection.rows.size(), 1u);
-    EXPECT_EQ(selection.rows[0].number(Column::ListPrice), 125.0);
-    EXPECT_FALSE(selection.rows[0].number(Column::Col1Price));
+    // The catalog writes a point and comma thousands whatever the user's locale; the commas are gone
+    // before the conversion sees the price.
+    struct Case {
+        const char* price;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"1,234.50", 1234.5}, {"12.5", 12.5}, {"12,5", 125.0}, {"3", 3.0}, {"-0.25", -0.25},
+        {"N/A", {}},          {"1.2.3", {}},  {"", {}},        {"1 234", {}},
+    };
+    for (char userSeparator : {'.', ','}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(1, userSeparator) + " locale, price " + c.price);
+            const std::string text = std::string("UPC\tList\r\nA\t") + c.price + "\r\n";
+            Selection selection = readSelection(text, userFormatNumber(userSeparator));
+            ASSERT_EQ(selection.rows.size(), 1u);
+            EXPECT_EQ(selection.rows[0].number(Column::ListPrice), c.value);
+        }
+    }
+    // The user's own notation still reads: a decimal comma in a comma locale, where nothing else
+    // would give a comma to the conversion.
+    EXPECT_EQ(userFormatNumber(',')("12,5"), 12.5);
+    EXPECT_EQ(userFormatNumber('.')("12,5"), std::nullopt);
 
     int calls = 0;
-    readSelection(text, [&](std::string_view) { ++calls; return std::optional<double>(); });
+    readSelection("UPC\tList\tCol1\r\nA\t12,5\t12.5\r\n", [&](std::string_view) { ++calls; return std::optional<double>(); });
     EXPECT_EQ(calls, 2);
 }
 

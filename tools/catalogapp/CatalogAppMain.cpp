@@ -6,7 +6,7 @@
 //   --rows LIST        items to select, numbered from 1: "1,4,10-12"
 //   --text-file FILE   send this file's bytes as the selection in place of the selected items
 //   --send             send as soon as a program asks for a link, then exit with its answer
-//   --timeout-ms N     how long to wait for the request and for the answer (default 30000)
+//   --timeout-ms N     how long to wait for the request (default 30000); the answer is awaited however long
 #include "Catalog.h"
 #include "CatalogWindow.h"
 

@@ -179,9 +179,10 @@ void CatalogWindow::sendSelection()
         return;
     }
     setStatus("Selection of " + std::to_string(rows.size()) + " items sent; waiting for the answer.");
-    DWORD_PTR answer = 0;
-    LRESULT delivered = SendMessageTimeoutA(requester_, linkPerformed_, reinterpret_cast<WPARAM>(hwnd()), 0,
-                                            SMTO_NORMAL | SMTO_ABORTIFHUNG, options_.timeoutMs, &answer);
+    // Waits for the answer however long the requester's import takes, as the catalog applications do:
+    // a large selection takes longer than any timeout we could choose.
+    LRESULT answer = SendMessageA(requester_, linkPerformed_, reinterpret_cast<WPARAM>(hwnd()), 0);
+    bool delivered = IsWindow(requester_) != FALSE;
     if (!delivered)
         setStatus("The requesting program did not answer.");
     else

@@ -14,7 +14,7 @@ namespace pond::tools {
 // Exit codes of a scripted run; otherwise the exit code is the requesting window's answer.
 enum CatalogExit : int {
     kNoLinkRequest = 2, // no window asked for a link in time
-    kNoAnswer = 3,      // the requesting window did not answer (gone, hung, or too slow)
+    kNoAnswer = 3,      // the requesting window went away before it answered
     kBadStart = 4,      // bad command line or catalog file
     kClipboardFailed = 5,
 };
@@ -24,7 +24,7 @@ struct CatalogOptions {
     std::vector<std::size_t> rows;    // selected at the start, 0-based
     std::optional<std::string> text;  // sent in place of the selected rows, byte for byte
     bool sendOnRequest = false;       // scripted: send as soon as a link is requested, then close
-    unsigned timeoutMs = 30000;       // scripted: for the request; always: for the answer
+    unsigned timeoutMs = 30000;       // scripted: how long to wait for the request (the answer is awaited)
 };
 
 class CatalogWindow final : public ToolWindow {

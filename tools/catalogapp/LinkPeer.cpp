@@ -62,6 +62,8 @@ LRESULT LinkPeer::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
     }
     ++performedCount;
+    if (answerAfterMs)
+        Sleep(answerAfterMs);
     return answer;
 }
 

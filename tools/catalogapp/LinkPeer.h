@@ -26,6 +26,7 @@ public:
     static bool pumpUntil(const std::function<bool()>& done, unsigned milliseconds);
 
     LRESULT answer = 1;                  // our answer to "link performed"
+    unsigned answerAfterMs = 0;          // how long the answer takes, as a long import would
     std::optional<std::string> received; // the last selection text, as far as its first zero byte
     HWND sender = nullptr;               // wParam of the last "link performed"
     int performedCount = 0;

@@ -1,0 +1,72 @@
+#include "platform/ui/grid/Columns.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace pond::ui::grid {
+
+namespace {
+constexpr std::string_view separator = ";;";
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+} // namespace
+
+const std::string& Column::shown(const std::string& stored) const {
+    for (const auto& [value, text] : displayValues)
+        if (value == stored)
+            return text;
+    return stored;
+}
+
+std::string formatLayoutEntry(const LayoutEntry& entry) {
+    return entry.field + std::string(separator) + std::to_string(entry.width) + std::string(separator) + entry.title;
+}
+
+std::optional<LayoutEntry> parseLayoutEntry(std::string_view text) {
+    size_t first = text.find(separator);
+    if (first == std::string_view::npos || first == 0)
+        return std::nullopt;
+    size_t second = text.find(separator, first + separator.size());
+    if (second == std::string_view::npos)
+        return std::nullopt;
+    std::string_view width = text.substr(first + separator.size(), second - first - separator.size());
+    LayoutEntry entry;
+    auto [end, error] = std::from_chars(width.data(), width.data() + width.size(), entry.width);
+    if (error != std::errc() || end != width.data() + width.size() || entry.width < 1 || entry.width > 1000)
+        return std::nullopt;
+    entry.field = std::string(text.substr(0, first));
+    entry.title = std::string(text.substr(second + separator.size())); // a title may itself hold ";;"
+    return entry;
+}
+
+std::vector<Column> applyLayout(const std::vector<Column>& columns, const std::vector<LayoutEntry>& stored,
+                                bool addNewFields) {
+    if (stored.empty())
+        return columns;
+    std::vector<Column> result;
+    std::vector<bool> placed(columns.size(), false);
+    for (const LayoutEntry& entry : stored) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (placed[i] || !sameIgnoringCase(columns[i].field, entry.field))
+                continue;
+            Column column = columns[i];
+            column.width = entry.width;
+            column.title = entry.title;
+            result.push_back(std::move(column));
+            placed[i] = true;
+            break;
+        }
+    }
+    if (addNewFields)
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (!placed[i])
+                result.push_back(columns[i]);
+    return result;
+}
+
+} // namespace pond::ui::grid

@@ -48,8 +48,8 @@ public:
     // Whether the one row written since `before` was the only change to the file.
     bool onlyOwnRowSince(const Stamp& before) const;
 
-    // A reading run takes no lock until its first statement and then only a reader's, so a long
-    // run of look-ups in a file that is not ours keeps other programs free to write it.
+    // A reading run takes no lock until its first statement and then only a reader's: a long run
+    // of look-ups in a file that is not ours takes no write lock on it.
     void beginRun(bool reading = false);
     void endRun() noexcept;
     void commitRun(); // ends the run, throwing when the commit fails or the run was undone

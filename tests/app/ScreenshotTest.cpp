@@ -16,6 +16,7 @@ TEST_F(AppTest, MainWindowAndAboutBoxScreenshots)
     CreateDirectoryA(shots.c_str(), nullptr);
     DeleteFileA((shots + "\\main-window.bmp").c_str());
     DeleteFileA((shots + "\\about-box.bmp").c_str());
+    DeleteFileA((shots + "\\item-links.bmp").c_str());
 
     std::string command = "\"" + pond::tools::programFolder() + "pondrick-launch.exe\" --dll \"" + host.sharedDir +
                           "\\Pondrick.dll\" --data \"" + host.companyDir + "\" --user MARIA --screenshots \"" + shots +
@@ -38,7 +39,7 @@ TEST_F(AppTest, MainWindowAndAboutBoxScreenshots)
     ASSERT_EQ(waited, WAIT_OBJECT_0) << "the launcher did not end";
     EXPECT_EQ(exitCode, 0u);
 
-    for (const char* name : {"\\main-window.bmp", "\\about-box.bmp"}) {
+    for (const char* name : {"\\main-window.bmp", "\\about-box.bmp", "\\item-links.bmp"}) {
         WIN32_FILE_ATTRIBUTE_DATA data{};
         ASSERT_TRUE(GetFileAttributesExA((shots + name).c_str(), GetFileExInfoStandard, &data)) << name;
         EXPECT_GT(data.nFileSizeLow, 40000u) << name; // a real picture, not an empty one

@@ -8,13 +8,16 @@
 // window is up it saves it as main-window.bmp, opens the About box and saves about-box.bmp, then
 // closes it; then it plays a catalog link: "&Open KATLEX", the industry dialog (saved as
 // industry-dialog.bmp) confirmed with its preselected item, the catalog application's window (saved as
-// catalog.bmp) and its send button, and closes the main window once the catalog application has had
-// its answer, so show_katlex returns and the launcher ends.
+// catalog.bmp) and its send button; then the item link window after its runs, with a row's details
+// open (item-links.bmp); and it closes the main window, so show_katlex returns and the launcher ends.
+#include "links/items/ItemsRes.h"
 #include "platform/win/Library.h"
 #include "resources/resource.h"
 #include "tools/support/SignOn.h"
 
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +191,76 @@ void linkFromCatalog(HWND main, const std::string& folder)
     }
 }
 
+// The first visible MDI child of the main window with this caption.
+HWND waitForWorkWindow(HWND main, const char* caption, int milliseconds)
+{
+    HWND client = FindWindowExA(main, nullptr, "MDICLIENT", nullptr);
+    for (int waited = 0; waited < milliseconds && client; waited += 50) {
+        HWND found = FindWindowExA(client, nullptr, nullptr, caption);
+        if (found && IsWindowVisible(found))
+            return found;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+// Presses the left button on the middle of a list view's cell, as a person would.
+void clickCell(HWND list, int row, const char* columnTitle)
+{
+    HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+    const int columns = header ? static_cast<int>(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    for (int column = 0; column < columns; ++column) {
+        char title[64] = {};
+        LVCOLUMNA info{};
+        info.mask = LVCF_TEXT;
+        info.pszText = title;
+        info.cchTextMax = sizeof title;
+        SendMessageA(list, LVM_GETCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&info));
+        if (std::string(title) != columnTitle)
+            continue;
+        RECT cell{};
+        cell.top = column;
+        cell.left = LVIR_BOUNDS;
+        if (!SendMessageA(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell)))
+            return;
+        LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageA(list, WM_LBUTTONUP, 0, at);
+        return;
+    }
+}
+
+// The item link window on what the catalog link brought: the auto-reconcile, the catalog numbers
+// filled in where it found nothing, and the catalog row of the first link open under it.
+void visitItemLinks(HWND main, const std::string& folder)
+{
+    const DWORD self = GetCurrentProcessId();
+    // A box left by the steps before would hold the window's commands in its own loop.
+    while (HWND box = waitForWindow("#32770", nullptr, self, 200)) {
+        std::printf("message box: %s\n", boxText(box).c_str());
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        Sleep(300);
+    }
+    // The whole window in the picture: the main window takes the desktop first.
+    PostMessageA(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    Sleep(300);
+    PostMessageA(main, WM_COMMAND, IDM_ITEM_LINKS, 0);
+    HWND window = waitForWorkWindow(main, "Maintain Item Link File", 10000);
+    if (!window) {
+        std::fprintf(stderr, "the item link window did not appear\n");
+        return;
+    }
+    Sleep(700);
+    PostMessageA(window, WM_COMMAND, IDB_ITEMS_AUTORECONCILE, 0);
+    PostMessageA(window, WM_COMMAND, IDB_ITEMS_CATALOG, 0);
+    Sleep(1500);
+    clickCell(GetDlgItem(window, IDL_ITEMS_LINKS), 0, "Details");
+    Sleep(1500);
+    shoot(main, folder + "\\item-links.bmp");
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    Sleep(500);
+}
+
 void visit(const std::string& folder)
 {
     const DWORD self = GetCurrentProcessId();
@@ -206,6 +279,7 @@ void visit(const std::string& folder)
         Sleep(300);
     }
     linkFromCatalog(main, folder);
+    visitItemLinks(main, folder);
     std::fflush(stdout);
     PostMessageA(main, WM_CLOSE, 0, 0);
 }

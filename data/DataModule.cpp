@@ -6,6 +6,8 @@
 #include "platform/core/Errors.h"
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <system_error>
 
 namespace pond::data {
@@ -31,15 +33,34 @@ std::string withSeparator(const std::string& folder)
 const char* const kDuplicateItemCode = "You cannot link the same TS item code to multiple items";
 const char* const kUnknownVendor = "This vendor Does not exist in Timberline.";
 const char* const kVendorMatched = "This Vendor is already matched against\nKATLEX Vendor ID ";
+const char* const kVendorsNotOpen = "The vendor code cannot be checked: the host's vendor master could not be opened.\n";
 
+// A dataset that exists whatever its database's dictionary holds, so the rest of the system never
+// meets a missing one: when the dictionary cannot be read or does not declare the table as the
+// system does, only the opening of this dataset fails, with the reason. The table is as the
+// dictionary declares it when it can be read (so the host's own required fields are known), and
+// as the system declares it otherwise.
 std::unique_ptr<db::Table> dataset(db::Database& database, const db::TableDef& declared)
 {
-    auto table = std::make_unique<db::Table>(database, declared.name);
-    db::TableDef found{declared.name, {}, {}, {}};
-    for (const auto& field : table->fields())
-        found.fields.push_back(field->def());
-    requireLayout(found, declared);
+    std::unique_ptr<db::Table> table;
+    try {
+        table = std::make_unique<db::Table>(database, declared.name);
+    } catch (const Error&) {
+        table = std::make_unique<db::Table>(database, declared);
+    }
+    table->beforeOpen = [&database, declared](db::Table&) { requireLayout(database.dictionary().table(declared.name), declared); };
     return table;
+}
+
+// Runs one step of the start-up; the first error is kept for the end, so every step is taken.
+void attempt(std::optional<Error>& firstError, const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const Error& error) {
+        if (!firstError)
+            firstError = error;
+    }
 }
 
 bool allEmpty(db::Table& table, std::initializer_list<const char*> fields)
@@ -51,6 +72,24 @@ bool allEmpty(db::Table& table, std::initializer_list<const char*> fields)
 }
 
 void refreshOrOpen(db::Table& table) { table.active() ? table.refresh() : table.open(); }
+
+// A look-up dataset a rule reads: opened (or read again) for the rule and closed after it unless a
+// window had it open already, so no detail is left following its master's every move.
+class OpenForRule {
+public:
+    explicit OpenForRule(db::Table& table) : table_(table), wasOpen_(table.active()) { refreshOrOpen(table_); }
+    ~OpenForRule()
+    {
+        if (!wasOpen_)
+            table_.close();
+    }
+    OpenForRule(const OpenForRule&) = delete;
+    OpenForRule& operator=(const OpenForRule&) = delete;
+
+private:
+    db::Table& table_;
+    bool wasOpen_;
+};
 
 std::unique_ptr<TDMKATLEX> instance;
 
@@ -82,10 +121,18 @@ void TDMKATLEX::DataModuleCreate()
     createODBC();
     PACOFFDATA.disconnect();
     Setapm();
-    connectInventory();
-    connectPrivateStore();
-    openVendors();
-    Cdsven.open();
+    createDatasets();
+    std::optional<Error> firstError;
+    attempt(firstError, [this] { ptrdata.connect(); });
+    // The host's databases fail only the datasets that cannot be opened: the catalog link and
+    // the link files go on without them.
+    try {
+        PTSDATA.connect();
+    } catch (const Error&) {
+    }
+    attempt(firstError, [this] { openVendors(); });
+    if (firstError)
+        throw *firstError;
 }
 
 void TDMKATLEX::registerEngineName(const std::string& name, const std::string& folder)
@@ -129,9 +176,16 @@ void TDMKATLEX::Setapm()
     registerDataSource("PACOffData", "PACOffData");
 }
 
-void TDMKATLEX::connectInventory()
+void TDMKATLEX::createDatasets()
 {
-    PTSDATA.connect();
+    createInventoryDatasets();
+    createPrivateDatasets();
+    Vendors = dataset(PACOFFDATA, vendorMasterTable());
+    Dspven.DataSet = Vendors.get();
+}
+
+void TDMKATLEX::createInventoryDatasets()
+{
     items = dataset(PTSDATA, itmmastrTable());
     updateitems = dataset(PTSDATA, itmmastrTable());
     updateitems->setIndexFieldNames("itemcode");
@@ -141,9 +195,8 @@ void TDMKATLEX::connectInventory()
     icclass = dataset(PTSDATA, icclassTable());
 }
 
-void TDMKATLEX::connectPrivateStore()
+void TDMKATLEX::createPrivateDatasets()
 {
-    ptrdata.connect();
     TRImport = dataset(ptrdata, trimportTable());
     TRImport->setIndexFieldNames("UPC");
 
@@ -173,15 +226,13 @@ void TDMKATLEX::connectPrivateStore()
     katlexvendorslu = dataset(ptrdata, travenTable());
     katlexvendorslu->setIndexFieldNames("TSvendor");
     dskatlexven.DataSet = katlexvendorslu.get();
-    if (supplieritems)
-        supplieritems->setMaster(katlexvendorslu.get(), "TSvendor");
+    supplieritems->setMaster(katlexvendorslu.get(), "TSvendor");
 }
 
 void TDMKATLEX::openVendors()
 {
-    Vendors = dataset(PACOFFDATA, vendorMasterTable());
     Vendors->open();
-    Dspven.DataSet = Vendors.get();
+    Cdsven.open();
 }
 
 // ---------------------------------------------------------------- link file rules
@@ -219,7 +270,7 @@ void TDMKATLEX::KatlexVendors1AfterPost(db::Table& dataSet)
 void TDMKATLEX::katlex1BeforeDelete(db::Table&)
 {
     // The catalog rows of the link go with it: TRImportlu shows exactly those.
-    TRImportlu->open();
+    OpenForRule open(*TRImportlu);
     TRImportlu->first();
     while (!TRImportlu->isEmpty())
         TRImportlu->deleteRow();
@@ -230,15 +281,11 @@ void TDMKATLEX::katlexitemcodeValidate(db::Field& field)
     std::string code = field.asString();
     if (trimmed(code).empty())
         return;
-    katlexlu2->open();
     bool taken = false;
-    try {
+    {
+        OpenForRule open(*katlexlu2);
         taken = katlexlu2->locate("itemcode", code);
-    } catch (...) {
-        katlexlu2->close();
-        throw;
     }
-    katlexlu2->close();
     if (taken)
         throw Error(kDuplicateItemCode);
 }
@@ -259,15 +306,21 @@ void TDMKATLEX::KatlexVendors1tsvendorValidate(db::Field& field)
     if (code.empty())
         return;
     std::string formatted = Formatsupplier(code);
-    refreshOrOpen(*Vendors);
-    refreshOrOpen(*katlexvendorslu);
+    try {
+        refreshOrOpen(*Vendors);
+    } catch (const Error& error) {
+        throw Error(std::string(kVendorsNotOpen) + error.what());
+    }
+    OpenForRule open(*katlexvendorslu);
+    // The host finds a vendor whatever the letter case: the link keeps the host's own code, and a
+    // vendor linked already in any case is refused.
     if (!Vendors->locate("VENDOR", formatted))
         throw Error(kUnknownVendor);
-    katlexvendorslu->setIndexFieldNames("TSvendor");
-    katlexvendorslu->setKey();
-    katlexvendorslu->field("TSvendor").setString(formatted);
-    if (katlexvendorslu->gotoKey())
+    std::string hostCode = Vendors->field("VENDOR").asString();
+    if (katlexvendorslu->locate("TSvendor", hostCode))
         throw Error(kVendorMatched + katlexvendorslu->field("katlexven").asString());
+    if (code != hostCode)
+        field.setString(hostCode); // validated again, now with the host's code
 }
 
 TDMKATLEX& CreateDMKATLEX(DataModuleEnvironment environment)

@@ -4,8 +4,10 @@
 // start-up to the end of the call; every window reaches the data through it.
 //
 // At every start it points the engine database names and the ODBC data sources at the company data
-// folder the host handed in, provides the AP dictionary, connects the three databases and takes the
-// vendor list, in that order. An error ends the remaining steps; the ones taken stay in force.
+// folder the host handed in, provides the AP dictionary, creates every dataset, connects the three
+// databases and takes the vendor list. Every step is taken whatever an earlier one met: a host
+// database whose dictionary is missing or unlike the declarations fails only the opening of its
+// datasets, so the catalog link and the link files work without it.
 #include "data/VendorCopy.h"
 #include "platform/db/Aliases.h"
 #include "platform/db/Database.h"
@@ -42,7 +44,8 @@ public:
     TDMKATLEX(const TDMKATLEX&) = delete;
     TDMKATLEX& operator=(const TDMKATLEX&) = delete;
 
-    // The start-up sequence. Raises the first error; the datasets of the steps not taken stay null.
+    // The start-up sequence. Raises the first error of the private store or the vendor list once
+    // every step is taken; a host PO/IV database that cannot be connected raises nothing here.
     void DataModuleCreate();
 
     db::Session PvSession;
@@ -50,7 +53,8 @@ public:
     db::Database ptrdata;    // private store: TRImport, KATLEX, traven
     db::Database PACOFFDATA; // host AP: MASTER_APM_R9
 
-    // Each exists from the moment its database is connected during start-up.
+    // Each exists from start-up on, whatever its database holds; opening one fails with the reason
+    // when its dictionary cannot be read or declares the table otherwise.
     std::unique_ptr<db::Table> items, updateitems, venitm, supplieritems, icclass;
     std::unique_ptr<db::Table> TRImport, TRImportlu, katlex, katlexlu, katlexlu2, katlexvendors, katlexvendorslu;
     std::unique_ptr<db::Table> Vendors;
@@ -78,8 +82,9 @@ private:
     void Setapm();
     void registerEngineName(const std::string& name, const std::string& folder);
     void registerDataSource(std::string_view dataSource, std::string_view engineName);
-    void connectInventory();
-    void connectPrivateStore();
+    void createDatasets();
+    void createInventoryDatasets();
+    void createPrivateDatasets();
     void openVendors();
 
     DataModuleEnvironment environment_;

@@ -1,10 +1,10 @@
 #include "data/VendorCopy.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/Text.h"
 #include "platform/db/Dictionary.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 namespace pond::data {
@@ -129,11 +129,6 @@ void TClientDataSet::sort()
 void TClientDataSet::sortRows()
 {
     bool byCode = db::equalsIgnoringCase(indexFieldNames_, "VENDOR");
-    auto lessIgnoringCase = [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-        });
-    };
     std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) {
         return byCode ? lessIgnoringCase(a.VENDOR, b.VENDOR) : lessIgnoringCase(a.VNAME, b.VNAME);
     });

@@ -1,18 +1,13 @@
 #include "links/vendors/VendorMatcher.h"
 
+#include "platform/core/Text.h"
+
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
 namespace pond::links {
 
-std::string foldedCase(std::string_view text)
-{
-    std::string folded(text);
-    for (char& c : folded)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return folded;
-}
+std::string foldedCase(std::string_view text) { return lowerCase(text); }
 
 VendorMatcher::VendorMatcher(const std::vector<Vendor>& vendors) : vendors_(vendors)
 {

@@ -1,5 +1,7 @@
 #include "ShortDate.h"
 
+#include "platform/core/Text.h"
+
 #include <cctype>
 #include <cstdio>
 #include <vector>
@@ -120,7 +122,7 @@ std::optional<Date> parseDate(const std::string& text, const std::string& format
 
     Date date;
     for (size_t k = 0; k < order.size(); ++k) {
-        int value = std::stoi(numbers[k]);
+        int value = parseWholeNumber<int>(numbers[k]).value_or(0); // one to four digits, checked above
         switch (order[k]) {
         case 'd': date.day = value; break;
         case 'm': date.month = value; break;

@@ -3,18 +3,11 @@
 #include "platform/core/Errors.h"
 #include "platform/db/Dictionary.h"
 
-#include <cctype>
-
 namespace pond::db {
 
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
-}
+std::string lower(std::string_view text) { return lowerCase(text); }
 
 const char* const knownKeys[] = {"DDF_PATH", "PATH", "BOUND", "INTEGRITY", "Create_DDF"};
 

@@ -1,10 +1,10 @@
 #include "platform/db/Database.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/Text.h"
 #include "platform/db/Table.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 namespace pond::db {
@@ -17,8 +17,7 @@ constexpr int busyTimeoutMs = 10000;
 std::string poolKey(const std::filesystem::path& path) {
     std::string key = std::filesystem::absolute(path).lexically_normal().string();
 #ifdef _WIN32
-    for (char& c : key)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    key = lowerCase(key);
 #endif
     return key;
 }
@@ -41,9 +40,7 @@ std::string journalMode(sqlite::Connection& connection, const char* pragma) {
     sqlite::Statement statement(connection, pragma);
     sqlite::ResetOnExit reset(statement);
     std::string mode = statement.step() ? std::string(statement.columnText(0)) : std::string();
-    for (char& c : mode)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return mode;
+    return lowerCase(mode);
 }
 
 // Every data file keeps the rollback journal, never the write-ahead log: the log's index lives in
@@ -67,6 +64,30 @@ void useRollbackJournal(sqlite::Connection& connection) {
     connection.execute("PRAGMA cache_size=-65536");
 }
 
+// Marks, in the file's user version, that its indexes which ignore case were built by the
+// connection's own NOCASE (sqlite::Connection); those built before by SQLite's ASCII-only one are
+// built again once, since a key with an accented capital may sit elsewhere in them.
+constexpr int foldedIndexesVersion = 1;
+
+void rebuildCaseIndexesOnce(sqlite::Connection& connection) {
+    sqlite::Statement version(connection, "PRAGMA user_version");
+    int found = 0;
+    {
+        sqlite::ResetOnExit reset(version);
+        if (version.step())
+            found = static_cast<int>(version.columnInt(0));
+    }
+    if (found >= foldedIndexesVersion)
+        return;
+    try {
+        connection.execute("BEGIN IMMEDIATE; REINDEX NOCASE; PRAGMA user_version = " +
+                           std::to_string(foldedIndexesVersion) + "; COMMIT");
+    } catch (const Error&) {
+        // A read-only or busy file is rebuilt by the next opening that may write it.
+        sqlite3_exec(connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<DataFile> DataFile::open(const std::filesystem::path& path) {
@@ -81,6 +102,7 @@ std::shared_ptr<DataFile> DataFile::open(const std::filesystem::path& path) {
 
 DataFile::DataFile(const std::filesystem::path& path) : connection_(path.string(), busyTimeoutMs) {
     useRollbackJournal(connection_);
+    rebuildCaseIndexesOnce(connection_);
 }
 
 std::unique_ptr<sqlite::Statement> DataFile::takeStatement(const std::string& sql) {

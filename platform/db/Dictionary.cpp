@@ -3,7 +3,6 @@
 #include "platform/core/Errors.h"
 
 #include <cctype>
-#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -46,12 +45,7 @@ std::vector<Line> splitLines(std::string_view text) {
     return lines;
 }
 
-std::string lower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
-}
+std::string lower(std::string_view text) { return lowerCase(text); }
 
 bool isPlainFileName(std::string_view name) {
     if (name.empty() || name.size() > 128 || name.front() == '.')
@@ -62,13 +56,7 @@ bool isPlainFileName(std::string_view name) {
     return true;
 }
 
-std::optional<int> parseNumber(std::string_view text) {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
+std::optional<int> parseNumber(std::string_view text) { return parseWholeNumber<int>(text); }
 
 class Parser {
 public:
@@ -217,15 +205,6 @@ std::optional<std::string> readWhole(const std::filesystem::path& folder, const 
 }
 
 } // namespace
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool isPlainIdentifier(std::string_view name) {
     if (name.empty() || name.size() > 64)

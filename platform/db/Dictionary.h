@@ -1,6 +1,8 @@
 #pragma once
 // What a database's dictionary folder declares: its tables, their fields in record order and their
 // indexes. The three files and their text format are described in docs/database.md.
+#include "platform/core/Text.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -67,6 +69,6 @@ private:
 // True for names the layer accepts for tables, fields and indexes: a letter or underscore, then
 // letters, digits, underscores or dollar signs, at most 64 characters.
 bool isPlainIdentifier(std::string_view name);
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
+using pond::equalsIgnoringCase;
 
 } // namespace pond::db

@@ -1,6 +1,7 @@
 #include "platform/db/FieldValue.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/Text.h"
 
 #include <charconv>
 #include <cmath>
@@ -182,11 +183,10 @@ Value fromText(const FieldDef& field, std::string_view text) {
     case FieldType::Integer:
     case FieldType::SmallInt:
     case FieldType::Word: {
-        std::int64_t number = 0;
-        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (ec != std::errc() || end != value.data() + value.size())
+        auto number = parseWholeNumber<std::int64_t>(value);
+        if (!number)
             refuse(field, shown(text) + " is not a whole number");
-        return checkedInteger(field, number);
+        return checkedInteger(field, *number);
     }
     case FieldType::Float:
     case FieldType::Decimal: {

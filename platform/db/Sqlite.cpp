@@ -1,8 +1,18 @@
 #include "platform/db/Sqlite.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/Text.h"
 
 namespace pond::db::sqlite {
+
+namespace {
+
+int compareFolded(void*, int leftLength, const void* left, int rightLength, const void* right) {
+    return compareIgnoringCase(std::string_view(static_cast<const char*>(left), static_cast<size_t>(leftLength)),
+                               std::string_view(static_cast<const char*>(right), static_cast<size_t>(rightLength)));
+}
+
+} // namespace
 
 void check(sqlite3* db, int rc, std::string_view context) {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
@@ -26,6 +36,15 @@ Connection::Connection(const std::string& path, int busyTimeoutMs) : path_(path)
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
+    // SQLite's own NOCASE folds ASCII only; ours folds the user's code page and agrees with it on
+    // ASCII, so an index built by either orders ASCII keys alike.
+    rc = sqlite3_create_collation_v2(db_, "NOCASE", SQLITE_UTF8, nullptr, compareFolded, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = "Cannot open the data file " + path + ": " + sqlite3_errmsg(db_);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw Error(message);
+    }
 }
 
 Connection::~Connection() {

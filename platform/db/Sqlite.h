@@ -15,6 +15,7 @@ void check(sqlite3* db, int rc, std::string_view context);
 class Connection {
 public:
     // Opens (and creates when missing) the file; a second process waits up to `busyTimeoutMs` for a lock.
+    // The collation NOCASE of the connection ignores letter case as pond::compareIgnoringCase does.
     Connection(const std::string& path, int busyTimeoutMs);
     ~Connection();
     Connection(const Connection&) = delete;

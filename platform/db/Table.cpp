@@ -89,7 +89,10 @@ void Field::clear() { table_.assign(position_, Value{}); }
 // ---------------------------------------------------------------- opening and order
 
 Table::Table(Database& database, std::string tableName)
-    : database_(database), tableName_(std::move(tableName)), def_(database.dictionary().table(tableName_)) {
+    : Table(database, database.dictionary().table(tableName)) {}
+
+Table::Table(Database& database, TableDef declared)
+    : database_(database), tableName_(declared.name), def_(std::move(declared)) {
     for (size_t i = 0; i < def_.fields.size(); ++i)
         fields_.push_back(std::make_unique<Field>(*this, def_.fields[i], static_cast<int>(i)));
     for (const IndexDef& index : def_.indexes)
@@ -112,6 +115,8 @@ void Table::open() {
     if (active())
         return;
     database_.connect();
+    if (beforeOpen)
+        beforeOpen(*this);
     auto file = database_.fileOf(def_, true);
     if (!file->checked(def_.name)) {
         {

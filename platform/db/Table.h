@@ -99,6 +99,9 @@ class Table {
 public:
     // The fields exist from construction on, so events can be set before the table is opened.
     Table(Database& database, std::string tableName);
+    // A table as `declared` says, for a database whose dictionary cannot be read (yet) or does not
+    // declare it: opening connects the database and fails as that does.
+    Table(Database& database, TableDef declared);
     ~Table();
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
@@ -173,6 +176,8 @@ public:
     Field& field(std::string_view name);
     const std::vector<std::unique_ptr<Field>>& fields() const { return fields_; }
 
+    // Runs on opening, once the database is connected; throwing refuses the opening.
+    std::function<void(Table&)> beforeOpen;
     std::function<void(Table&)> beforeInsert;
     std::function<void(Table&)> afterPost;
     std::function<void(Table&)> beforeDelete;

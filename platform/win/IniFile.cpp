@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/core/Text.h"
+
 #include <charconv>
 #include <vector>
 
@@ -13,12 +15,10 @@ bool parseInteger(const std::string& text, int& value)
     size_t last = text.find_last_not_of(" \t");
     if (first == std::string::npos)
         return false;
-    const char* begin = text.data() + first;
-    const char* end = text.data() + last + 1;
-    if (*begin == '+')
-        ++begin;
-    auto [stop, ec] = std::from_chars(begin, end, value);
-    return ec == std::errc() && stop == end;
+    auto number = parseWholeNumber<int>(std::string_view(text).substr(first, last + 1 - first));
+    if (number)
+        value = *number;
+    return number.has_value();
 }
 
 std::string IniFile::readString(const std::string& section, const std::string& key, const std::string& fallback) const

@@ -2,6 +2,8 @@
 
 #include "OsError.h"
 
+#include "platform/core/Text.h"
+
 #include <charconv>
 
 namespace pond::win {
@@ -82,11 +84,7 @@ std::optional<int> RegistryKey::readInteger(const std::string& name) const
     std::optional<std::string> text = readString(name);
     if (!text)
         return std::nullopt;
-    int number = 0;
-    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), number);
-    if (ec != std::errc() || end != text->data() + text->size() || text->empty())
-        return std::nullopt;
-    return number;
+    return parseWholeNumber<int>(*text);
 }
 
 std::vector<std::string> RegistryKey::valueNames() const

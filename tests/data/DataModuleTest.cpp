@@ -113,48 +113,111 @@ TEST_F(DataModuleStart, CopiesOnlyTheMissingDictionaryFilesAndLeavesTheCompanysO
     EXPECT_EQ(test::readFile(company.location + "index.ddf"), test::readFile(company.systemDdf() + separator() + "index.ddf"));
 }
 
-TEST_F(DataModuleStart, AFailedStepEndsTheSequenceAndTheStepsTakenStay)
+// Every dataset exists after any start, so no rule or window ever meets a missing one.
+void expectEveryDataset(TDMKATLEX& dm)
+{
+    for (db::Table* table : {dm.items.get(), dm.updateitems.get(), dm.venitm.get(), dm.supplieritems.get(),
+                             dm.icclass.get(), dm.TRImport.get(), dm.TRImportlu.get(), dm.katlex.get(),
+                             dm.katlexlu.get(), dm.katlexlu2.get(), dm.katlexvendors.get(),
+                             dm.katlexvendorslu.get(), dm.Vendors.get()})
+        EXPECT_NE(table, nullptr);
+    EXPECT_EQ(dm.Dspven.DataSet, dm.Vendors.get());
+}
+
+TEST_F(DataModuleStart, AVendorMasterThatCannotBeOpenedFailsOnlyItsOwnOpening)
 {
     Company company(folder.path());
     test::fs::remove_all(company.systemDdf()); // nothing to copy: the vendor master cannot be opened
     EXPECT_THROW(CreateDMKATLEX(company.environment(aliases)), Error);
     ASSERT_NE(DMKATLEX, nullptr);
-    EXPECT_TRUE(DMKATLEX->PTSDATA.connected());
-    EXPECT_TRUE(DMKATLEX->ptrdata.connected());
+    TDMKATLEX& dm = *DMKATLEX;
+    expectEveryDataset(dm);
+    EXPECT_TRUE(dm.PTSDATA.connected());
+    EXPECT_TRUE(dm.ptrdata.connected());
     EXPECT_TRUE(db::Session(aliases).isAlias("PACOffData"));
-    EXPECT_EQ(DMKATLEX->Vendors, nullptr);
-    EXPECT_FALSE(DMKATLEX->Cdsven.active());
+    EXPECT_FALSE(dm.Vendors->active());
+    EXPECT_FALSE(dm.Cdsven.active());
+    EXPECT_NO_THROW(dm.katlex->open());
+
+    // A vendor code cannot be checked then: the write is refused with the reason, nothing is stored.
+    addok = true;
+    dm.katlexvendors->open();
+    dm.katlexvendors->append();
+    dm.katlexvendors->field("katlexven").setString("ACME");
+    try {
+        dm.katlexvendors->field("TSvendor").setString("123");
+        ADD_FAILURE() << "a vendor code was taken unchecked";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("The vendor code cannot be checked: the host's vendor master could not be opened.\n", 0), 0u)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("FILE.DDF"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(dm.katlexvendors->field("TSvendor").isNull());
+    dm.katlexvendors->cancel();
+    addok = false;
 }
 
-TEST_F(DataModuleStart, AHostTableUnlikeItsDeclarationIsRefusedNamingTableAndField)
+TEST_F(DataModuleStart, AHostTableUnlikeItsDeclarationFailsOnlyItsOwnOpeningNamingTableAndField)
 {
     Company company(folder.path());
     struct Case {
         const char* from;
         const char* to;
+        const char* table;
         const char* message;
     };
     const Case cases[] = {
-        {"itmmastr mostrecentcost decimal(15.4)", "itmmastr mostrecentcost float",
+        {"itmmastr mostrecentcost decimal(15.4)", "itmmastr mostrecentcost float", "itmmastr",
          "Table itmmastr: field mostrecentcost is float in its dictionary, not decimal(15.4)"},
-        {"icsuppitms suppliersitemcode string(15)", "icsuppitms suppliersitemcode string(24)",
+        {"icsuppitms suppliersitemcode string(15)", "icsuppitms suppliersitemcode string(24)", "icsuppitms",
          "Table icsuppitms: field suppliersitemcode is string(24) in its dictionary, not string(15)"},
-        {"icclass description string(30)\r\n", "", "Table icclass has no field description in its dictionary"},
+        {"icclass description string(30)\r\n", "", "icclass", "Table icclass has no field description in its dictionary"},
     };
     std::string fieldDdf = company.location + "RODEData" + separator() + "FIELD.DDF";
     std::string good = test::readFile(fieldDdf);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
         std::string bad = good;
         bad.replace(bad.find(c.from), std::string(c.from).size(), c.to);
         std::ofstream(fieldDdf, std::ios::binary | std::ios::trunc) << bad;
-        try {
-            CreateDMKATLEX(company.environment(aliases));
-            ADD_FAILURE() << "accepted " << c.to;
-        } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
+        TDMKATLEX& dm = CreateDMKATLEX(company.environment(aliases));
+        expectEveryDataset(dm);
+        EXPECT_TRUE(dm.ptrdata.connected());
+        EXPECT_TRUE(dm.Cdsven.active());
+        for (db::Table* table : {dm.items.get(), dm.updateitems.get(), dm.venitm.get(), dm.supplieritems.get(), dm.icclass.get()}) {
+            if (table->tableName() != c.table) {
+                EXPECT_NO_THROW(table->open()) << table->tableName();
+                continue;
+            }
+            try {
+                table->open();
+                ADD_FAILURE() << "opened " << table->tableName();
+            } catch (const Error& e) {
+                EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            }
+            EXPECT_FALSE(table->active());
         }
-        EXPECT_FALSE(DMKATLEX->ptrdata.connected());
+        for (db::Table* table : {dm.TRImport.get(), dm.katlex.get(), dm.katlexvendors.get()})
+            EXPECT_NO_THROW(table->open()) << table->tableName();
     }
+}
+
+TEST_F(DataModuleStart, AMissingHostInventoryDictionaryFailsOnlyTheOpeningOfItsDatasets)
+{
+    Company company(folder.path());
+    test::fs::remove(company.location + "RODEData" + separator() + "FILE.DDF");
+    TDMKATLEX& dm = CreateDMKATLEX(company.environment(aliases));
+    expectEveryDataset(dm);
+    EXPECT_FALSE(dm.PTSDATA.connected());
+    EXPECT_TRUE(dm.ptrdata.connected());
+    EXPECT_TRUE(dm.Cdsven.active());
+    try {
+        dm.items->open();
+        ADD_FAILURE() << "opened";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("has no FILE.DDF"), std::string::npos) << e.what();
+    }
+    EXPECT_NO_THROW(dm.TRImport->open());
 }
 
 TEST_F(DataModuleStart, RowsAppendedToHostTablesTakeTheHostsDefaultsForTheirRequiredFields)
@@ -308,6 +371,7 @@ TEST_F(LinkRules, GuardEveryWriterOfTheLinkFiles)
         {"deleting an item link removes its catalog row",
          [](LinkRules& r) { r.goToLink("ABC123-00001"); r.dm->katlex->deleteRow(); },
          nullptr, [](LinkRules& r) {
+             EXPECT_FALSE(r.dm->TRImportlu->active()); // no detail left following every move of the links
              r.dm->TRImport->refresh();
              EXPECT_EQ(r.dm->TRImport->recordCount(), 1);
              r.dm->TRImport->first();
@@ -316,9 +380,41 @@ TEST_F(LinkRules, GuardEveryWriterOfTheLinkFiles)
         {"a numeric vendor code is stored in the host's form",
          [](LinkRules& r) { r.goToVendorLink("ZENITH"); r.dm->katlexvendors->edit(); r.dm->katlexvendors->field("TSvendor").setString("4711"); r.dm->katlexvendors->post(); },
          nullptr, [](LinkRules& r) { r.goToVendorLink("ZENITH"); EXPECT_EQ(r.dm->katlexvendors->field("TSvendor").asString(), "      4711"); }},
-        {"a vendor code is looked up ignoring case",
-         [](LinkRules& r) { r.goToVendorLink("ZENITH"); r.dm->katlexvendors->edit(); r.dm->katlexvendors->field("TSvendor").setString(" abc "); },
-         nullptr, [](LinkRules& r) { EXPECT_EQ(r.dm->katlexvendors->field("TSvendor").asString(), "abc"); }},
+        {"a vendor code is looked up ignoring case and stored as the host holds it",
+         [](LinkRules& r) { r.goToVendorLink("ZENITH"); r.dm->katlexvendors->edit(); r.dm->katlexvendors->field("TSvendor").setString(" abc "); r.dm->katlexvendors->post(); },
+         nullptr, [](LinkRules& r) {
+             EXPECT_FALSE(r.dm->katlexvendorslu->active());
+             r.goToVendorLink("ZENITH");
+             EXPECT_EQ(r.dm->katlexvendors->field("TSvendor").asString(), "ABC");
+         }},
+        {"a rule leaves open the look-ups a window has open",
+         [](LinkRules& r) {
+             r.dm->katlexvendorslu->open();
+             r.dm->TRImportlu->open();
+             r.goToLink("ABC123-00001");
+             r.dm->katlex->deleteRow();
+             r.goToVendorLink("ZENITH");
+             r.dm->katlexvendors->edit();
+             r.dm->katlexvendors->field("TSvendor").setString("4711");
+         },
+         nullptr, [](LinkRules& r) {
+             EXPECT_TRUE(r.dm->TRImportlu->active());
+             EXPECT_TRUE(r.dm->katlexvendorslu->active());
+         }},
+        {"a vendor linked already in another letter case is refused",
+         [](LinkRules& r) {
+             AutoRec = true; // a link stored unchecked, in the user's spelling
+             r.goToVendorLink("ZENITH");
+             r.dm->katlexvendors->edit();
+             r.dm->katlexvendors->field("TSvendor").setString("abc");
+             r.dm->katlexvendors->post();
+             AutoRec = false;
+             r.goToVendorLink("ACME");
+             r.dm->katlexvendors->edit();
+             r.dm->katlexvendors->field("TSvendor").setString("ABC");
+         },
+         "This Vendor is already matched against\nKATLEX Vendor ID ZENITH",
+         [](LinkRules& r) { EXPECT_EQ(r.dm->katlexvendors->field("TSvendor").asString(), "       123"); }},
         {"a vendor the host does not hold is refused",
          [](LinkRules& r) { r.goToVendorLink("ZENITH"); r.dm->katlexvendors->edit(); r.dm->katlexvendors->field("TSvendor").setString("999"); },
          "This vendor Does not exist in Timberline.", [](LinkRules& r) { EXPECT_EQ(r.dm->katlexvendors->field("TSvendor").asString(), ""); }},

@@ -219,6 +219,52 @@ TEST_F(DbTest, ExactKeyLookUpKeepsCaseWhereLocateIgnoresIt) {
     EXPECT_FALSE(links.locate("itemcode", "PIPE"));
 }
 
+// Accented letters as code page 1252 bytes: \xC9 and \xE9 are the capital and small e acute.
+TEST_F(DbTest, LocateAndIndexesThatIgnoreCaseFoldTheCodePagesLettersToo) {
+    Table links(database, "KATLEX");
+    links.open();
+    appendRow(links, {{"katlexcode", "1"}, {"itemcode", "\xC9LAN-Z"}});
+    appendRow(links, {{"katlexcode", "2"}, {"itemcode", "ELAN-A"}});
+    appendRow(links, {{"katlexcode", "3"}, {"itemcode", "\xE9lan-a"}});
+
+    links.setIndexFieldNames("katlexcode");
+    EXPECT_TRUE(links.locate("itemcode", "\xE9LAN-z"));
+    EXPECT_EQ(links.field("katlexcode").asString(), "1");
+    EXPECT_FALSE(links.locate("itemcode", "elan-z")); // an accent is no letter case
+
+    links.setIndexFieldNames("itemcode");
+    EXPECT_EQ(walk(links, "katlexcode"), (std::vector<std::string>{"2", "3", "1"}));
+    links.setKey();
+    links.field("itemcode").setString("\xC9lan-A");
+    ASSERT_TRUE(links.gotoKey());
+    EXPECT_EQ(links.field("katlexcode").asString(), "3");
+}
+
+TEST(DataFile, AnIndexBuiltBySqlitesAsciiOnlyNocaseIsBuiltAgainOnTheFirstOpening) {
+    fixture::TempFolder folder;
+    folder.write("FILE.DDF", fixture::linkStoreFiles);
+    folder.write("FIELD.DDF", fixture::linkStoreFields);
+    folder.write("INDEX.DDF", fixture::linkStoreIndexes);
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.path() / "links.sqlite").string().c_str(), &raw), SQLITE_OK);
+        const char* sql = "CREATE TABLE KATLEX (UseCODE INTEGER, itemcode TEXT, katlexcode TEXT, altcode1 TEXT, altcode3 TEXT);"
+                          "CREATE INDEX \"KATLEX.katlex_0\" ON KATLEX (katlexcode);"
+                          "CREATE INDEX \"KATLEX.katlex_1\" ON KATLEX (itemcode COLLATE NOCASE);"
+                          "INSERT INTO KATLEX (katlexcode, itemcode) VALUES ('1', 'x\xC9Z'), ('2', 'x\xE9" "a');";
+        EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    Database database(AliasFolders{folder.path(), folder.path()});
+    Table links(database, "KATLEX");
+    links.setIndexFieldNames("itemcode");
+    links.open();
+    // SQLite's own NOCASE put \xC9 before \xE9; folded, "xéa" comes before "xéz".
+    EXPECT_EQ(walk(links, "katlexcode"), (std::vector<std::string>{"2", "1"}));
+    links.close();
+    EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "PRAGMA user_version"), 1);
+}
+
 TEST_F(DbTest, AKeyLongerThanItsFieldIsCutLikeAnAssignment) {
     Table vendors(database, "traven");
     vendors.setIndexFieldNames("katlexven");

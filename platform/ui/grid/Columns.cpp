@@ -1,19 +1,13 @@
 #include "platform/ui/grid/Columns.h"
 
+#include "platform/core/Text.h"
+
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 
 namespace pond::ui::grid {
 
 namespace {
 constexpr std::string_view separator = ";;";
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 } // namespace
 
 const std::string& Column::shown(const std::string& stored) const {
@@ -36,9 +30,10 @@ std::optional<LayoutEntry> parseLayoutEntry(std::string_view text) {
         return std::nullopt;
     std::string_view width = text.substr(first + separator.size(), second - first - separator.size());
     LayoutEntry entry;
-    auto [end, error] = std::from_chars(width.data(), width.data() + width.size(), entry.width);
-    if (error != std::errc() || end != width.data() + width.size() || entry.width < 1 || entry.width > 1000)
+    auto parsed = parseWholeNumber<decltype(entry.width)>(width);
+    if (!parsed || *parsed < 1 || *parsed > 1000)
         return std::nullopt;
+    entry.width = *parsed;
     entry.field = std::string(text.substr(0, first));
     entry.title = std::string(text.substr(second + separator.size())); // a title may itself hold ";;"
     return entry;
@@ -52,7 +47,7 @@ std::vector<Column> applyLayout(const std::vector<Column>& columns, const std::v
     std::vector<bool> placed(columns.size(), false);
     for (const LayoutEntry& entry : stored) {
         for (size_t i = 0; i < columns.size(); ++i) {
-            if (placed[i] || !sameIgnoringCase(columns[i].field, entry.field))
+            if (placed[i] || !equalsIgnoringCase(columns[i].field, entry.field))
                 continue;
             Column column = columns[i];
             column.width = entry.width;

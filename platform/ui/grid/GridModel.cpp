@@ -1,24 +1,16 @@
 #include "platform/ui/grid/GridModel.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/Text.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace pond::ui::grid {
-
-namespace {
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-} // namespace
 
 int GridModel::fieldIndex(std::string_view name) const {
     std::vector<std::string> names = fieldNames();
     for (size_t i = 0; i < names.size(); ++i)
-        if (sameIgnoringCase(names[i], name))
+        if (equalsIgnoringCase(names[i], name))
             return static_cast<int>(i);
     return -1;
 }

@@ -2,6 +2,7 @@
 
 #include "data/Supplier.h"
 #include "links/items/SupplierItemIndex.h"
+#include "platform/core/Text.h"
 
 #include <algorithm>
 
@@ -92,9 +93,8 @@ void ItemLinkRuns::Update(std::string_view Ffield)
         katlex.disableControls();
         katlexlu.setIndexFieldNames("itemcode");
 
-        const std::string upper = foldCase(Ffield);
-        const bool fullUpc = upper == "UPC";
-        const bool upcItemCode = upper == "KATLEXCODE";
+        const bool fullUpc = equalsIgnoringCase(Ffield, "upc");
+        const bool upcItemCode = equalsIgnoringCase(Ffield, "katlexcode");
         db::Field& itemcode = katlex.field("itemcode");
         db::Field& source = katlex.field(fullUpc ? std::string_view("katlexcode") : Ffield);
         db::Field& taken = katlexlu.field("itemcode");

@@ -199,11 +199,7 @@ void TMain1::importitmClick()
     notYetAvailable("Send To PO/IV");
 }
 
-void TMain1::updatesClick()
-{
-    requireNoChildWindows();
-    notYetAvailable("Apply KATLEX Updates");
-}
+void TMain1::openUpdateWindow() { notYetAvailable("Send To PO/IV"); }
 
 void TMain1::Contents1Click() { ExecuteFile(TS1.SystemDir() + "\\Winhelp\\Pond.chm", hwnd()); }
 

@@ -31,6 +31,17 @@ public:
     void Contents1Click();
     void About1Click();
 
+    // The catalog update run: the product lookup with the update programs, the industry choice, the
+    // files handed to the program and its start; false when the user cancelled the choice.
+    bool runupdate();
+    // Writes "EDPLIST" and the status file (once) in the system's folder and the control file
+    // "\TSP\pondrick.cu" on the install drive; raises naming the file that cannot be written.
+    void createupdatefile(char atype, const std::string& ainstdrive);
+    // The digits among the first 13 characters of a catalog code.
+    static std::string extractdash(const std::string& Fcode);
+    // The system's folder: the host system directory followed by "Pondrick".
+    std::string systemFolder() const;
+
     // Raises "You still have active windows open..." while a child window is open.
     void FormCloseQuery();
 
@@ -56,6 +67,8 @@ private:
     // Reads the selection from the clipboard into the selection table and captures it into the link
     // files; false when the import stopped with an error (already shown).
     bool Import();
+    // Send To PO/IV in update mode, once the update program has been started.
+    void openUpdateWindow();
     // The one-child rule of the window-opening commands.
     void requireNoChildWindows() const;
 

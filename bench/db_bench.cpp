@@ -96,7 +96,7 @@ std::string selectColumns() {
 }
 
 struct Timings {
-    double walk = 0, lookUp = 0, lookUpPost = 0;
+    double walk = 0, lookUp = 0, lookUpPost = 0, walkPost = 0;
 };
 
 class Bench {
@@ -112,7 +112,8 @@ public:
         for (const char* c : realColumns)
             fields << "Items " << c << " float\n";
         fields.close();
-        std::ofstream(folder_ / "INDEX.DDF") << "Items items_key unique case key\n";
+        std::ofstream(folder_ / "INDEX.DDF") << "Items items_key unique case key\n"
+                                             << "Items items_user duplicates nocase user\n";
         Database database(AliasFolders{folder_, folder_});
         database.createTable("Items");
         fill();
@@ -157,6 +158,24 @@ public:
             }
             run.finish();
         });
+        // An editing walk as the runs over the link files make it: each row edited and posted, and
+        // a rule that opens a second cursor, looks a value up case-blind and closes it again.
+        t.walkPost = secondsOf([&] {
+            LongRun run(database);
+            Table rule(database, "Items");
+            rule.setIndexFieldNames("user");
+            long long walked = 0, taken = 0;
+            for (items.first(); !items.eof() && walked < lookUps_; items.next(), ++walked) {
+                rule.open();
+                taken += rule.locate("user", "taken " + key.asString());
+                rule.close();
+                items.edit();
+                list.setFloat(static_cast<double>(walked) + 0.25);
+                items.post();
+            }
+            run.finish();
+            check(walked == lookUps_ && taken == 0, "layer editing walk");
+        });
         return t;
     }
 
@@ -166,6 +185,7 @@ public:
         sqlite3_stmt* walk = db.prepare(selectColumns() + " ORDER BY key");
         sqlite3_stmt* find = db.prepare(selectColumns() + " WHERE key = ?");
         sqlite3_stmt* update = db.prepare("UPDATE Items SET list = ? WHERE rowid = ?");
+        sqlite3_stmt* rule = db.prepare("SELECT rowid FROM Items WHERE user = ? COLLATE NOCASE LIMIT 1");
         RawRow row;
         t.walk = secondsOf([&] {
             long long seen = 0;
@@ -206,6 +226,26 @@ public:
                 sqlite3_reset(update);
             }
             db.exec("COMMIT");
+        });
+        t.walkPost = secondsOf([&] {
+            db.exec("BEGIN IMMEDIATE");
+            long long walked = 0, taken = 0;
+            while (walked < lookUps_ && sqlite3_step(walk) == SQLITE_ROW) {
+                readRawRow(walk, row);
+                std::string wanted = "taken " + row.key;
+                sqlite3_bind_text(rule, 1, wanted.data(), static_cast<int>(wanted.size()), SQLITE_TRANSIENT);
+                taken += sqlite3_step(rule) == SQLITE_ROW;
+                sqlite3_reset(rule);
+                sqlite3_bind_double(update, 1, static_cast<double>(walked) + 0.25);
+                sqlite3_bind_int64(update, 2, row.rowid);
+                if (sqlite3_step(update) != SQLITE_DONE)
+                    fail(db.handle(), "update");
+                sqlite3_reset(update);
+                ++walked;
+            }
+            sqlite3_reset(walk);
+            db.exec("COMMIT");
+            check(walked == lookUps_ && taken == 0, "raw editing walk");
         });
         return t;
     }
@@ -254,11 +294,12 @@ private:
 // The best of a few rounds, alternating layer and raw so that neither profits from a warmer cache.
 std::pair<Timings, Timings> measure(long long rows, const std::filesystem::path& folder, int rounds) {
     Bench bench(rows, folder);
-    Timings bestLayer{1e30, 1e30, 1e30}, bestRaw{1e30, 1e30, 1e30};
+    Timings bestLayer{1e30, 1e30, 1e30, 1e30}, bestRaw{1e30, 1e30, 1e30, 1e30};
     auto keepBest = [](Timings& best, const Timings& t) {
         best.walk = std::min(best.walk, t.walk);
         best.lookUp = std::min(best.lookUp, t.lookUp);
         best.lookUpPost = std::min(best.lookUpPost, t.lookUpPost);
+        best.walkPost = std::min(best.walkPost, t.walkPost);
     };
     for (int round = 0; round < rounds; ++round) {
         keepBest(bestRaw, bench.raw());
@@ -278,8 +319,10 @@ int main(int argc, char** argv) {
         auto [layer, raw] = measure(rows, base.path() / "full", options.rounds);
         auto report = [](long long n, const Timings& layer, const Timings& raw) {
             std::fprintf(stderr,
-                         "seconds at %lld rows (layer/raw): walk %.3f/%.3f, look-up %.3f/%.3f, look-up+post %.3f/%.3f\n",
-                         n, layer.walk, raw.walk, layer.lookUp, raw.lookUp, layer.lookUpPost, raw.lookUpPost);
+                         "seconds at %lld rows (layer/raw): walk %.3f/%.3f, look-up %.3f/%.3f, look-up+post %.3f/%.3f, "
+                         "editing walk %.3f/%.3f\n",
+                         n, layer.walk, raw.walk, layer.lookUp, raw.lookUp, layer.lookUpPost, raw.lookUpPost,
+                         layer.walkPost, raw.walkPost);
         };
         report(rows / 2, layerHalf, rawHalf);
         report(rows, layer, raw);
@@ -289,9 +332,11 @@ int main(int argc, char** argv) {
         line("walk_index", layer.walk / raw.walk, rows);
         line("lookup_exact", layer.lookUp / raw.lookUp, rows);
         line("lookup_post", layer.lookUpPost / raw.lookUpPost, rows);
+        line("walk_edit_post", layer.walkPost / raw.walkPost, rows);
         line("walk_index_growth", layer.walk / layerHalf.walk, rows);
         line("lookup_exact_growth", layer.lookUp / layerHalf.lookUp, rows);
         line("lookup_post_growth", layer.lookUpPost / layerHalf.lookUpPost, rows);
+        line("walk_edit_post_growth", layer.walkPost / layerHalf.walkPost, rows);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "db_bench: %s\n", error.what());
         return 1;

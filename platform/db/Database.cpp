@@ -235,6 +235,10 @@ std::shared_ptr<DataFile> Database::fileOf(const TableDef& table, bool mustExist
     return file;
 }
 
+bool Database::uses(const DataFile& file) const {
+    return std::any_of(files_.begin(), files_.end(), [&](const auto& held) { return held.get() == &file; });
+}
+
 void Database::createTable(std::string_view tableName) {
     const TableDef& table = dictionary().table(tableName);
     auto file = fileOf(table);

@@ -94,6 +94,9 @@ public:
     // For tables of this database.
     // The table's data file; with `mustExist` a missing file is an error rather than a new file.
     std::shared_ptr<DataFile> fileOf(const TableDef& table, bool mustExist = false);
+    // Whether the database still works with `file`, so a table may take it again without looking
+    // for it in the data folder.
+    bool uses(const DataFile& file) const;
     void attach(Table& table) { openTables_.insert(&table); }
     void detach(Table& table) { openTables_.erase(&table); }
 

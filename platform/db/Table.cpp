@@ -117,7 +117,10 @@ void Table::open() {
     database_.connect();
     if (beforeOpen)
         beforeOpen(*this);
-    auto file = database_.fileOf(def_, true);
+    // While the file is open in this process it cannot have gone from the folder.
+    auto file = lastFile_.lock();
+    if (!file || !database_.uses(*file))
+        file = database_.fileOf(def_, true);
     if (!file->checked(def_.name)) {
         {
         sqlite::Statement exists(file->connection(),
@@ -142,12 +145,13 @@ void Table::open() {
         file->markChecked(def_.name);
     }
     file_ = std::move(file);
+    lastFile_ = file_;
     state_ = TableState::Browse;
     database_.attach(*this);
     try {
         if (master_)
             appliedMasterValue_ = masterValue();
-        standOnFirst();
+        standOnFirst(1); // a cursor opened for one look-up reads no rows ahead; a walk widens as it goes
         changed(TableChange::DataChanged);
     } catch (...) {
         close();
@@ -570,8 +574,8 @@ void Table::standAfterLoss(const Row& lost) {
     eof_ = true;
 }
 
-void Table::standOnFirst() {
-    windowSize_ = 16;
+void Table::standOnFirst(int rows) {
+    windowSize_ = rows;
     fetchEnd(Direction::Forward, windowSize_, spare_);
     standOn(spare_, false);
     bof_ = true;

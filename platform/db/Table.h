@@ -221,7 +221,7 @@ private:
     std::int64_t countBefore(const Row& row);
     std::int64_t rowidAt(std::int64_t position, std::int64_t count);
     void standOn(std::vector<Row>& rows, bool fromEnd); // takes the rows, leaving the old window
-    void standOnFirst();
+    void standOnFirst(int rows = 16);
     bool step(Direction direction); // next() or prior(), telling no one; false when it did not move
     void stepBy(int rows);
     void standAfterLoss(const Row& lost);
@@ -248,6 +248,7 @@ private:
     TableDef def_;
     std::vector<std::unique_ptr<Field>> fields_;
     std::shared_ptr<DataFile> file_;
+    std::weak_ptr<DataFile> lastFile_;  // of the last opening: a cursor opened again finds it at once
     TableState state_ = TableState::Inactive;
 
     const IndexDef* order_ = nullptr;   // nullptr: row order

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "app/Uindustry.h"
 #include "platform/core/Errors.h"
 
 #include <windows.h>
@@ -23,5 +24,29 @@ void writeZip(const std::string& path, const std::vector<std::pair<std::string, 
 }
 
 bool fileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+namespace {
+
+std::function<void(app::Tindustry&)>& nextIndustryDialogAction()
+{
+    static std::function<void(app::Tindustry&)> action;
+    return action;
+}
+
+void CALLBACK driveIndustryDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (auto* dialog = dynamic_cast<app::Tindustry*>(ui::Dialog::current())) {
+        KillTimer(nullptr, timer);
+        nextIndustryDialogAction()(*dialog);
+    }
+}
+
+} // namespace
+
+void whenIndustryDialogShown(std::function<void(app::Tindustry&)> action)
+{
+    nextIndustryDialogAction() = std::move(action);
+    SetTimer(nullptr, 0, 30, &driveIndustryDialog);
+}
 
 } // namespace pond::test

@@ -10,14 +10,22 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
+
+namespace pond::app {
+class Tindustry;
+}
 
 namespace pond::test {
 
 // Writes a zip archive holding the given files (name, content).
 void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files);
 bool fileExists(const std::string& path);
+
+// Runs `action` on the industry dialog as soon as the next one is shown.
+void whenIndustryDialogShown(std::function<void(app::Tindustry&)> action);
 
 class AppTest : public ::testing::Test {
 protected:

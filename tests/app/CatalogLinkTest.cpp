@@ -24,26 +24,6 @@ namespace {
 using app::TMain1;
 using app::Tindustry;
 
-std::function<void(Tindustry&)>& nextDialogAction()
-{
-    static std::function<void(Tindustry&)> action;
-    return action;
-}
-
-void CALLBACK driveDialog(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    if (auto* dialog = dynamic_cast<Tindustry*>(ui::Dialog::current())) {
-        KillTimer(nullptr, timer);
-        nextDialogAction()(*dialog);
-    }
-}
-
-void whenIndustryDialogShown(std::function<void(Tindustry&)> action)
-{
-    nextDialogAction() = std::move(action);
-    SetTimer(nullptr, 0, 30, &driveDialog);
-}
-
 // The catalog application's top-level window, once it shows.
 HWND catalogWindow(const char* caption)
 {

@@ -92,6 +92,13 @@ protected:
                  .displayValues = {{"1", "One"}, {"2", "Two"}}}};
     }
 
+    // The link rows in `grid`, with the columns above.
+    void showLinks(DataGrid& grid) {
+        grid.create(host.hwnd(), 10, {10, 10, 600, 400});
+        grid.setColumns(linkColumns());
+        grid.setModel(&model);
+    }
+
     test::RecordedMessages recorded;
     ScopedMessages sink{recorded};
     db::Table links{database, "KATLEX"};
@@ -103,9 +110,7 @@ protected:
 
 TEST_F(GridTest, ShowsTheDatasetsRowsOnDemandAndSharesTheCurrentRowBothWays) {
     DataGrid grid;
-    grid.create(host.hwnd(), 10, {10, 10, 600, 400});
-    grid.setColumns(linkColumns());
-    grid.setModel(&model);
+    showLinks(grid);
     HWND list = grid.hwnd();
     EXPECT_EQ(ListView_GetItemCount(list), 200);
     EXPECT_EQ(cellText(list, 0, 1), "K1000");
@@ -146,9 +151,7 @@ TEST_F(GridTest, EditsInPlaceThroughTheDatasetsRulesAndShowsTheirMessages) {
             throw Error("You cannot link the same TS item code to multiple items");
     };
     DataGrid grid;
-    grid.create(host.hwnd(), 10, {10, 10, 600, 400});
-    grid.setColumns(linkColumns());
-    grid.setModel(&model);
+    showLinks(grid);
     HWND list = grid.hwnd();
     SetFocus(list);
     links.moveToRecNo(4);
@@ -200,9 +203,7 @@ TEST_F(GridTest, EditsInPlaceThroughTheDatasetsRulesAndShowsTheirMessages) {
 
 TEST_F(GridTest, CtrlDeleteAsksFirstAndDeletesOnlyOnYes) {
     DataGrid grid;
-    grid.create(host.hwnd(), 10, {10, 10, 600, 400});
-    grid.setColumns(linkColumns());
-    grid.setModel(&model);
+    showLinks(grid);
     HWND list = grid.hwnd();
     links.moveToRecNo(10);
     press(list, VK_DELETE); // without Ctrl: nothing
@@ -362,9 +363,7 @@ TEST_F(GridTest, AFailedReadWhilePaintingShowsOneMessageAndASuspendedModelIsNotR
 
 TEST_F(GridTest, TheNavigatorMovesByRowsAndPagesDeletesAfterAskingAndShowsItsHints) {
     DataGrid grid;
-    grid.create(host.hwnd(), 10, {10, 10, 600, 400});
-    grid.setColumns(linkColumns());
-    grid.setModel(&model);
+    showLinks(grid);
     Navigator navigator;
     navigator.create(host.hwnd(), {10, 420, 330, 445}, kAllButtons);
     navigator.setGrid(&grid);

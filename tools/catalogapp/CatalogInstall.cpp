@@ -37,19 +37,28 @@ std::string windowsFolder()
 } // namespace
 
 std::string standInCatalogApplication() { return programFolder() + "catalogapp.exe"; }
+std::string standInUpdateProgram() { return programFolder() + "updater.exe"; }
 
 void CatalogInstallation::layDown() const
 {
     const std::string program = standIn.empty() ? standInCatalogApplication() : standIn;
+    const std::string updateProgram = updater.empty() ? standInUpdateProgram() : updater;
     std::string base = root;
     if (!base.empty() && base.back() != '\\')
         base += '\\';
+    // The products' update programs take their control file from "\TSP" on their drive.
+    if (base.size() >= 2 && base[1] == ':')
+        createFolders(base.substr(0, 2) + "\\TSP");
     for (const Product& product : kProducts) {
         const std::string folder = base + product.folder + "\\";
         createFolders(folder);
         const std::string target = folder + product.program + ".EXE";
         if (!CopyFileA(program.c_str(), target.c_str(), FALSE))
             throw Error("Could not copy " + program + " to " + target + ": " + win::systemErrorText(GetLastError()));
+        // updELEC.EXE beside TFWELEC.EXE
+        const std::string update = folder + "upd" + std::string(product.program).substr(3) + ".EXE";
+        if (!CopyFileA(updateProgram.c_str(), update.c_str(), FALSE))
+            throw Error("Could not copy " + updateProgram + " to " + update + ": " + win::systemErrorText(GetLastError()));
         writeTextFile(folder + product.program + ".CAT", generateCatalog(product.trade, items));
         writeTextFile(windowsFolder() + product.iniFile,
                       std::string("[") + product.section + "]\r\nDirectory=" + folder + "\r\n");

@@ -108,6 +108,8 @@ void HostInstallation::layDown() const
     if (!addOnLibrary.empty())
         copyFile(addOnLibrary, withBackslash(sharedDir) + "Pondrick.dll");
     if (!storeArchive.empty()) {
+        // The add-on's own folder: trade files, update item lists, the update logs.
+        createFolders(withBackslash(systemDir) + "Pondrick");
         createFolders(withBackslash(systemDir) + "MISC");
         copyFile(storeArchive, withBackslash(systemDir) + "MISC\\TREpdata.epd");
     }

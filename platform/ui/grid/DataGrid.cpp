@@ -244,19 +244,8 @@ bool DataGrid::onReflectedNotify(NMHDR& header, LRESULT& result) {
             return true;
         std::int64_t row = info.item.iItem;
         bool cached = row >= s.cacheFirst && row < s.cacheFirst + static_cast<std::int64_t>(s.cache.size());
-        if (!cached && model_ && !model_->suspended() && !s.readFailed) {
-            try {
-                model_->readRows(row, kBlockRows, s.fields, s.cache);
-                s.cacheFirst = row;
-                cached = !s.cache.empty();
-            } catch (const std::exception& error) {
-                s.cache.clear();
-                s.cacheFirst = -1;
-                s.readFailed = true;
-                s.readError = error.what();
-                PostMessageA(list_, kShowReadError, 0, 0);
-            }
-        }
+        if (!cached)
+            cached = readBlock(row, kBlockRows);
         std::string text;
         if (cached) {
             const auto& texts = s.cache[static_cast<size_t>(row - s.cacheFirst)];
@@ -273,19 +262,8 @@ bool DataGrid::onReflectedNotify(NMHDR& header, LRESULT& result) {
         auto& hint = reinterpret_cast<NMLVCACHEHINT&>(header);
         std::int64_t from = hint.iFrom, to = hint.iTo;
         bool covered = from >= s.cacheFirst && to < s.cacheFirst + static_cast<std::int64_t>(s.cache.size());
-        if (!covered && model_ && !model_->suspended() && !s.readFailed && to >= from) {
-            try {
-                model_->readRows(from, static_cast<int>(std::max<std::int64_t>(to - from + 1, kBlockRows)), s.fields,
-                                 s.cache);
-                s.cacheFirst = from;
-            } catch (const std::exception& error) {
-                s.cache.clear();
-                s.cacheFirst = -1;
-                s.readFailed = true;
-                s.readError = error.what();
-                PostMessageA(list_, kShowReadError, 0, 0);
-            }
-        }
+        if (!covered && to >= from)
+            readBlock(from, static_cast<int>(std::max<std::int64_t>(to - from + 1, kBlockRows)));
         return true;
     }
     case LVN_ODFINDITEMA:
@@ -312,7 +290,10 @@ bool DataGrid::onReflectedNotify(NMHDR& header, LRESULT& result) {
             return true;
         }
         if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
-            result = CDRF_NOTIFYPOSTPAINT;
+            // Only the current row carries marks of its own: the current cell and the drop-down button.
+            int row = static_cast<int>(draw.nmcd.dwItemSpec);
+            bool isCurrent = (ListView_GetItemState(list_, row, LVIS_FOCUSED) & LVIS_FOCUSED) != 0;
+            result = isCurrent ? CDRF_NOTIFYPOSTPAINT : CDRF_DODEFAULT;
             return true;
         }
         if (draw.nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT) {
@@ -340,6 +321,26 @@ bool DataGrid::onReflectedNotify(NMHDR& header, LRESULT& result) {
     }
     }
     return false;
+}
+
+// Painting reads a block of rows at once. A failed read empties the block and posts one message;
+// nothing is read again until the data changes, so a paint shows one box, not one per row.
+bool DataGrid::readBlock(std::int64_t first, int count) {
+    State& s = *state_;
+    if (!model_ || model_->suspended() || s.readFailed)
+        return false;
+    try {
+        model_->readRows(first, count, s.fields, s.cache);
+        s.cacheFirst = first;
+        return !s.cache.empty();
+    } catch (const std::exception& error) {
+        s.cache.clear();
+        s.cacheFirst = -1;
+        s.readFailed = true;
+        s.readError = error.what();
+        PostMessageA(list_, kShowReadError, 0, 0);
+        return false;
+    }
 }
 
 bool DataGrid::onReflectedContextMenu(POINT screen) {

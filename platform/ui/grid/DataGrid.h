@@ -49,7 +49,8 @@ public:
     // columns missing from a stored layout are added at its end.
     void setLayoutKey(std::string key, bool addNewFields);
     void setColumns(std::vector<Column> columns); // applies the stored layout
-    const std::vector<Column>& columns() const { return columns_; } // in the order shown
+    // In the order set up, after the stored layout; the user's header drags change only the order shown.
+    const std::vector<Column>& columns() const { return columns_; }
     void saveLayout();                            // order, widths and titles as the user left them
     void setReadOnly(bool readOnly);              // no editing and no deleting at all
     bool readOnly() const { return readOnly_; }
@@ -94,6 +95,7 @@ private:
     bool onReflectedNotify(NMHDR& header, LRESULT& result) override;
     bool onReflectedContextMenu(POINT screen) override;
     void modelChanged(ModelChange change) override;
+    bool readBlock(std::int64_t first, int count); // into the cache; false when nothing was read
     static LRESULT CALLBACK listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self);
     LRESULT onListMessage(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -1,0 +1,65 @@
+#include "File.h"
+
+#include <algorithm>
+
+namespace pond::win {
+
+File File::open(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
+{
+    File file;
+    file.handle_.reset(CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr));
+    return file;
+}
+
+bool File::write(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        DWORD written = 0;
+        if (!WriteFile(handle_.get(), bytes.data(), chunk, &written, nullptr))
+            return false;
+        if (written == 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+bool File::read(char* buffer, std::size_t size, std::size_t& got)
+{
+    DWORD read = 0;
+    got = 0;
+    if (!ReadFile(handle_.get(), buffer, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20)), &read, nullptr))
+        return false;
+    got = read;
+    return true;
+}
+
+bool File::flush() { return FlushFileBuffers(handle_.get()) != 0; }
+
+bool File::rewind() { return SetFilePointer(handle_.get(), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER; }
+
+bool File::markForDeletion()
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(handle_.get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+bool folderExists(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool createFolderTree(const std::string& path)
+{
+    for (std::size_t i = 0; i <= path.size(); ++i)
+        if ((i == path.size() || path[i] == '\\' || path[i] == '/') && i > 2)
+            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+    return folderExists(path);
+}
+
+} // namespace pond::win

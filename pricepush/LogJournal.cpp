@@ -1,0 +1,114 @@
+#include "LogJournal.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace pond::pricepush {
+
+namespace {
+
+// Records longer than this are not ours; they are cut rather than held whole.
+const std::size_t kLongestRecord = 64 * 1024;
+
+bool nextRecord(LineReader& reader, std::string& record)
+{
+    record.clear();
+    return reader.nextLine([&record](std::string_view bytes) {
+        if (record.size() < kLongestRecord)
+            record.append(bytes.substr(0, kLongestRecord - record.size()));
+    });
+}
+
+} // namespace
+
+std::string logFileName(const Date& date)
+{
+    return "TU" + std::to_string(date.day) + std::to_string(date.month) + std::to_string(date.year) + ".log";
+}
+
+std::string centsText(double amount)
+{
+    if (!std::isfinite(amount))
+        amount = 0;
+    // The amount's 15 significant digits, in fixed notation.
+    const double magnitude = std::fabs(amount);
+    const int integerDigits = magnitude >= 1 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 1;
+    const int decimals = std::max(2, 15 - integerDigits);
+    std::vector<char> buffer(static_cast<std::size_t>(integerDigits + decimals + 8));
+    std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, magnitude);
+    std::string digits(buffer.data());
+    const std::size_t point = digits.find('.');
+    const bool roundUp = point != std::string::npos && point + 3 < digits.size() && digits[point + 3] >= '5';
+    std::string whole = digits.substr(0, point) + digits.substr(point + 1, 2); // the amount in cents
+    if (roundUp) {
+        std::size_t i = whole.size();
+        while (i > 0 && whole[i - 1] == '9')
+            whole[--i] = '0';
+        if (i == 0)
+            whole.insert(whole.begin(), '1');
+        else
+            ++whole[i - 1];
+    }
+    std::string text = whole.substr(0, whole.size() - 2) + "." + whole.substr(whole.size() - 2);
+    if (amount < 0 && whole.find_first_not_of('0') != std::string::npos)
+        text.insert(text.begin(), '-');
+    return text;
+}
+
+std::string journalRecord(JournalRecord kind, std::string_view text)
+{
+    std::string record(1, static_cast<char>(kind));
+    record.append(text);
+    for (std::size_t i = 1; i < record.size(); ++i)
+        if (record[i] == '\r' || record[i] == '\n')
+            record[i] = ' ';
+    record += "\r\n";
+    return record;
+}
+
+void replayJournal(const std::function<LineReader()>& open, const std::function<void(std::string_view line)>& out)
+{
+    std::vector<bool> committed; // per batch: a run of L records and the marker after it
+    std::string record;
+    {
+        LineReader reader = open();
+        bool inBatch = false;
+        while (nextRecord(reader, record)) {
+            const char kind = record.empty() ? '\0' : record[0];
+            if (kind == static_cast<char>(JournalRecord::Line) && !inBatch) {
+                committed.push_back(false);
+                inBatch = true;
+            } else if (kind == static_cast<char>(JournalRecord::Commit) || kind == static_cast<char>(JournalRecord::Rollback)) {
+                if (inBatch)
+                    committed.back() = kind == static_cast<char>(JournalRecord::Commit);
+                inBatch = false;
+            }
+        }
+    }
+    bool any = false;
+    for (bool batch : committed)
+        any = any || batch;
+    if (!any)
+        return;
+    LineReader reader = open();
+    std::size_t batch = 0;
+    bool inBatch = false;
+    while (nextRecord(reader, record)) {
+        const char kind = record.empty() ? '\0' : record[0];
+        const std::string_view text = std::string_view(record).substr(record.empty() ? 0 : 1);
+        if (kind == static_cast<char>(JournalRecord::Header)) {
+            out(text);
+        } else if (kind == static_cast<char>(JournalRecord::Line)) {
+            if (!inBatch) {
+                inBatch = true;
+                ++batch;
+            }
+            if (batch <= committed.size() && committed[batch - 1])
+                out(text);
+        } else if (kind == static_cast<char>(JournalRecord::Commit) || kind == static_cast<char>(JournalRecord::Rollback)) {
+            inBatch = false;
+        }
+    }
+}
+
+} // namespace pond::pricepush

@@ -1,0 +1,87 @@
+// The update log's file names, the rounding of amounts for a line, and which journal lines reach the
+// day's file.
+#include "pricepush/LogJournal.h"
+#include "tests/fuzz/TradeInvariants.h"
+
+#include <gtest/gtest.h>
+
+namespace pond::pricepush {
+namespace {
+
+TEST(LogFileName, DayAndMonthWithoutLeadingZeros)
+{
+    const struct {
+        Date date;
+        const char* name;
+    } cases[] = {
+        {{2004, 3, 5}, "TU532004.log"},
+        {{2004, 12, 15}, "TU15122004.log"},
+        {{2004, 11, 1}, "TU1112004.log"},
+        {{2004, 1, 11}, "TU1112004.log"}, // the same file as the 1st of November
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(logFileName(c.date), c.name) << c.date.day << "." << c.date.month;
+}
+
+TEST(CentsText, RoundsHalfAwayFromZeroOnTheAmountsDigits)
+{
+    const struct {
+        double amount;
+        const char* text;
+    } cases[] = {
+        {0, "0.00"},          {12.34, "12.34"},       {2.675, "2.68"},   {-2.675, "-2.68"},
+        {1.005, "1.01"},      {0.004, "0.00"},        {-0.004, "0.00"},  {999999.995, "1000000.00"},
+        {1234567.891, "1234567.89"}, {0.5, "0.50"},   {1e15, "1000000000000000.00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(centsText(c.amount), c.text) << c.amount;
+}
+
+std::vector<std::string> replayed(const std::string& journal)
+{
+    std::vector<std::string> lines;
+    replayJournal([&journal] { return fuzz::readerOver(journal, 5); },
+                  [&lines](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+std::string records(std::initializer_list<std::pair<JournalRecord, const char*>> list)
+{
+    std::string text;
+    for (const auto& [kind, line] : list)
+        text += journalRecord(kind, line);
+    return text;
+}
+
+TEST(Journal, OnlyCommittedBatchesReachTheDaysFile)
+{
+    using R = JournalRecord;
+    const std::string header = records({{R::Header, "Item Master File updated"}, {R::Header, " "}});
+    const struct {
+        const char* name;
+        std::string journal;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"nothing logged", header, {}},
+        {"committed", header + records({{R::Line, "a"}, {R::Line, "b"}, {R::Commit, ""}}),
+         {"Item Master File updated", " ", "a", "b"}},
+        {"rolled back only", header + records({{R::Line, "a"}, {R::Rollback, ""}}), {}},
+        {"rolled back between commits",
+         header + records({{R::Line, "a"}, {R::Commit, ""}, {R::Line, "b"}, {R::Rollback, ""}, {R::Line, "c"}, {R::Commit, ""}}),
+         {"Item Master File updated", " ", "a", "c"}},
+        {"killed during a batch", header + records({{R::Line, "a"}, {R::Commit, ""}, {R::Line, "b"}}),
+         {"Item Master File updated", " ", "a"}},
+        {"killed while writing a line", header + records({{R::Line, "a"}, {R::Commit, ""}}) + "Lhalf a li",
+         {"Item Master File updated", " ", "a"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(replayed(c.journal), c.lines) << c.name;
+}
+
+TEST(Journal, ALineEndInsideALineStaysInItsRecord)
+{
+    EXPECT_EQ(journalRecord(JournalRecord::Line, "a\r\nb"), "La  b\r\n");
+}
+
+} // namespace
+} // namespace pond::pricepush

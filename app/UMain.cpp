@@ -196,10 +196,20 @@ void TMain1::vendetailsClick()
 void TMain1::importitmClick()
 {
     requireNoChildWindows();
-    notYetAvailable("Send To PO/IV");
+    runkatlex();
 }
 
-void TMain1::openUpdateWindow() { notYetAvailable("Send To PO/IV"); }
+pricepush::TItemImport& TMain1::runkatlex()
+{
+    pricepush::ItemImportContext context;
+    context.systemFolder = systemFolder();
+    context.userId = session().TsUserid;
+    context.companyName = TS1.getcompanydetails().CompanyName;
+    context.savePlacement = [](HWND window) { positiononclose(window, "ItemImport"); };
+    return pricepush::openItemImport(*this, std::move(context));
+}
+
+void TMain1::openUpdateWindow() { runkatlex().UpdateMode = true; }
 
 void TMain1::Contents1Click() { ExecuteFile(TS1.SystemDir() + "\\Winhelp\\Pond.chm", hwnd()); }
 

@@ -7,6 +7,7 @@
 #include "hostenv/TSSet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Mdi.h"
+#include "pricepush/Uitemimport.h"
 
 #include <string>
 
@@ -31,6 +32,8 @@ public:
     void Contents1Click();
     void About1Click();
 
+    // Opens the Send To PO/IV window in normal mode; it frees itself when it closes.
+    pricepush::TItemImport& runkatlex();
     // The catalog update run: the product lookup with the update programs, the industry choice, the
     // files handed to the program and its start; false when the user cancelled the choice.
     bool runupdate();

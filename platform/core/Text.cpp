@@ -96,6 +96,21 @@ private:
 
 } // namespace
 
+std::int32_t caseRuleFingerprint()
+{
+    static const std::int32_t fingerprint = [] {
+        const CaseTable& table = caseTable();
+        std::uint32_t hash = 2166136261u; // FNV-1a over both tables
+        for (size_t i = 0; i < 256; ++i) {
+            hash = (hash ^ table.lower[i]) * 16777619u;
+            hash = (hash ^ (table.leadByte[i] ? 1u : 0u)) * 16777619u;
+        }
+        hash &= 0x7fffffffu;
+        return static_cast<std::int32_t>(hash == 0 ? 1 : hash);
+    }();
+    return fingerprint;
+}
+
 int compareIgnoringCase(std::string_view a, std::string_view b)
 {
     const CaseTable& table = caseTable();

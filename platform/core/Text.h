@@ -9,6 +9,7 @@
 // serves as a sort order and as the collation of indexes that ignore case.
 #include <charconv>
 #include <concepts>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ int compareIgnoringCase(std::string_view a, std::string_view b); // <0, 0 or >0
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 inline bool lessIgnoringCase(std::string_view a, std::string_view b) { return compareIgnoringCase(a, b) < 0; }
 std::string lowerCase(std::string_view text);
+// Names the letter-case rule of this machine: machines with the same fingerprint order texts alike.
+// Positive, never zero.
+std::int32_t caseRuleFingerprint();
 
 // The whole number `text` spells: an optional sign, then digits, nothing else (no spaces).
 // Nothing when it spells none, or one outside the range of T.

@@ -64,12 +64,12 @@ void useRollbackJournal(sqlite::Connection& connection) {
     connection.execute("PRAGMA cache_size=-65536");
 }
 
-// Marks, in the file's user version, that its indexes which ignore case were built by the
-// connection's own NOCASE (sqlite::Connection); those built before by SQLite's ASCII-only one are
-// built again once, since a key with an accented capital may sit elsewhere in them.
-constexpr int foldedIndexesVersion = 1;
-
-void rebuildCaseIndexesOnce(sqlite::Connection& connection) {
+// The file's user version names the letter-case rule its indexes that ignore case were built by
+// (zero: SQLite's own ASCII-only NOCASE). Opened under another rule (another machine's code page,
+// or a file from before), they are built again: an index in an order its collation disagrees with
+// misses keys and can walk in circles.
+void rebuildCaseIndexesBuiltByAnotherRule(sqlite::Connection& connection) {
+    const int foldedIndexesVersion = caseRuleFingerprint();
     sqlite::Statement version(connection, "PRAGMA user_version");
     int found = 0;
     {
@@ -77,7 +77,7 @@ void rebuildCaseIndexesOnce(sqlite::Connection& connection) {
         if (version.step())
             found = static_cast<int>(version.columnInt(0));
     }
-    if (found >= foldedIndexesVersion)
+    if (found == foldedIndexesVersion)
         return;
     try {
         connection.execute("BEGIN IMMEDIATE; REINDEX NOCASE; PRAGMA user_version = " +
@@ -102,7 +102,7 @@ std::shared_ptr<DataFile> DataFile::open(const std::filesystem::path& path) {
 
 DataFile::DataFile(const std::filesystem::path& path) : connection_(path.string(), busyTimeoutMs) {
     useRollbackJournal(connection_);
-    rebuildCaseIndexesOnce(connection_);
+    rebuildCaseIndexesBuiltByAnotherRule(connection_);
 }
 
 std::unique_ptr<sqlite::Statement> DataFile::takeStatement(const std::string& sql) {
@@ -182,6 +182,13 @@ void DataFile::commitRun() {
     }
 }
 
+void DataFile::rollbackRun() noexcept {
+    if (runDepth_ == 0)
+        return;
+    runDepth_ = 0;
+    if (!sqlite3_get_autocommit(connection_.handle()))
+        sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
 bool DataFile::undone() const { return runDepth_ > 0 && sqlite3_get_autocommit(connection_.handle()); }
 
 void DataFile::endRun() noexcept {
@@ -296,6 +303,15 @@ void Database::endRun(bool reportFailure) {
         std::rethrow_exception(failure);
 }
 
+void Database::rollbackRun() noexcept {
+    if (runDepth_ == 0)
+        return;
+    if (--runDepth_ > 0)
+        return;
+    for (auto& file : files_)
+        file->rollbackRun();
+}
+
 bool Database::runUndone() const {
     return runDepth_ > 0 && std::any_of(files_.begin(), files_.end(), [](const auto& file) { return file->undone(); });
 }
@@ -312,6 +328,13 @@ void LongRun::finish() {
         return;
     finished_ = true;
     database_.endRun(true);
+}
+
+void LongRun::rollback() noexcept {
+    if (finished_)
+        return;
+    finished_ = true;
+    database_.rollbackRun();
 }
 
 } // namespace pond::db

@@ -53,6 +53,7 @@ public:
     void beginRun(bool reading = false);
     void endRun() noexcept;
     void commitRun(); // ends the run, throwing when the commit fails or the run was undone
+    void rollbackRun() noexcept; // ends the outermost run, undoing what it wrote
     // True when SQLite rolled the run's transaction back on its own (a full disk, a failed write).
     bool undone() const;
     bool inRun() const { return runDepth_ > 0; }
@@ -104,6 +105,7 @@ private:
     friend class LongRun;
     void beginRun(bool reading);
     void endRun(bool reportFailure);
+    void rollbackRun() noexcept;
     bool runUndone() const;
 
     const Session* session_ = nullptr;
@@ -133,6 +135,10 @@ public:
     // Commits now and reports a failed commit, or a run that SQLite undid on its own after an error;
     // the destructor can only swallow either.
     void finish();
+    // Ends the run undoing everything written since it began, for a run that must not keep a
+    // change it could not account for. Only the outermost run can do that; a nested one commits
+    // with its outer run as usual.
+    void rollback() noexcept;
     // True once SQLite has rolled the run back on its own: nothing the run wrote will stay.
     bool undone() const { return database_.runUndone(); }
 

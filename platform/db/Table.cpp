@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace pond::db {
@@ -861,6 +862,23 @@ bool Table::gotoKey() {
     fetch(select, 1, spare_, used);
     spare_.resize(used);
     if (used == 0)
+        return false;
+    windowSize_ = 16;
+    standOn(spare_, false);
+    changed(TableChange::RowMoved);
+    return true;
+}
+
+bool Table::gotoNearest() {
+    if (state_ != TableState::SetKey)
+        throw Error("Table " + def_.name + ": gotoNearest needs setKey first");
+    state_ = TableState::Browse;
+    // The rows that follow a row holding the key and sorting before every real row of that key.
+    Row from{std::numeric_limits<std::int64_t>::min(), key_.values};
+    if (master_ && !segments_.empty())
+        from.values[static_cast<size_t>(segments_.front())] = appliedMasterValue_;
+    fetchFrom(from, Direction::Forward, 1, spare_);
+    if (spare_.empty())
         return false;
     windowSize_ = 16;
     standOn(spare_, false);

@@ -153,6 +153,9 @@ public:
     // --- finding; both leave the dataset on the row found, or where it was
     void setKey();   // field assignments now fill the key of the current order
     bool gotoKey();  // exact look-up of the key set since setKey()
+    // The first row, in the current order, at or after the key set since setKey(); segments left
+    // unset count as empty, which sorts first. False, the dataset staying, when no row follows.
+    bool gotoNearest();
     // The first row, in the current order, whose field equals the whole value, case ignored.
     bool locate(std::string_view fieldName, std::string_view value);
 

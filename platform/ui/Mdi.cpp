@@ -26,8 +26,10 @@ LRESULT MdiFrame::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CREATE: {
         CLIENTCREATESTRUCT ccs{};
         ccs.idFirstChild = 0xFF00;
+        // Children keep the styles they ask for: one with a help button has no minimise and maximise buttons.
         client_ = CreateWindowExA(WS_EX_CLIENTEDGE, "MDICLIENT", nullptr,
-                                  WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, 0, 0, 0, 0, hwnd(),
+                                  WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE | MDIS_ALLCHILDSTYLES,
+                                  0, 0, 0, 0, hwnd(),
                                   nullptr, moduleInstance(), &ccs);
         if (!client_)
             return -1;

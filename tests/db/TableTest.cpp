@@ -240,29 +240,35 @@ TEST_F(DbTest, LocateAndIndexesThatIgnoreCaseFoldTheCodePagesLettersToo) {
     EXPECT_EQ(links.field("katlexcode").asString(), "3");
 }
 
-TEST(DataFile, AnIndexBuiltBySqlitesAsciiOnlyNocaseIsBuiltAgainOnTheFirstOpening) {
-    fixture::TempFolder folder;
-    folder.write("FILE.DDF", fixture::linkStoreFiles);
-    folder.write("FIELD.DDF", fixture::linkStoreFields);
-    folder.write("INDEX.DDF", fixture::linkStoreIndexes);
-    {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open((folder.path() / "links.sqlite").string().c_str(), &raw), SQLITE_OK);
-        const char* sql = "CREATE TABLE KATLEX (UseCODE INTEGER, itemcode TEXT, katlexcode TEXT, altcode1 TEXT, altcode3 TEXT);"
-                          "CREATE INDEX \"KATLEX.katlex_0\" ON KATLEX (katlexcode);"
-                          "CREATE INDEX \"KATLEX.katlex_1\" ON KATLEX (itemcode COLLATE NOCASE);"
-                          "INSERT INTO KATLEX (katlexcode, itemcode) VALUES ('1', 'x\xC9Z'), ('2', 'x\xE9" "a');";
-        EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(raw);
+TEST(DataFile, AnIndexBuiltByAnotherLetterCaseRuleIsBuiltAgainOnOpening) {
+    // 0: SQLite's own ASCII-only NOCASE built it; otherwise the rule of a machine with another code page.
+    for (int builtBy : {0, pond::caseRuleFingerprint() ^ 0x5a5a}) {
+        SCOPED_TRACE(builtBy);
+        fixture::TempFolder folder;
+        folder.write("FILE.DDF", fixture::linkStoreFiles);
+        folder.write("FIELD.DDF", fixture::linkStoreFields);
+        folder.write("INDEX.DDF", fixture::linkStoreIndexes);
+        {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open((folder.path() / "links.sqlite").string().c_str(), &raw), SQLITE_OK);
+            const char* sql = "CREATE TABLE KATLEX (UseCODE INTEGER, itemcode TEXT, katlexcode TEXT, altcode1 TEXT, altcode3 TEXT);"
+                              "CREATE INDEX \"KATLEX.katlex_0\" ON KATLEX (katlexcode);"
+                              "CREATE INDEX \"KATLEX.katlex_1\" ON KATLEX (itemcode COLLATE NOCASE);"
+                              "INSERT INTO KATLEX (katlexcode, itemcode) VALUES ('1', 'x\xC9Z'), ('2', 'x\xE9" "a');";
+            EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            std::string stamp = "PRAGMA user_version = " + std::to_string(builtBy);
+            EXPECT_EQ(sqlite3_exec(raw, stamp.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(raw);
+        }
+        Database database(AliasFolders{folder.path(), folder.path()});
+        Table links(database, "KATLEX");
+        links.setIndexFieldNames("itemcode");
+        links.open();
+        // SQLite's own NOCASE put \xC9 before \xE9; folded, "xéa" comes before "xéz".
+        EXPECT_EQ(walk(links, "katlexcode"), (std::vector<std::string>{"2", "1"}));
+        links.close();
+        EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "PRAGMA user_version"), pond::caseRuleFingerprint());
     }
-    Database database(AliasFolders{folder.path(), folder.path()});
-    Table links(database, "KATLEX");
-    links.setIndexFieldNames("itemcode");
-    links.open();
-    // SQLite's own NOCASE put \xC9 before \xE9; folded, "xéa" comes before "xéz".
-    EXPECT_EQ(walk(links, "katlexcode"), (std::vector<std::string>{"2", "1"}));
-    links.close();
-    EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "PRAGMA user_version"), 1);
 }
 
 TEST_F(DbTest, AKeyLongerThanItsFieldIsCutLikeAnAssignment) {

@@ -11,6 +11,7 @@
 #include "CatalogWindow.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/Text.h"
 
 #include <windows.h>
 
@@ -55,11 +56,11 @@ std::vector<std::size_t> parseRows(const std::string& list)
     std::string part;
     while (std::getline(in, part, ',')) {
         std::size_t dash = part.find('-');
-        unsigned long first = std::stoul(part.substr(0, dash));
-        unsigned long last = dash == std::string::npos ? first : std::stoul(part.substr(dash + 1));
-        if (first == 0 || last < first)
+        auto first = parseWholeNumber<unsigned long>(std::string_view(part).substr(0, dash));
+        auto last = dash == std::string::npos ? first : parseWholeNumber<unsigned long>(std::string_view(part).substr(dash + 1));
+        if (!first || !last || *first == 0 || *last < *first)
             throw Error("Bad row range " + part);
-        for (unsigned long row = first; row <= last; ++row)
+        for (unsigned long row = *first; row <= *last; ++row)
             rows.push_back(row - 1);
     }
     return rows;

@@ -8,11 +8,22 @@
 // window is up it saves it as main-window.bmp, opens the About box and saves about-box.bmp, then
 // closes it; then it plays a catalog link: "&Open KATLEX", the industry dialog (saved as
 // industry-dialog.bmp) confirmed with its preselected item, the catalog application's window (saved as
-// catalog.bmp) and its send button; then the item link window after its runs, with a row's details
-// open (item-links.bmp); and it closes the main window, so show_katlex returns and the launcher ends.
+// catalog.bmp) and its send button, and closes the main window once the catalog application has had
+// its answer; then it links the first catalog items and manufacturers to the demo company's items and
+// vendors, as a user would in the link windows, opens "Send To &PO/IV" (saved as send-to-poiv.bmp),
+// pushes the list prices into the most recent costs and the vendors' prices, saves the window with the
+// completion message (send-to-poiv-done.bmp) and after it (send-to-poiv-after.bmp), prints the
+// message and, once "&Finish" has closed the window, the day's update log; then the item link window
+// after its auto-reconcile, with a row's details open (item-links.bmp); and it closes the main window,
+// so show_katlex returns and the launcher ends.
 #include "links/items/ItemsRes.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
 #include "platform/win/Library.h"
+#include "platform/win/Registry.h"
+#include "pricepush/ItemImportRes.h"
 #include "resources/resource.h"
+#include "tools/demoinstall/DemoCompany.h"
 #include "tools/support/SignOn.h"
 
 #include <windows.h>
@@ -191,6 +202,98 @@ void linkFromCatalog(HWND main, const std::string& folder)
     }
 }
 
+// Gives the first catalog items of the item link file the demo company's first item codes, and each
+// manufacturer a vendor of its own, writing the private store as the link windows would.
+int linkFirstItems(const std::string& data, std::size_t count)
+{
+    const std::string store = data + "\\PVData\\TRData";
+    pond::db::Database links(pond::db::AliasFolders{store, store});
+    const pond::tools::DemoCompany demo = pond::tools::generateDemoCompany();
+    pond::db::LongRun run(links);
+    pond::db::Table items(links, "KATLEX");
+    items.setIndexFieldNames("katlexcode");
+    items.open();
+    int linked = 0;
+    for (std::size_t i = 0; i < count && i < demo.items.size() && !items.eof(); ++i, items.next()) {
+        items.edit();
+        items.field("itemcode").setString(demo.items[i].code);
+        items.post();
+        ++linked;
+    }
+    pond::db::Table makers(links, "traven");
+    makers.open();
+    for (std::size_t i = 0; i < demo.vendors.size() && !makers.eof(); ++i, makers.next()) {
+        makers.edit();
+        makers.field("TSvendor").setString(demo.vendors[i].code);
+        makers.post();
+    }
+    run.finish();
+    return linked;
+}
+
+std::string hostSystemFolder()
+{
+    return pond::win::RegistryKey::openLocalMachine("Software\\Timberline\\General")
+        .readString("System Directory")
+        .value_or("");
+}
+
+// The day's update log, as the add-on names it.
+std::string todaysLog()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    std::string folder = hostSystemFolder();
+    if (!folder.empty() && folder.back() != '\\')
+        folder += '\\';
+    return folder + "Pondrick\\logs\\TU" + std::to_string(now.wDay) + std::to_string(now.wMonth) +
+           std::to_string(now.wYear) + ".log";
+}
+
+// "Send To &PO/IV" over the linked items: list prices into the most recent costs and the vendors' prices.
+void pushPrices(HWND main, const std::string& folder, const std::string& data)
+{
+    const DWORD self = GetCurrentProcessId();
+    std::printf("linked %d catalog items to demo items\n", linkFirstItems(data, 12));
+    PostMessageA(main, WM_COMMAND, IDM_SEND_TO_POIV, 0);
+    HWND client = FindWindowExA(main, nullptr, "MDIClient", nullptr);
+    HWND window = nullptr;
+    for (int waited = 0; !window && waited < 10000; waited += 100) {
+        Sleep(100);
+        window = FindWindowExA(client, nullptr, nullptr, "Send To PO/IV");
+    }
+    HWND panel = window ? FindWindowExA(window, nullptr, "#32770", nullptr) : nullptr;
+    if (!panel) {
+        std::fprintf(stderr, "the Send To PO/IV window did not appear\n");
+        return;
+    }
+    Sleep(700);
+    shoot(window, folder + "\\send-to-poiv.bmp");
+    PostMessageA(GetDlgItem(panel, IDR_UPDATE_RG_FIRST + 1), BM_CLICK, 0, 0); // "Update Most Recent Cost"
+    PostMessageA(GetDlgItem(panel, IDR_RG_VENDOR_FIRST + 1), BM_CLICK, 0, 0); // the list price for the vendor
+    Sleep(300);
+    PostMessageA(GetDlgItem(panel, IDB_UPDATE), BM_CLICK, 0, 0);
+    if (HWND box = waitForWindow("#32770", nullptr, self, 30000)) {
+        Sleep(500);
+        std::printf("message box: %s\n", boxText(box).c_str());
+        shoot(main, folder + "\\send-to-poiv-done.bmp");
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        Sleep(500);
+    }
+    shoot(window, folder + "\\send-to-poiv-after.bmp");
+    PostMessageA(GetDlgItem(panel, IDB_BITBTN1), BM_CLICK, 0, 0);
+    for (int waited = 0; IsWindow(window) && waited < 10000; waited += 100)
+        Sleep(100);
+    const std::string log = todaysLog();
+    std::printf("update log %s:\n", log.c_str());
+    if (FILE* in = std::fopen(log.c_str(), "rb")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, in))
+            std::fputs(line, stdout);
+        std::fclose(in);
+    }
+}
+
 // The first visible MDI child of the main window with this caption.
 HWND waitForWorkWindow(HWND main, const char* caption, int milliseconds)
 {
@@ -230,8 +333,8 @@ void clickCell(HWND list, int row, const char* columnTitle)
     }
 }
 
-// The item link window on what the catalog link brought: the auto-reconcile, the catalog numbers
-// filled in where it found nothing, and the catalog row of the first link open under it.
+// The item link window on what the catalog link and the links made for the push left: the
+// auto-reconcile run, and the catalog row of the first link open under it.
 void visitItemLinks(HWND main, const std::string& folder)
 {
     const DWORD self = GetCurrentProcessId();
@@ -252,7 +355,6 @@ void visitItemLinks(HWND main, const std::string& folder)
     }
     Sleep(700);
     PostMessageA(window, WM_COMMAND, IDB_ITEMS_AUTORECONCILE, 0);
-    PostMessageA(window, WM_COMMAND, IDB_ITEMS_CATALOG, 0);
     Sleep(1500);
     clickCell(GetDlgItem(window, IDL_ITEMS_LINKS), 0, "Details");
     Sleep(1500);
@@ -261,7 +363,7 @@ void visitItemLinks(HWND main, const std::string& folder)
     Sleep(500);
 }
 
-void visit(const std::string& folder)
+void visit(const std::string& folder, const std::string& data)
 {
     const DWORD self = GetCurrentProcessId();
     HWND main = waitForMainWindow(self);
@@ -279,6 +381,7 @@ void visit(const std::string& folder)
         Sleep(300);
     }
     linkFromCatalog(main, folder);
+    pushPrices(main, folder, data);
     visitItemLinks(main, folder);
     std::fflush(stdout);
     PostMessageA(main, WM_CLOSE, 0, 0);
@@ -315,7 +418,7 @@ int main(int argc, char** argv)
     }
     std::thread visitor;
     if (!screenshots.empty())
-        visitor = std::thread(visit, screenshots);
+        visitor = std::thread(visit, screenshots, data);
     show(nullptr, data.c_str(), user.c_str(), password.c_str());
     SecureZeroMemory(password.data(), password.size());
     if (visitor.joinable())

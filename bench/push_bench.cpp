@@ -1,0 +1,545 @@
+// Times the Send To PO/IV runs over N linked catalog items, through the data module's own datasets on
+// a company of its own, against raw SQLite doing the same look-ups and writes through prepared
+// statements in the same transaction scope: per catalog row in UPC order, the item link by its code,
+// the host item by its code, the cost and the datestamp written, the vendor link by the manufacturer
+// and by the host vendor, the supplier row of that vendor and item, its price written, and a log line
+// for each write; every file in one transaction per batch of half a second, the log flushed at each
+// commit, the raw side committing where the layer did. The update run reads an N-line trade file
+// instead: its working copy written, then per line the catalog row's prices refreshed and the same
+// rules. The company holds N catalog rows and item links, N host items and 2N supplier rows, about
+// one manufacturer per 2,000 items, and every item gets all three updates.
+//     push_normal rows=N ratio=R          R = layer time / raw time
+//     push_normal_growth rows=N ratio=G   G = layer time at N items / layer time at N/2 items
+//     push_update rows=N ratio=R, push_update_growth rows=N ratio=G   the same for the update run
+//     push_memory rows=N ratio=M          M = the process's peak working set after the runs at N
+//                                         over the peak after the runs at N/2 (run first)
+#include "BenchSupport.h"
+
+#include "platform/core/Messages.h"
+#include "pricepush/PricePush.h"
+#include "tests/data/CompanyFixture.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
+#include <sys/resource.h>
+#endif
+
+using namespace pond;
+
+namespace {
+
+namespace fs = std::filesystem;
+using bench::secondsOf;
+
+[[noreturn]] void fail(const std::string& what)
+{
+    std::fprintf(stderr, "push_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+double peakMiB()
+{
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+#endif
+}
+
+std::string text(sqlite3_stmt* statement, int column)
+{
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string();
+}
+
+class Connection {
+public:
+    explicit Connection(const fs::path& file)
+    {
+        if (sqlite3_open(file.string().c_str(), &db_) != SQLITE_OK)
+            fail("open " + file.string());
+        exec("PRAGMA cache_size=-65536");
+        sqlite3_stmt* mode = prepare("PRAGMA journal_mode");
+        const bool wal = sqlite3_step(mode) == SQLITE_ROW && text(mode, 0) == "wal";
+        sqlite3_reset(mode);
+        if (wal)
+            exec("PRAGMA synchronous=NORMAL"); // as the layer sets it for a file in that mode
+    }
+    ~Connection()
+    {
+        for (sqlite3_stmt* statement : statements_)
+            sqlite3_finalize(statement);
+        sqlite3_close(db_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3_stmt* prepare(const std::string& sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            fail(sql + ": " + sqlite3_errmsg(db_));
+        statements_.push_back(statement);
+        return statement;
+    }
+    void exec(const char* sql)
+    {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(std::string(sql) + ": " + sqlite3_errmsg(db_));
+    }
+    static void run(sqlite3_stmt* statement)
+    {
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            fail(std::string("step: ") + sqlite3_errmsg(sqlite3_db_handle(statement)));
+        sqlite3_reset(statement);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::vector<sqlite3_stmt*> statements_;
+};
+
+void bindText(sqlite3_stmt* statement, int index, const std::string& value)
+{
+    sqlite3_bind_text(statement, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+}
+
+std::string currency(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "$%.2f", value);
+    return buffer;
+}
+
+// ---------------------------------------------------------------- the company
+
+std::string upcOf(long long i, long long makers)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%06lld-%05lld", i % makers, i / makers);
+    return buffer;
+}
+std::string itemOf(long long i)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "EL-%09lld", i);
+    return buffer;
+}
+std::string vendorOf(long long maker)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "V%05lld", maker);
+    return buffer;
+}
+
+// Lays the company down in `folder` and fills it through raw statements, in an order unrelated to
+// the keys, as the rows would have come.
+void layDownCompany(const fs::path& folder, long long items, long long makers)
+{
+    data::test::Company company(folder.string() + data::test::separator());
+    Connection store(folder / "PVData" / "TRData" / "trdata.sqlite");
+    Connection itemFile(folder / "RODEData" / "itmmastr.sqlite");
+    Connection supplierFile(folder / "RODEData" / "icsuppitms.sqlite");
+    for (Connection* c : {&store, &itemFile, &supplierFile})
+        c->exec("BEGIN");
+    sqlite3_stmt* selection = store.prepare(
+        "INSERT INTO TRImport (UPC, MfrName, CatNum, \"Desc\", UOM, ListPrice, Col1Price, Col2Price, Col3Price) "
+        "VALUES (?, ?, ?, 'BOX 4IN SQUARE', 'E', ?, ?, ?, ?)");
+    sqlite3_stmt* link = store.prepare("INSERT INTO KATLEX (katlexcode, itemcode, altcode1) VALUES (?, ?, ?)");
+    sqlite3_stmt* vendor = store.prepare("INSERT INTO traven (TSvendor, katlexven, altven1) VALUES (?, ?, ?)");
+    sqlite3_stmt* item = itemFile.prepare(
+        "INSERT INTO itmmastr (itemcode, itemdescription, class, usestandardcost, taxable, l1, l2, nonstockitem, "
+        "stockinguom, costingmethod, mostrecentcost) VALUES (?, 'BOX 4IN SQUARE', 'ELEC', 0, 0, 0, 0, 0, 'EACH', 1, 1)");
+    sqlite3_stmt* supplier = supplierFile.prepare(
+        "INSERT INTO icsuppitms (itemcode, supplier, suppliersitemcode, preferred, mostrecentprice) VALUES (?, ?, ?, 0, 1)");
+    for (long long maker = 0; maker < makers; ++maker) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%06lld", maker);
+        bindText(vendor, 1, vendorOf(maker));
+        bindText(vendor, 2, "MFR" + std::to_string(maker));
+        bindText(vendor, 3, code);
+        Connection::run(vendor);
+    }
+    for (long long n = 0; n < items; ++n) {
+        const long long i = bench::scattered(n, items);
+        const std::string upc = upcOf(i, makers), itemcode = itemOf(i), catalog = "CAT-" + std::to_string(i);
+        bindText(selection, 1, upc);
+        bindText(selection, 2, "MFR" + std::to_string(i % makers));
+        bindText(selection, 3, catalog);
+        for (int p = 0; p < 4; ++p)
+            sqlite3_bind_double(selection, 4 + p, 10.0 + static_cast<double>(i % 1000) / 8 - p);
+        Connection::run(selection);
+        bindText(link, 1, upc);
+        bindText(link, 2, itemcode);
+        bindText(link, 3, catalog);
+        Connection::run(link);
+        bindText(item, 1, itemcode);
+        Connection::run(item);
+        for (const std::string& who : {vendorOf(i % makers), std::string("OTHER")}) {
+            bindText(supplier, 1, itemcode);
+            bindText(supplier, 2, who);
+            bindText(supplier, 3, catalog);
+            Connection::run(supplier);
+        }
+    }
+    for (Connection* c : {&store, &itemFile, &supplierFile})
+        c->exec("COMMIT");
+}
+
+void copyCompany(const fs::path& from, const fs::path& to)
+{
+    std::error_code ignored;
+    fs::remove_all(to, ignored);
+    fs::copy(from, to, fs::copy_options::recursive);
+}
+
+// The log's lines, written as they come and flushed at every commit, as a journal is.
+class LineFile final : public pricepush::ChangeLog {
+public:
+    explicit LineFile(const fs::path& path) : file_(std::fopen(path.string().c_str(), "wb"))
+    {
+        if (!file_)
+            fail("cannot write " + path.string());
+    }
+    ~LineFile() override { std::fclose(file_); }
+    void AddLogfile(const std::string& line) override
+    {
+        std::fwrite(line.data(), 1, line.size(), file_);
+        std::fputs("\r\n", file_);
+        ++lines;
+    }
+    void prepareCommit() override { std::fflush(file_); }
+    void committed() override { commits.push_back(rows); }
+    void rolledBack() override {}
+    long long lines = 0;
+    long long rows = 0;                // catalog rows visited so far
+    std::vector<long long> commits;    // the rows visited at each commit
+
+private:
+    std::FILE* file_;
+};
+
+// ---------------------------------------------------------------- the two sides
+
+const std::string kDate = "03/05/2004";
+
+// The layer commits after half a second of work; the rows it had visited at each commit are
+// handed back, so the raw side commits at the same points and both work in the same transactions.
+long long layerRun(const fs::path& folder, std::vector<long long>& commits, bool updateMode)
+{
+    db::MemoryAliasStore aliases;
+    const std::string location = folder.string() + data::test::separator();
+    data::TDMKATLEX& dm = data::CreateDMKATLEX(
+        {location, location + "System", &aliases, [](std::string_view, std::string_view) {}});
+    LineFile lines(folder / "layer.log");
+    pricepush::PushEnvironment environment;
+    environment.today = [] { return Date{2004, 3, 5}; };
+    environment.currency = &currency;
+    environment.log = [&]() -> pricepush::ChangeLog& { return lines; };
+    environment.existingLog = [&]() -> pricepush::ChangeLog* { return &lines; };
+    environment.step = [&] { ++lines.rows; };
+    if (const char* ms = std::getenv("PUSH_BATCH_MS"))
+        environment.batchLength = std::chrono::milliseconds(std::atoi(ms));
+    environment.systemFolder = (folder / "System").string();
+    pricepush::PricePush push(dm, environment);
+    push.UpdateMode = updateMode;
+    push.choices = {1, 0, 3, "Update Most Recent Cost"};
+    push.openDatasets();
+    struct Quiet final : Messages {
+        void note(const std::string&) override {}
+        void error(const std::string& text) override { fail(text); }
+        bool confirm(const std::string&) override { return false; }
+    } quiet;
+    ScopedMessages scope(quiet);
+    push.GetDataFile();
+    data::FreeDMKATLEX();
+    commits = lines.commits;
+    return push.recordsUpdated() + lines.lines;
+}
+
+// The trade file's working copy as raw code makes it: every line but the first, each ended by CR LF.
+void copyWithoutFirstLine(const fs::path& from, const fs::path& to)
+{
+    std::FILE* in = std::fopen(from.string().c_str(), "rb");
+    std::FILE* out = std::fopen(to.string().c_str(), "wb");
+    if (!in || !out)
+        fail("cannot copy the trade file");
+    char line[512];
+    bool first = true;
+    while (std::fgets(line, sizeof line, in)) {
+        if (!first)
+            std::fputs(line, out);
+        first = false;
+    }
+    std::fclose(in);
+    if (std::fclose(out) != 0)
+        fail("cannot write the working copy");
+}
+
+double hundredths(const char* line, int column)
+{
+    char digits[8] = {};
+    std::memcpy(digits, line + column - 1, 6);
+    return std::strtod(digits, nullptr) / 100;
+}
+
+long long rawRun(const fs::path& folder, const std::vector<long long>& commits, bool updateMode)
+{
+    Connection store(folder / "PVData" / "TRData" / "trdata.sqlite");
+    Connection itemFile(folder / "RODEData" / "itmmastr.sqlite");
+    Connection supplierFile(folder / "RODEData" / "icsuppitms.sqlite");
+    LineFile lines(folder / "raw.log");
+    Connection* files[] = {&store, &itemFile, &supplierFile};
+
+    // The catalog rows a page at a time, so no statement is open across a commit.
+    sqlite3_stmt* page = store.prepare(
+        "SELECT UPC, CatNum, ListPrice, Col2Price FROM TRImport WHERE UPC > ? ORDER BY UPC LIMIT 1024");
+    struct Row {
+        std::string upc, catalog;
+        double listPrice, col2;
+    };
+    std::vector<Row> rows;
+    std::string after;
+    // In update mode the rows come from the working copy, a page of lines at a time, and each first
+    // refreshes its catalog row.
+    std::FILE* copy = nullptr;
+    if (updateMode) {
+        copyWithoutFirstLine(folder / "System" / "TRADE.DAT", folder / "System" / "PDTRADE.DAT");
+        copy = std::fopen((folder / "System" / "PDTRADE.DAT").string().c_str(), "rb");
+    }
+    sqlite3_stmt* catalogRow = store.prepare("SELECT rowid FROM TRImport WHERE UPC = ?");
+    sqlite3_stmt* refresh = store.prepare(
+        "UPDATE TRImport SET ListPrice = ?, Col1Price = ?, Col2Price = ?, Col3Price = ?, Resale = ? WHERE rowid = ?");
+    auto nextLines = [&] {
+        rows.clear();
+        char line[512];
+        while (rows.size() < 1024 && std::fgets(line, sizeof line, copy)) {
+            const std::string upc = std::string(line, 6) + "-" + std::string(line + 6, 5);
+            rows.push_back({upc, std::string(line + 32, 16), hundredths(line, 83), hundredths(line, 99)});
+            bindText(catalogRow, 1, upc);
+            if (sqlite3_step(catalogRow) == SQLITE_ROW) {
+                const sqlite3_int64 rowid = sqlite3_column_int64(catalogRow, 0);
+                sqlite3_reset(catalogRow);
+                int column = 1;
+                for (int at : {83, 91, 99, 107, 115})
+                    sqlite3_bind_double(refresh, column++, hundredths(line, at));
+                sqlite3_bind_int64(refresh, 6, rowid);
+                Connection::run(refresh);
+            } else {
+                sqlite3_reset(catalogRow);
+            }
+        }
+        return !rows.empty();
+    };
+    auto nextPage = [&] {
+        if (updateMode)
+            return nextLines();
+        rows.clear();
+        bindText(page, 1, after);
+        while (sqlite3_step(page) == SQLITE_ROW)
+            rows.push_back({text(page, 0), text(page, 1), sqlite3_column_double(page, 2), sqlite3_column_double(page, 3)});
+        sqlite3_reset(page);
+        if (!rows.empty())
+            after = rows.back().upc;
+        return !rows.empty();
+    };
+    sqlite3_stmt* link = store.prepare(
+        "SELECT itemcode FROM KATLEX WHERE katlexcode = ? ORDER BY katlexcode, rowid LIMIT 1");
+    sqlite3_stmt* item = itemFile.prepare("SELECT rowid, itemcode FROM itmmastr WHERE itemcode = ?");
+    sqlite3_stmt* cost = itemFile.prepare("UPDATE itmmastr SET mostrecentcost = ?, datestamp = ? WHERE rowid = ?");
+    sqlite3_stmt* maker = store.prepare("SELECT TSvendor FROM traven WHERE altven1 = ? ORDER BY altven1, rowid LIMIT 1");
+    sqlite3_stmt* vendor = store.prepare("SELECT TSvendor FROM traven WHERE TSvendor = ? ORDER BY TSvendor, rowid LIMIT 1");
+    sqlite3_stmt* supplied = supplierFile.prepare(
+        "SELECT rowid, suppliersitemcode FROM icsuppitms WHERE supplier = ? AND itemcode = ? "
+        "ORDER BY supplier, itemcode, rowid LIMIT 1");
+    sqlite3_stmt* price = supplierFile.prepare("UPDATE icsuppitms SET mostrecentprice = ? WHERE rowid = ?");
+    sqlite3_stmt* priceAndCode = supplierFile.prepare(
+        "UPDATE icsuppitms SET mostrecentprice = ?, suppliersitemcode = ? WHERE rowid = ?");
+
+    auto begin = [&] {
+        for (Connection* c : files)
+            c->exec("BEGIN IMMEDIATE");
+    };
+    auto commit = [&] {
+        lines.prepareCommit();
+        for (Connection* c : files)
+            c->exec("COMMIT");
+    };
+    begin();
+    long long counter = 0, visited = 0;
+    auto nextCommit = commits.begin();
+    while (nextPage())
+    for (const Row& row : rows) {
+        const std::string& upc = row.upc;
+        const std::string catalog = row.catalog.substr(0, 15);
+        const double listPrice = row.listPrice, col2 = row.col2;
+        bindText(link, 1, upc);
+        std::string itemcode;
+        if (sqlite3_step(link) == SQLITE_ROW)
+            itemcode = text(link, 0);
+        sqlite3_reset(link);
+        if (!itemcode.empty()) {
+            bindText(item, 1, itemcode);
+            if (sqlite3_step(item) != SQLITE_ROW)
+                fail("a host item is missing");
+            const sqlite3_int64 itemRow = sqlite3_column_int64(item, 0);
+            sqlite3_reset(item);
+            sqlite3_bind_double(cost, 1, std::round(listPrice * 10000) / 10000);
+            bindText(cost, 2, "2004-03-05");
+            sqlite3_bind_int64(cost, 3, itemRow);
+            Connection::run(cost);
+            lines.AddLogfile(itemcode + "  " + kDate + "  New Price for Update Most Recent Cost " + currency(listPrice));
+
+            bindText(maker, 1, upc.substr(0, 6));
+            std::string tsvendor;
+            if (sqlite3_step(maker) == SQLITE_ROW)
+                tsvendor = text(maker, 0);
+            sqlite3_reset(maker);
+            if (!tsvendor.empty()) {
+                bindText(vendor, 1, tsvendor);
+                sqlite3_step(vendor);
+                sqlite3_reset(vendor);
+                bindText(supplied, 1, tsvendor);
+                bindText(supplied, 2, itemcode);
+                if (sqlite3_step(supplied) != SQLITE_ROW)
+                    fail("a supplier row is missing");
+                const sqlite3_int64 supplierRow = sqlite3_column_int64(supplied, 0);
+                const bool sameCode = text(supplied, 1) == catalog;
+                sqlite3_reset(supplied);
+                const double stored = std::round(col2 * 10000) / 10000;
+                sqlite3_stmt* write = sameCode ? price : priceAndCode;
+                sqlite3_bind_double(write, 1, stored);
+                if (!sameCode)
+                    bindText(write, 2, catalog);
+                sqlite3_bind_int64(write, sameCode ? 2 : 3, supplierRow);
+                Connection::run(write);
+                lines.AddLogfile(itemcode + "  " + kDate + "  New Price " + currency(stored));
+            }
+            ++counter;
+        }
+        ++visited;
+        if (nextCommit != commits.end() && *nextCommit == visited) {
+            ++nextCommit;
+            commit();
+            begin();
+        }
+    }
+    commit();
+    if (copy)
+        std::fclose(copy);
+    return counter + lines.lines;
+}
+
+// The trade file an update issue leaves for the company's catalog rows: a first line of its own, then
+// one line per catalog item in UPC order with new prices.
+void writeTradeFile(const fs::path& folder, long long items, long long makers)
+{
+    fs::create_directories(folder / "System");
+    std::FILE* out = std::fopen((folder / "System" / "TRADE.DAT").string().c_str(), "wb");
+    if (!out)
+        fail("cannot write the trade file");
+    std::fputs("KATLEX UPDATE 26-52\r\n", out);
+    for (long long maker = 0; maker < makers; ++maker)
+        for (long long item = 0; item * makers + maker < items; ++item) {
+            const long long i = item * makers + maker;
+            std::string line(120, ' ');
+            auto put = [&](int column, const std::string& text) { line.replace(static_cast<size_t>(column - 1), text.size(), text); };
+            char field[32];
+            std::snprintf(field, sizeof field, "%06lld%05lld", maker, item);
+            put(1, field);
+            put(33, "CAT-" + std::to_string(i));
+            put(50, "BOX 4I");
+            put(79, "E ");
+            for (int p = 0; p < 5; ++p) {
+                std::snprintf(field, sizeof field, "%06lld", 1000 + (i % 1000) * 3 + p);
+                put(83 + 8 * p, field);
+            }
+            std::fputs(line.c_str(), out);
+            std::fputs("\r\n", out);
+        }
+    if (std::fclose(out) != 0)
+        fail("cannot write the trade file");
+}
+
+// ---------------------------------------------------------------- measuring
+
+struct Timing {
+    double layer = 1e30, raw = 1e30;
+    double updateLayer = 1e30, updateRaw = 1e30;
+    double peak = 0; // MiB, after the layer's runs
+};
+
+// The best of a few rounds, alternating layer and raw, each on a fresh copy of the same company.
+Timing measure(long long items, const fs::path& folder, int rounds)
+{
+    const long long makers = std::max(1LL, items / 2000);
+    const fs::path seed = folder / "seed";
+    layDownCompany(seed, items, makers);
+    writeTradeFile(seed, items, makers);
+    Timing best;
+    for (int round = 0; round < rounds; ++round)
+        for (bool updateMode : {false, true}) {
+            long long rawWork = 0, layerWork = 0;
+            std::vector<long long> commits;
+            copyCompany(seed, folder / "layer");
+            const double layer = secondsOf([&] { layerWork = layerRun(folder / "layer", commits, updateMode); });
+            copyCompany(seed, folder / "raw");
+            const double raw = secondsOf([&] { rawWork = rawRun(folder / "raw", commits, updateMode); });
+            if (rawWork != layerWork || layerWork != 3 * items)
+                fail("the two sides did different work: " + std::to_string(rawWork) + " and " +
+                     std::to_string(layerWork));
+            (updateMode ? best.updateLayer : best.layer) = std::min(updateMode ? best.updateLayer : best.layer, layer);
+            (updateMode ? best.updateRaw : best.raw) = std::min(updateMode ? best.updateRaw : best.raw, raw);
+        }
+    best.peak = peakMiB();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::Options options = bench::parseOptions(argc, argv, "push_bench", 1000000, 2);
+    bench::ScratchFolder scratch("pond-push-bench-");
+    try {
+        Timing half = measure(options.rows / 2, scratch.path() / "half", options.rounds);
+        Timing full = measure(options.rows, scratch.path() / "full", options.rounds);
+        std::fprintf(stderr, "push_bench seconds (layer/raw): normal %lld items %.3f/%.3f, %lld items %.3f/%.3f; "
+                             "update %.3f/%.3f, %.3f/%.3f; peak memory %.0f MiB after %lld items, %.0f MiB after %lld\n",
+                     options.rows / 2, half.layer, half.raw, options.rows, full.layer, full.raw, half.updateLayer,
+                     half.updateRaw, full.updateLayer, full.updateRaw, half.peak, options.rows / 2, full.peak,
+                     options.rows);
+        std::printf("push_normal%s rows=%lld ratio=%.2f\n", options.suffix.c_str(), options.rows, full.layer / full.raw);
+        std::printf("push_normal_growth%s rows=%lld ratio=%.2f\n", options.suffix.c_str(), options.rows,
+                    full.layer / half.layer);
+        std::printf("push_update%s rows=%lld ratio=%.2f\n", options.suffix.c_str(), options.rows,
+                    full.updateLayer / full.updateRaw);
+        std::printf("push_update_growth%s rows=%lld ratio=%.2f\n", options.suffix.c_str(), options.rows,
+                    full.updateLayer / half.updateLayer);
+        std::printf("push_memory%s rows=%lld ratio=%.2f\n", options.suffix.c_str(), options.rows,
+                    full.peak / half.peak);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "push_bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,14 @@
+/* Ids of the Send To PO/IV window's resources and controls. */
+#pragma once
+
+#define IDD_ITEM_IMPORT 700
+#define IDG_ITEM_PRICE 701
+#define IDG_RG_VENDOR 702
+#define IDG_UPDATE_RG 703
+#define IDC_G1 704 /* where the gauge goes */
+#define IDB_BITBTN1 705
+#define IDB_UPDATE 706
+#define IDB_BTNHELP 707
+#define IDR_ITEM_PRICE_FIRST 710 /* radio items follow on */
+#define IDR_RG_VENDOR_FIRST 720
+#define IDR_UPDATE_RG_FIRST 730

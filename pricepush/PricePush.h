@@ -1,0 +1,133 @@
+#pragma once
+// The push of catalog prices into PO/IV, without its window: the rules applied to one catalog price
+// line (find the linked host item, create it when missing, write the chosen cost, write the vendor's
+// most recent price) and the two runs over them, the normal one over the selection table and the
+// update one over the trade file's working copy. Portable, so the benchmarks and the sanitizers
+// reach it; the Send To PO/IV window gives it its choices, its update log and its gauge.
+//
+// Host rows are written in batches, each committed after at most `batchLength` of work, so other
+// workstations wait for the host's tables about that long at most. The update log hears of every
+// commit: a batch's lines are made durable before the batch commits, and a batch whose lines cannot
+// be written is rolled back, so every change that stays has its line.
+#include "data/DataModule.h"
+#include "platform/core/ShortDate.h"
+#include "pricepush/TItmRec.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pond::pricepush {
+
+// The three choices of the window, as the indexes of its radio groups.
+struct PushChoices {
+    int UpdateRG = 0;  // the cost field: 0 none, 1 mostrecentcost, 2 m1, 3 m2, 4 d1, 5 d2
+    int ItemPrice = 0; // the price for the cost: 0 list, 1 to 3 column 1 to 3
+    int RGVendor = 0;  // the price for the vendor: 0 none, 1 list, 2 to 4 column 1 to 3
+    std::string costMethodText; // the text of the chosen UpdateRG item, written into cost lines
+};
+
+// Where a run writes its log lines, and hears of its commits.
+class ChangeLog {
+public:
+    virtual ~ChangeLog() = default;
+    virtual void AddLogfile(const std::string& line) = 0;
+    // Before a batch of host rows commits: makes the batch's lines durable, or raises.
+    virtual void prepareCommit() = 0;
+    virtual void committed() = 0;
+    virtual void rolledBack() = 0;
+};
+
+struct PushEnvironment {
+    std::string systemFolder;                  // where the trade file and its working copy lie
+    std::function<Date()> today;               // the date written into datestamp and the lines
+    std::function<std::string(double)> currency; // an amount as the lines show it
+    char decimalSeparator = '.';               // of the price texts
+    // The update log, created at the first line; `existingLog` answers without creating it.
+    std::function<ChangeLog&()> log;
+    std::function<ChangeLog*()> existingLog;
+    // The gauge: shown with its range, advanced by one per catalog item, hidden at the end.
+    std::function<void(std::int64_t range)> startProgress = [](std::int64_t) {};
+    std::function<void()> step = [] {};
+    std::function<void()> endProgress = [] {};
+    std::chrono::milliseconds batchLength{500};
+};
+
+class PricePush {
+public:
+    PricePush(data::TDMKATLEX& dm, PushEnvironment environment);
+    ~PricePush();
+
+    bool UpdateMode = false;
+    PushChoices choices;
+
+    // Opens the datasets the rules use.
+    void openDatasets();
+    // The run of the current mode; shows the completion note, or the missing-file note in update
+    // mode. Raises the error that ended it; the batches committed before stay.
+    void GetDataFile();
+
+    // The rules, as the run calls them for one price line.
+    bool retrievtitemcode(TItmRec record);
+    void FindACitem(TItmRec record);
+    void UpdateItem(TItmRec record);
+    void UpdateItemcost(TItmRec record, int method, double cost);
+    bool VendorFound(const std::string& manufacturer);
+    void UpdateVendorITem(TItmRec record, int priceIndex);
+
+    // The price line of the selection row TRImport stands on.
+    TItmRec recordOfSelectionRow();
+
+    // What the last run did.
+    std::int64_t recordsUpdated() const { return counter_; }
+    std::int64_t pricesNotConverted() const { return notConverted_; }
+
+private:
+    class Batches;
+    struct Fields;
+    // The fields the rules read and write, looked up once.
+    Fields& fields();
+    // Sets a dataset's order only when it is another one: the name is parsed once per run.
+    void orderBy(db::Table& table, std::string_view fieldNames, std::string& known);
+    void normalRun();
+    void updateRun();
+    void forgetRowsRead() noexcept;
+    void showCompletion();
+    // The price text the index picks (0 list, 1 to 3 columns), as a number in currency units.
+    std::optional<double> chosenPrice(const TItmRec& record, int index) const;
+    std::string today() const;
+    void logLine(const std::string& line);
+
+    data::TDMKATLEX& dm_;
+    PushEnvironment environment_;
+    std::unique_ptr<Fields> fields_;
+    std::string linkOrder_, itemOrder_, makerOrder_, vendorOrder_;
+    std::int64_t counter_ = 0;
+    std::int64_t notConverted_ = 0;
+    bool logFailed_ = false;
+};
+
+// --- the texts of a price line
+
+// "E" each, "C" hundred, "M" thousand, exactly; anything else no unit.
+std::string hostUnit(std::string_view catalogUnit);
+// A float as the general number format writes it: up to 15 significant digits, the separator given.
+std::string generalNumber(double value, char decimalSeparator);
+// The number a price text holds, blanks around it allowed; nothing when it holds none.
+std::optional<double> priceValue(std::string_view text, char decimalSeparator);
+// The first six characters of a catalog code, and the five from the eighth on.
+std::string getVenitemcode(std::string_view upc);
+std::string getitemcode(std::string_view upc);
+
+// The first row in `table`'s current order whose `fieldName` equals `value` without regard to case,
+// as Table::locate finds it; `fieldName` must be the order's first segment, or its second when the
+// table follows a master. A value of plain ASCII is found by a few seeks along the index instead of
+// a scan: its case variants are tried in the index's order.
+bool locateIgnoringCase(db::Table& table, std::string_view fieldName, const std::string& value);
+bool locateIgnoringCase(db::Table& table, db::Field& field, const std::string& value);
+
+} // namespace pond::pricepush

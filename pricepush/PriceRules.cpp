@@ -1,0 +1,267 @@
+// The rules for one catalog price line: the item link, the host item, its cost, the vendor's price.
+#include "pricepush/PricePush.h"
+
+#include "data/Supplier.h"
+#include "platform/core/Errors.h"
+
+#include <vector>
+
+namespace pond::pricepush {
+
+namespace {
+
+const std::string& priceText(const TItmRec& record, int column)
+{
+    switch (column) {
+    case 1: return record.Col_1_Price;
+    case 2: return record.Col_2_Price;
+    case 3: return record.Col_3_Price;
+    default: return record.LPrice;
+    }
+}
+
+const char* costField(int method)
+{
+    switch (method) {
+    case 1: return "mostrecentcost";
+    case 2: return "m1";
+    case 3: return "m2";
+    case 4: return "d1";
+    case 5: return "d2";
+    }
+    throw Error("Unknown cost update method " + std::to_string(method));
+}
+
+bool blank(const std::string& text) { return data::trimmed(text).empty(); }
+
+} // namespace
+
+struct PricePush::Fields {
+    explicit Fields(data::TDMKATLEX& dm)
+    {
+        for (auto* table : {&dm.TRImport, &dm.katlex, &dm.updateitems, &dm.katlexvendors, &dm.katlexvendorslu,
+                            &dm.supplieritems, &dm.icclass})
+            if (!*table)
+                throw Error("The add-on's data files are not open");
+        db::Table& row = *dm.TRImport;
+        selection = {&row.field("UPC"), &row.field("ComCode"), &row.field("ChangeSymbo"), &row.field("Vendor"),
+                     &row.field("CatNum"), &row.field("Desc"), &row.field("Qty2"), &row.field("Qty3"),
+                     &row.field("UOM"), &row.field("PicRef")};
+        prices = {&row.field("ListPrice"), &row.field("Col1Price"), &row.field("Col2Price"), &row.field("Col3Price")};
+        linkCode = &dm.katlex->field("katlexcode");
+        linkItem = &dm.katlex->field("itemcode");
+        db::Table& items = *dm.updateitems;
+        itemcode = &items.field("itemcode");
+        for (const char* name : {"mostrecentcost", "m1", "m2", "d1", "d2"})
+            costs.push_back(&items.field(name));
+        datestamp = &items.field("datestamp");
+        maker = &dm.katlexvendors->field("altven1");
+        makerVendor = &dm.katlexvendors->field("TSvendor");
+        vendor = &dm.katlexvendorslu->field("TSvendor");
+        db::Table& supplied = *dm.supplieritems;
+        supplierItem = &supplied.field("itemcode");
+        supplier = &supplied.field("supplier");
+        suppliersitemcode = &supplied.field("suppliersitemcode");
+        mostrecentprice = &supplied.field("mostrecentprice");
+        itemClass = &dm.icclass->field("class");
+    }
+    std::vector<db::Field*> selection, prices, costs;
+    db::Field *linkCode, *linkItem, *itemcode, *datestamp, *maker, *makerVendor, *vendor, *supplierItem, *supplier,
+        *suppliersitemcode, *mostrecentprice, *itemClass;
+};
+
+PricePush::PricePush(data::TDMKATLEX& dm, PushEnvironment environment) : dm_(dm), environment_(std::move(environment))
+{
+}
+
+PricePush::~PricePush() = default;
+
+PricePush::Fields& PricePush::fields()
+{
+    if (!fields_)
+        fields_ = std::make_unique<Fields>(dm_);
+    return *fields_;
+}
+
+void PricePush::orderBy(db::Table& table, std::string_view fieldNames, std::string& known)
+{
+    if (known.empty() || table.indexName() != known) {
+        table.setIndexFieldNames(fieldNames);
+        known = table.indexName();
+    }
+}
+
+void PricePush::openDatasets()
+{
+    for (auto* table : {&dm_.katlex, &dm_.updateitems, &dm_.katlexvendorslu, &dm_.katlexvendors, &dm_.supplieritems,
+                        &dm_.icclass}) {
+        if (!*table)
+            throw Error("The add-on's data files are not open");
+        (*table)->open();
+    }
+}
+
+std::optional<double> PricePush::chosenPrice(const TItmRec& record, int column) const
+{
+    std::optional<double> price = priceValue(priceText(record, column), environment_.decimalSeparator);
+    if (price && UpdateMode)
+        *price /= 100; // the trade file's prices are in hundredths
+    return price;
+}
+
+std::string PricePush::today() const { return formatDate(environment_.today()); }
+
+void PricePush::logLine(const std::string& line)
+{
+    // A change whose line cannot be written must not stay: the run rolls its batch back.
+    try {
+        environment_.log().AddLogfile(line);
+    } catch (...) {
+        logFailed_ = true;
+        throw;
+    }
+}
+
+TItmRec PricePush::recordOfSelectionRow()
+{
+    const Fields& f = fields();
+    const char separator = environment_.decimalSeparator;
+    auto number = [&](int column) {
+        const db::Field& field = *f.prices[static_cast<size_t>(column)];
+        return field.isNull() ? std::string() : generalNumber(field.asFloat(), separator);
+    };
+    auto text = [&](int column) { return f.selection[static_cast<size_t>(column)]->asString(); };
+    TItmRec record;
+    const std::string upc = text(0);
+    record.Mfr = getVenitemcode(upc);
+    record.Itm = getitemcode(upc);
+    record.ComCode = text(1);
+    record.Change = text(2);
+    record.Vendor = text(3);
+    record.Catalog = text(4);
+    record.Desc = text(5);
+    record.Q1 = text(6);
+    record.Q2 = text(7);
+    record.Uom = text(8);
+    record.LPrice = number(0);
+    record.Col_1_Price = number(1);
+    record.Col_2_Price = number(2);
+    record.Col_3_Price = number(3);
+    record.PicRef = text(9);
+    return record;
+}
+
+bool PricePush::retrievtitemcode(TItmRec record)
+{
+    db::Table& links = *dm_.katlex;
+    links.open();
+    orderBy(links, "katlexcode", linkOrder_);
+    if (!locateIgnoringCase(links, *fields().linkCode, record.Mfr + "-" + record.Itm))
+        return false;
+    // A code of blanks links to nothing, as an empty one does.
+    return !blank(fields().linkItem->asString());
+}
+
+void PricePush::FindACitem(TItmRec record)
+{
+    db::Table& items = *dm_.updateitems;
+    const Fields& f = fields();
+    const std::string itemcode = f.linkItem->asString();
+    orderBy(items, "itemcode", itemOrder_);
+    items.setKey();
+    f.itemcode->setString(itemcode);
+    if (items.gotoKey())
+        return;
+
+    items.append();
+    f.itemcode->setString(itemcode);
+    items.field("itemdescription").setString(record.Desc);
+    items.field("class").setString(f.itemClass->asString());
+    items.field("costingmethod").setInteger(1);
+    // A unit read from a fixed-width column carries the column's padding.
+    items.field("defaultpouom").setString(hostUnit(UpdateMode ? data::trimmed(record.Uom) : record.Uom));
+    items.field("stockinguom").setString("EACH");
+    items.post();
+    logLine(f.itemcode->asString() + "  " + today() + "  New Price " +
+            environment_.currency(chosenPrice(record, choices.ItemPrice).value_or(0)));
+}
+
+void PricePush::UpdateItem(TItmRec record)
+{
+    if (choices.UpdateRG > 0) {
+        // A price that is no number leaves the cost as it was: it must never wipe the host's cost.
+        if (std::optional<double> cost = chosenPrice(record, choices.ItemPrice))
+            UpdateItemcost(record, choices.UpdateRG, *cost);
+        else
+            ++notConverted_;
+    }
+    if (choices.RGVendor > 0)
+        UpdateVendorITem(record, choices.RGVendor);
+}
+
+void PricePush::UpdateItemcost(TItmRec record, int method, double cost)
+{
+    db::Table& items = *dm_.updateitems;
+    const Fields& f = fields();
+    costField(method); // refuses a method there is no field for
+    items.edit();
+    f.costs[static_cast<size_t>(method - 1)]->setFloat(cost);
+    f.datestamp->setDate(environment_.today());
+    items.post();
+    logLine(f.itemcode->asString() + "  " + today() + "  New Price for " + choices.costMethodText + " " +
+            environment_.currency(cost));
+}
+
+bool PricePush::VendorFound(const std::string& manufacturer)
+{
+    db::Table& vendors = *dm_.katlexvendors;
+    orderBy(vendors, "altven1", makerOrder_);
+    vendors.setKey();
+    fields().maker->setString(manufacturer);
+    return vendors.gotoKey() && !blank(fields().makerVendor->asString());
+}
+
+void PricePush::UpdateVendorITem(TItmRec record, int priceIndex)
+{
+    if (!VendorFound(record.Mfr))
+        return;
+    const Fields& f = fields();
+    db::Table& vendor = *dm_.katlexvendorslu;
+    orderBy(vendor, "TSvendor", vendorOrder_);
+    const std::string code = f.makerVendor->asString();
+    // The supplier items follow the vendor; a look-up of the vendor they already show is not needed.
+    if (vendor.state() != db::TableState::Browse || vendor.isEmpty() || f.vendor->asString() != code) {
+        vendor.setKey();
+        f.vendor->setString(code);
+        // Without its row the supplier items would still show another vendor's rows.
+        if (!vendor.gotoKey())
+            return;
+    }
+
+    db::Table& supplied = *dm_.supplieritems;
+    const std::string itemcode = f.itemcode->asString();
+    const std::optional<double> price = chosenPrice(record, priceIndex - 1);
+    if (!price)
+        ++notConverted_;
+    db::Field& recent = *f.mostrecentprice;
+    if (locateIgnoringCase(supplied, *f.supplierItem, itemcode)) {
+        supplied.edit();
+        if (price)
+            recent.setFloat(*price);
+        if (f.suppliersitemcode->asString() != record.Catalog)
+            f.suppliersitemcode->setString(record.Catalog);
+        supplied.post();
+        logLine(itemcode + "  " + today() + "  New Price " + environment_.currency(recent.asFloat()));
+    } else {
+        supplied.append();
+        f.supplierItem->setString(itemcode);
+        f.suppliersitemcode->setString(record.Catalog);
+        if (price)
+            recent.setFloat(*price);
+        supplied.post();
+        logLine(f.supplier->asString() + "    " + itemcode + "  New Vendor Price " +
+                environment_.currency(recent.asFloat()));
+    }
+}
+
+} // namespace pond::pricepush

@@ -1,0 +1,241 @@
+// The two runs of the push and the batches their writes are committed in.
+#include "pricepush/PricePush.h"
+
+#include "platform/core/Errors.h"
+#include "platform/core/Messages.h"
+#include "pricepush/TradeFile.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace pond::pricepush {
+
+// The host's tables and the private store are each written in one transaction per batch. A batch
+// commits once it is `batchLength` old: the update log makes its lines durable first, and a batch
+// whose lines cannot be made durable is rolled back, so what stays after a failure or a kill is
+// exactly what the log says.
+class PricePush::Batches {
+public:
+    Batches(PricePush& push) : push_(push), length_(push.environment_.batchLength) { begin(); }
+    ~Batches() { rollback(); }
+    Batches(const Batches&) = delete;
+    Batches& operator=(const Batches&) = delete;
+
+    void tick()
+    {
+        if (Clock::now() - started_ >= length_) {
+            commit();
+            begin();
+        }
+    }
+
+    void commit()
+    {
+        ChangeLog* log = push_.environment_.existingLog();
+        if (log) {
+            try {
+                log->prepareCommit();
+            } catch (...) {
+                push_.logFailed_ = true;
+                throw;
+            }
+        }
+        try {
+            host_->finish();
+            store_->finish();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        host_.reset();
+        store_.reset();
+        if (log)
+            log->committed();
+    }
+
+    void rollback() noexcept
+    {
+        bool any = host_ || store_;
+        if (host_)
+            host_->rollback();
+        if (store_)
+            store_->rollback();
+        host_.reset();
+        store_.reset();
+        if (!any)
+            return;
+        push_.forgetRowsRead();
+        if (ChangeLog* log = push_.environment_.existingLog()) {
+            try {
+                log->rolledBack();
+            } catch (...) {
+                // the batch is undone whatever the log makes of it
+            }
+        }
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void begin()
+    {
+        host_.emplace(push_.dm_.PTSDATA);
+        store_.emplace(push_.dm_.ptrdata);
+        started_ = Clock::now();
+    }
+
+    PricePush& push_;
+    std::chrono::milliseconds length_;
+    std::optional<db::LongRun> host_, store_;
+    Clock::time_point started_;
+};
+
+void PricePush::forgetRowsRead() noexcept
+{
+    // Rows read inside a batch that was rolled back may show changes that are gone.
+    for (auto* table : {&dm_.updateitems, &dm_.supplieritems, &dm_.katlexvendorslu, &dm_.TRImport}) {
+        try {
+            if (*table && (*table)->active()) {
+                (*table)->cancel();
+                (*table)->refresh();
+            }
+        } catch (...) {
+        }
+    }
+}
+
+namespace {
+
+// The gauge goes back to 0 and hides at the end of a run, also one an error ends.
+struct ProgressEnd {
+    PushEnvironment& environment;
+    bool done = false;
+    void now()
+    {
+        if (!done)
+            environment.endProgress();
+        done = true;
+    }
+    ~ProgressEnd()
+    {
+        try {
+            now();
+        } catch (...) {
+        }
+    }
+};
+
+} // namespace
+
+void PricePush::GetDataFile()
+{
+    counter_ = 0;
+    notConverted_ = 0;
+    logFailed_ = false;
+    if (UpdateMode)
+        updateRun();
+    else
+        normalRun();
+}
+
+// Commits the last batch after the loop, or, when an error ended the loop, keeps the rows posted
+// before it (unless it was the log that failed) and lets the error go on.
+template <class Loop>
+static void inBatches(Loop&& loop, auto& batches, bool& logFailed)
+{
+    try {
+        loop();
+    } catch (...) {
+        if (!logFailed) {
+            try {
+                batches.commit();
+            } catch (...) {
+                // the first error is the one to report
+            }
+        }
+        throw;
+    }
+    batches.commit();
+}
+
+void PricePush::normalRun()
+{
+    dm_.supplieritems->open();
+    dm_.updateitems->open();
+    db::Table& selection = *dm_.TRImport;
+    selection.open();
+    environment_.startProgress(selection.recordCount());
+    ProgressEnd progressEnd{environment_};
+    dm_.katlexvendors->setIndexFieldNames("katlexven");
+    {
+        db::ControlsDisabled quiet(*dm_.katlexvendors);
+        Batches batches(*this);
+        inBatches(
+            [&] {
+                for (selection.first(); !selection.eof(); selection.next()) {
+                    environment_.step();
+                    TItmRec record = recordOfSelectionRow();
+                    if (retrievtitemcode(record)) {
+                        FindACitem(record);
+                        UpdateItem(record);
+                        ++counter_;
+                    }
+                    batches.tick();
+                }
+            },
+            batches, logFailed_);
+    }
+    progressEnd.now();
+    showCompletion();
+}
+
+void PricePush::updateRun()
+{
+    dm_.supplieritems->open();
+    dm_.updateitems->open();
+    std::error_code ignored;
+    if (std::filesystem::exists(tradeFilePath(environment_.systemFolder), ignored))
+        ReadTradeDat(environment_.systemFolder);
+    const std::string workingCopy = workingCopyPath(environment_.systemFolder);
+    if (!std::filesystem::exists(workingCopy, ignored)) {
+        messages().note("An Item Update file \"Trade.DAT\" cannot be found");
+        return;
+    }
+    WorkingCopy lines(workingCopy);
+    environment_.startProgress(lines.lineCount());
+    ProgressEnd progressEnd{environment_};
+    dm_.katlexvendors->setIndexFieldNames("katlexven");
+    {
+        db::ControlsDisabled quiet(*dm_.katlexvendors);
+        Batches batches(*this);
+        inBatches(
+            [&] {
+                TItmRec record;
+                while (lines.next(record)) {
+                    environment_.step();
+                    UpdateTRImport(record, *dm_.TRImport, link::decimalNumber(environment_.decimalSeparator));
+                    if (retrievtitemcode(record)) {
+                        // A linked item missing from the item master is created as the normal run does.
+                        FindACitem(record);
+                        UpdateItem(record);
+                        ++counter_;
+                    }
+                    batches.tick();
+                }
+            },
+            batches, logFailed_);
+    }
+    progressEnd.now();
+    showCompletion();
+}
+
+void PricePush::showCompletion()
+{
+    std::string text = "Update Complete. There were " + std::to_string(counter_) + " records updated.";
+    if (notConverted_ > 0)
+        text += "\n" + std::to_string(notConverted_) +
+                (notConverted_ == 1 ? " price was not a number and was left as it was."
+                                    : " prices were not numbers and were left as they were.");
+    messages().note(text);
+}
+
+} // namespace pond::pricepush

@@ -1,0 +1,201 @@
+// The Send To PO/IV window: its controls, the user's saved choices, help, and closing.
+#include "pricepush/Uitemimport.h"
+
+#include "platform/core/Errors.h"
+#include "platform/ui/ErrorHandler.h"
+#include "platform/ui/HelpRouter.h"
+#include "platform/ui/Module.h"
+#include "platform/win/Registry.h"
+#include "pricepush/ItemImportRes.h"
+#include "pricepush/Tlogger.h"
+
+namespace pond::pricepush {
+
+namespace {
+
+const std::vector<std::string> kCostMethods = {"Dont Update Cost",    "Update Most Recent Cost", "Update User Field 3",
+                                               "Update User Field 4", "Update User Field 5",     "Update User Field 6"};
+const std::vector<std::string> kItemPrices = {"Update  Cost with List Price", "Update  Cost with Column 1 Price",
+                                              "Update  Cost with Column 2 Price", "Update  Cost with Column 3 Price"};
+const std::vector<std::string> kVendorPrices = {"Dont Update ", "Update  Cost with List Price",
+                                                "Update  Cost with Column 1 Price", "Update  Cost with Column 2 Price",
+                                                "Update  Cost with Column 3 Price"};
+
+// Help context numbers.
+constexpr int kCostMethodHelp = 10, kItemPriceHelp = 11, kVendorPriceHelp = 12, kUpdateHelp = 9, kWindowHelp = 300;
+
+void setGroupHelp(HWND panel, int groupBoxId, const ui::RadioGroup& group, int context)
+{
+    SetWindowContextHelpId(GetDlgItem(panel, groupBoxId), static_cast<DWORD>(context));
+    for (size_t i = 0; i < group.items().size(); ++i)
+        SetWindowContextHelpId(group.button(static_cast<int>(i)), static_cast<DWORD>(context));
+}
+
+// A stored index is taken only when the group has such an item.
+void restoreChoice(const win::RegistryKey& key, const char* name, ui::RadioGroup& group)
+{
+    std::optional<int> index = key.readInteger(name);
+    if (index && *index >= 0 && *index < static_cast<int>(group.items().size()))
+        group.setItemIndex(*index);
+}
+
+} // namespace
+
+TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context) : context_(std::move(context))
+{
+    createChild(frame, "Send To PO/IV", {565, 370}, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME);
+    // The title bar's help button shows only on a window without minimise and maximise buttons.
+    SetWindowLongA(hwnd(), GWL_EXSTYLE, GetWindowLongA(hwnd(), GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
+    SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    setContextHelpId(kWindowHelp);
+
+    panel_ = CreateDialogParamA(ui::moduleInstance(), MAKEINTRESOURCEA(IDD_ITEM_IMPORT), hwnd(), &panelProc,
+                                reinterpret_cast<LPARAM>(this));
+    if (!panel_)
+        throw Error("Could not create the Send To PO/IV window's controls");
+    ItemPrice.create(panel_, IDG_ITEM_PRICE, IDR_ITEM_PRICE_FIRST, kItemPrices);
+    RGVendor.create(panel_, IDG_RG_VENDOR, IDR_RG_VENDOR_FIRST, kVendorPrices);
+    UpdateRG.create(panel_, IDG_UPDATE_RG, IDR_UPDATE_RG_FIRST, kCostMethods);
+    for (ui::RadioGroup* group : {&UpdateRG, &ItemPrice, &RGVendor})
+        group->setItemIndex(0);
+    setGroupHelp(panel_, IDG_UPDATE_RG, UpdateRG, kCostMethodHelp);
+    setGroupHelp(panel_, IDG_ITEM_PRICE, ItemPrice, kItemPriceHelp);
+    setGroupHelp(panel_, IDG_RG_VENDOR, RGVendor, kVendorPriceHelp);
+
+    RECT gauge;
+    GetWindowRect(GetDlgItem(panel_, IDC_G1), &gauge);
+    MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&gauge), 2);
+    G1.create(panel_, gauge);
+    ShowWindow(G1.hwnd(), SW_HIDE);
+
+    BitBtn1 = ui::Button(GetDlgItem(panel_, IDB_BITBTN1));
+    update = ui::Button(GetDlgItem(panel_, IDB_UPDATE));
+    btnHelp = ui::Button(GetDlgItem(panel_, IDB_BTNHELP));
+    SetWindowContextHelpId(update.hwnd(), kUpdateHelp);
+    SetWindowContextHelpId(btnHelp.hwnd(), kWindowHelp);
+    layOut();
+
+    FormCreate();
+    ui::guarded([this] { FormShow(); });
+    SetFocus(ItemPrice.button(0));
+}
+
+TItemImport::~TItemImport() = default;
+
+void TItemImport::FormCreate()
+{
+    UpdateMode = false;
+    // A journal a killed window left goes into its day's log before this window logs anything.
+    recoverUpdateLogs(context_.systemFolder);
+    if (!data::DMKATLEX)
+        throw Error("The add-on's data files are not open");
+    PricePush(*data::DMKATLEX, {}).openDatasets();
+}
+
+void TItemImport::layOut()
+{
+    RECT area;
+    GetClientRect(hwnd(), &area);
+    MoveWindow(panel_, 0, 0, area.right, area.bottom, TRUE);
+}
+
+void TItemImport::FormShow()
+{
+    win::RegistryKey key = win::RegistryKey::openCurrentUser(kDefaultsKey);
+    if (!key)
+        return;
+    restoreChoice(key, "vendor", RGVendor);
+    restoreChoice(key, "itemprice", ItemPrice);
+    restoreChoice(key, "updaterg", UpdateRG);
+}
+
+void TItemImport::BitBtn1Click()
+{
+    win::RegistryKey key = win::RegistryKey::createCurrentUser(kDefaultsKey);
+    key.writeInteger("vendor", RGVendor.itemIndex());
+    key.writeInteger("itemprice", ItemPrice.itemIndex());
+    key.writeInteger("updaterg", UpdateRG.itemIndex());
+    close();
+}
+
+void TItemImport::btnHelpClick() { ui::helpRouter().showContext(kWindowHelp); }
+
+void TItemImport::close() { PostMessageA(hwnd(), WM_CLOSE, 0, 0); }
+
+void TItemImport::FormClose()
+{
+    // Writes the day's log; a log that cannot be written troubles nobody here.
+    try {
+        loggerView_.reset();
+        logger.reset();
+    } catch (...) {
+    }
+    if (context_.savePlacement)
+        ui::guarded([this] { context_.savePlacement(hwnd()); });
+}
+
+bool TItemImport::onCommand(int id)
+{
+    switch (id) {
+    case IDB_BITBTN1: BitBtn1Click(); return true;
+    case IDB_UPDATE: updateClick(); return true;
+    case IDB_BTNHELP: btnHelpClick(); return true;
+    }
+    return false;
+}
+
+INT_PTR CALLBACK TItemImport::panelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(panel, DWLP_USER, lParam);
+        return FALSE;
+    }
+    auto* self = reinterpret_cast<TItemImport*>(GetWindowLongPtrA(panel, DWLP_USER));
+    if (!self)
+        return FALSE;
+    INT_PTR result = FALSE;
+    ui::guarded([&] {
+        switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == 0)
+                result = self->onCommand(LOWORD(wParam));
+            break;
+        case WM_HELP:
+            ui::helpRouter().onHelp(*reinterpret_cast<HELPINFO*>(lParam));
+            result = TRUE;
+            break;
+        }
+    });
+    return result;
+}
+
+LRESULT TItemImport::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SIZE:
+        if (panel_)
+            layOut();
+        break;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CONTEXTHELP)
+            ui::helpRouter().enterHelpMode();
+        break;
+    case WM_CLOSE:
+        if (!closing_) {
+            closing_ = true;
+            FormClose();
+            SendMessageA(GetParent(hwnd()), WM_MDIDESTROY, reinterpret_cast<WPARAM>(hwnd()), 0);
+        }
+        return 0;
+    }
+    return MdiChild::onMessage(message, wParam, lParam);
+}
+
+TItemImport& openItemImport(ui::MdiFrame& frame, ItemImportContext context)
+{
+    // The window frees itself when it is destroyed; until then the MDI client holds it.
+    auto window = std::make_unique<TItemImport>(frame, std::move(context));
+    return *window.release();
+}
+
+} // namespace pond::pricepush

@@ -1,0 +1,75 @@
+#pragma once
+// TItemImport: the Send To PO/IV window. It pushes catalog prices into the host's item master and
+// supplier items by the three choices the user makes in it, over the selection table (normal mode)
+// or over the trade file an update issue left (update mode), and logs every change. The window is
+// split by concern: its controls and saved choices here and in Uitemimport.cpp, its runs in
+// ItemImportRun.cpp, the rules themselves in PricePush.h.
+#include "platform/ui/Controls.h"
+#include "platform/ui/Mdi.h"
+#include "pricepush/PricePush.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace pond::pricepush {
+
+class Tlogger;
+
+// What the opener knows that the window needs.
+struct ItemImportContext {
+    std::string systemFolder; // the system's folder: the trade file and the "logs" folder lie in it
+    std::string userId;       // the host user, named in the log
+    std::string companyName;  // the company, named in the log
+    std::function<void(HWND)> savePlacement; // the window's placement, stored when it closes
+};
+
+class TItemImport : public ui::MdiChild {
+public:
+    TItemImport(ui::MdiFrame& frame, ItemImportContext context);
+    ~TItemImport() override;
+
+    bool UpdateMode = false;
+
+    ui::RadioGroup UpdateRG, ItemPrice, RGVendor;
+    ui::ProgressGauge G1;
+    ui::Button BitBtn1, update, btnHelp;
+
+    // Handlers.
+    void FormShow();      // the saved choices, when there are any
+    void updateClick();   // "&Update": the datasets refreshed, then the run
+    void GetDataFile();   // the run of the current mode
+    void BitBtn1Click();  // "&Finish": the choices saved, the window closed
+    void btnHelpClick();
+    void FormClose();     // the log written, the placement saved; the window then goes
+
+    // Closes the window as its close box does: the choices are not saved.
+    void close();
+
+    HWND panel() const { return panel_; }
+
+protected:
+    LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    static INT_PTR CALLBACK panelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
+    void FormCreate();
+    void layOut();
+    bool onCommand(int id);
+    PushEnvironment environment();
+    ChangeLog& log();
+
+    ItemImportContext context_;
+    HWND panel_ = nullptr;
+    std::unique_ptr<Tlogger> logger;
+    std::unique_ptr<ChangeLog> loggerView_;
+    bool closing_ = false;
+};
+
+// Opens Send To PO/IV as an MDI child of `frame`; the window frees itself when it closes.
+TItemImport& openItemImport(ui::MdiFrame& frame, ItemImportContext context);
+
+// Where the window keeps the user's choices, under HKEY_CURRENT_USER.
+inline constexpr const char* kDefaultsKey = "\\SOFTWARE\\Norvane\\Katlex\\defaults";
+
+} // namespace pond::pricepush

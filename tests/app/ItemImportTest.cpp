@@ -1,0 +1,302 @@
+// The Send To PO/IV window through its handlers and its keyboard, opened from the main window's menu
+// on a host installation of its own, with message boxes recorded.
+#include "AppFixture.h"
+
+#include "app/UMain.h"
+#include "data/DataModule.h"
+#include "platform/ui/HelpRouter.h"
+#include "platform/ui/Module.h"
+#include "platform/win/Registry.h"
+#include "pricepush/ItemImportRes.h"
+#include "pricepush/Uitemimport.h"
+#include "resources/resource.h"
+
+#include <windows.h>
+
+using namespace pond;
+using namespace pond::test;
+using pricepush::TItemImport;
+
+namespace {
+
+class RecordingViewer final : public ui::HelpViewer {
+public:
+    void showTopic(const std::string&, int context) override { topics.push_back(context); }
+    void showPopup(const std::string&, const std::string&, int context, POINT) override { popups.push_back(context); }
+    std::vector<int> topics, popups;
+};
+
+std::string textOf(HWND window)
+{
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+class ItemImportTest : public AppTest {
+protected:
+    ItemImportTest()
+    {
+        win::RegistryKey::deleteCurrentUserTree(pricepush::kDefaultsKey);
+        win::RegistryKey::deleteCurrentUserTree("Software\\Norvane\\ItemImport");
+        host.layDown();
+        main = std::make_unique<app::TMain1>();
+        main->FormCreate();
+        SetWindowPos(main->hwnd(), nullptr, 0, 0, 1000, 700, SWP_NOZORDER);
+        ShowWindow(main->hwnd(), SW_SHOWNORMAL);
+        ui::helpRouter().setViewer(&viewer);
+        shown.notes.clear(); // the first start's note about the store
+    }
+    ~ItemImportTest() override
+    {
+        ui::helpRouter().setViewer(nullptr);
+        win::RegistryKey::deleteCurrentUserTree(pricepush::kDefaultsKey);
+        win::RegistryKey::deleteCurrentUserTree("Software\\Norvane\\ItemImport");
+    }
+
+    // "Send To &PO/IV" from the menu, as a click on it sends it.
+    TItemImport& open()
+    {
+        SendMessageA(main->hwnd(), WM_COMMAND, IDM_SEND_TO_POIV, 0);
+        std::vector<HWND> children = main->children();
+        if (children.size() != 1)
+            throw Error("Send To PO/IV did not open");
+        return dynamic_cast<TItemImport&>(*ui::Window::fromHandle(children.front()));
+    }
+
+    void closeAll()
+    {
+        for (HWND child : main->children())
+            SendMessageA(child, WM_CLOSE, 0, 0);
+        main->processPendingMessages();
+    }
+
+    std::vector<int> choices(TItemImport& window)
+    {
+        return {window.ItemPrice.itemIndex(), window.RGVendor.itemIndex(), window.UpdateRG.itemIndex()};
+    }
+
+    static void write(db::Table& table, std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        table.open();
+        table.append();
+        for (const auto& [name, text] : values)
+            table.field(name).setString(text);
+        table.post();
+    }
+
+    std::string systemFolder() const { return host.systemDir + "\\Pondrick"; }
+    std::string todaysLog() const
+    {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        return systemFolder() + "\\logs\\TU" + std::to_string(now.wDay) + std::to_string(now.wMonth) +
+               std::to_string(now.wYear) + ".log";
+    }
+
+    RecordingViewer viewer;
+    std::unique_ptr<app::TMain1> main;
+};
+
+TEST_F(ItemImportTest, OpensFromTheMenuWithItsControlsAndTheOneWindowRule)
+{
+    TItemImport& window = open();
+    EXPECT_EQ(textOf(window.hwnd()), "Send To PO/IV");
+    RECT outer;
+    GetWindowRect(window.hwnd(), &outer);
+    EXPECT_EQ(outer.right - outer.left, ui::scaled(565));
+    EXPECT_EQ(outer.bottom - outer.top, ui::scaled(370));
+    // The title bar's help button shows on a window without minimise and maximise buttons.
+    EXPECT_TRUE(GetWindowLongA(window.hwnd(), GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
+    EXPECT_FALSE(GetWindowLongA(window.hwnd(), GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+
+    // Standard controls carrying their captions; each radio button inside its group box.
+    struct Group {
+        int box;
+        const ui::RadioGroup& group;
+        const char* caption;
+        std::vector<std::string> items;
+    };
+    const Group groups[] = {
+        {IDG_UPDATE_RG, window.UpdateRG, "&Item Cost Update Method",
+         {"Dont Update Cost", "Update Most Recent Cost", "Update User Field 3", "Update User Field 4",
+          "Update User Field 5", "Update User Field 6"}},
+        {IDG_ITEM_PRICE, window.ItemPrice, "&KATLEX Price Selection",
+         {"Update  Cost with List Price", "Update  Cost with Column 1 Price", "Update  Cost with Column 2 Price",
+          "Update  Cost with Column 3 Price"}},
+        {IDG_RG_VENDOR, window.RGVendor, "Update &Vendor's Most Recent Price",
+         {"Dont Update ", "Update  Cost with List Price", "Update  Cost with Column 1 Price",
+          "Update  Cost with Column 2 Price", "Update  Cost with Column 3 Price"}},
+    };
+    for (const Group& g : groups) {
+        HWND box = GetDlgItem(window.panel(), g.box);
+        EXPECT_EQ(textOf(box), g.caption);
+        EXPECT_EQ(GetWindowLongA(box, GWL_STYLE) & BS_TYPEMASK, BS_GROUPBOX);
+        RECT inside;
+        GetWindowRect(box, &inside);
+        ASSERT_EQ(g.group.items().size(), g.items.size());
+        for (size_t i = 0; i < g.items.size(); ++i) {
+            HWND radio = g.group.button(static_cast<int>(i));
+            EXPECT_EQ(textOf(radio), g.items[i]);
+            EXPECT_EQ(GetWindowLongA(radio, GWL_STYLE) & BS_TYPEMASK, BS_AUTORADIOBUTTON);
+            RECT r;
+            GetWindowRect(radio, &r);
+            EXPECT_TRUE(r.left > inside.left && r.right < inside.right && r.top > inside.top && r.bottom < inside.bottom)
+                << g.items[i];
+        }
+        EXPECT_EQ(g.group.itemIndex(), 0);
+    }
+    EXPECT_EQ(textOf(window.BitBtn1.hwnd()), "&Finish");
+    EXPECT_EQ(textOf(window.update.hwnd()), "&Update");
+    EXPECT_EQ(textOf(window.btnHelp.hwnd()), "&Help");
+    EXPECT_FALSE(IsWindowVisible(window.G1.hwnd()));
+
+    SendMessageA(main->hwnd(), WM_COMMAND, IDM_SEND_TO_POIV, 0);
+    EXPECT_EQ(shown.errors, std::vector<std::string>{"You must close all other forms first."});
+    EXPECT_EQ(main->childCount(), 1);
+    closeAll();
+    EXPECT_EQ(main->childCount(), 0);
+    open();
+    EXPECT_EQ(main->childCount(), 1);
+}
+
+TEST_F(ItemImportTest, ChoicesLeftWithFinishComeBackAndClosingSavesNone)
+{
+    TItemImport& first = open();
+    first.ItemPrice.setItemIndex(2);
+    first.RGVendor.setItemIndex(4);
+    first.UpdateRG.setItemIndex(5);
+    SendMessageA(first.hwnd(), WM_CLOSE, 0, 0);
+    main->processPendingMessages();
+    EXPECT_FALSE(win::RegistryKey::openCurrentUser(pricepush::kDefaultsKey)) << "closing created the key";
+    // Closing stored the placement all the same.
+    EXPECT_EQ(win::RegistryKey::openCurrentUser("Software\\Norvane\\ItemImport").readString("Initmax").value_or(""), "0");
+
+    TItemImport& second = open();
+    EXPECT_EQ(choices(second), (std::vector<int>{0, 0, 0}));
+    second.ItemPrice.setItemIndex(1);
+    second.RGVendor.setItemIndex(3);
+    second.UpdateRG.setItemIndex(2);
+    second.BitBtn1.click();
+    main->processPendingMessages();
+    EXPECT_EQ(main->childCount(), 0);
+    win::RegistryKey key = win::RegistryKey::openCurrentUser(pricepush::kDefaultsKey);
+    EXPECT_EQ(key.readInteger("vendor"), 3);
+    EXPECT_EQ(key.readInteger("itemprice"), 1);
+    EXPECT_EQ(key.readInteger("updaterg"), 2);
+
+    TItemImport& third = open();
+    EXPECT_EQ(choices(third), (std::vector<int>{1, 3, 2}));
+    closeAll();
+
+    // A stored index the group has no item for is not taken.
+    key.writeInteger("vendor", 9);
+    key.writeInteger("updaterg", -1);
+    EXPECT_EQ(choices(open()), (std::vector<int>{1, 0, 0}));
+    EXPECT_TRUE(shown.errors.empty());
+}
+
+TEST_F(ItemImportTest, UpdateCountsTheLinkedItemsAndWritesTheirPrices)
+{
+    data::TDMKATLEX& dm = *data::DMKATLEX;
+    write(*dm.TRImport, {{"UPC", "111111-00001"}, {"ListPrice", "4.5"}});
+    write(*dm.TRImport, {{"UPC", "111111-00002"}, {"ListPrice", "5"}});
+    write(*dm.TRImport, {{"UPC", "111111-00003"}, {"ListPrice", "6"}});
+    data::addok = true;
+    write(*dm.katlex, {{"katlexcode", "111111-00002"}});
+    write(*dm.katlex, {{"katlexcode", "111111-00003"}, {"itemcode", "PUSH-3"}});
+    data::addok = false;
+
+    TItemImport& window = open();
+    window.UpdateRG.setItemIndex(1);
+    window.update.click();
+    EXPECT_EQ(shown.notes, std::vector<std::string>{"Update Complete. There were 1 records updated."});
+    EXPECT_TRUE(shown.errors.empty());
+    EXPECT_FALSE(IsWindowVisible(window.G1.hwnd()));
+    EXPECT_EQ(window.G1.position(), 0);
+    dm.updateitems->setKey();
+    dm.updateitems->field("itemcode").setString("PUSH-3");
+    ASSERT_TRUE(dm.updateitems->gotoKey());
+    EXPECT_EQ(dm.updateitems->field("mostrecentcost").asString(), "6");
+    EXPECT_EQ(dm.updateitems->field("stockinguom").asString(), "EACH");
+
+    // Closing the window writes its block into the day's log.
+    closeAll();
+    const std::string log = readTextFile(todaysLog());
+    EXPECT_NE(log.find("By User - MARIA\r\n \r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("PUSH-3  "), std::string::npos) << log;
+    EXPECT_NE(log.find("  New Price for Update Most Recent Cost "), std::string::npos) << log;
+}
+
+TEST_F(ItemImportTest, InUpdateModeAWorkingCopyLeftByAnEarlierRunIsPushedAgain)
+{
+    data::TDMKATLEX& dm = *data::DMKATLEX;
+    data::addok = true;
+    write(*dm.katlex, {{"katlexcode", "111111-00001"}, {"itemcode", "TRADE-1"}});
+    data::addok = false;
+    tools::createFolders(systemFolder());
+    std::string line(120, ' ');
+    line.replace(0, 11, "11111100001");
+    line.replace(82, 6, "001234");
+    tools::writeTextFile(systemFolder() + "\\PDTRADE.DAT", line + "\r\n");
+
+    TItemImport& window = open();
+    window.UpdateMode = true;
+    window.UpdateRG.setItemIndex(1);
+    window.update.click();
+    EXPECT_EQ(shown.notes, std::vector<std::string>{"Update Complete. There were 1 records updated."});
+    dm.updateitems->setKey();
+    dm.updateitems->field("itemcode").setString("TRADE-1");
+    ASSERT_TRUE(dm.updateitems->gotoKey());
+    EXPECT_EQ(dm.updateitems->field("mostrecentcost").asString(), "12.34");
+
+    DeleteFileA((systemFolder() + "\\PDTRADE.DAT").c_str());
+    shown.notes.clear();
+    window.update.click();
+    EXPECT_EQ(shown.notes, std::vector<std::string>{"An Item Update file \"Trade.DAT\" cannot be found"});
+}
+
+TEST_F(ItemImportTest, KeyboardAndHelpReachEveryControl)
+{
+    TItemImport& window = open();
+    auto press = [&](UINT message, WPARAM key, LPARAM flags = 0) {
+        PostMessageA(GetFocus(), message, key, flags);
+        main->processPendingMessages();
+    };
+    // Tab walks the groups, standing on the chosen item of each, then the three buttons, and comes
+    // round again; the arrow keys choose within a group.
+    window.RGVendor.setItemIndex(2);
+    std::vector<HWND> expected{window.ItemPrice.button(0), window.RGVendor.button(2), window.UpdateRG.button(0),
+                               window.BitBtn1.hwnd(), window.update.hwnd(), window.btnHelp.hwnd(),
+                               window.ItemPrice.button(0)};
+    SetFocus(expected.front());
+    std::vector<HWND> reached{GetFocus()};
+    for (size_t i = 1; i < expected.size(); ++i) {
+        press(WM_KEYDOWN, VK_TAB);
+        reached.push_back(GetFocus());
+    }
+    EXPECT_EQ(reached, expected);
+    press(WM_KEYDOWN, VK_DOWN);
+    EXPECT_EQ(GetFocus(), window.ItemPrice.button(1));
+    EXPECT_EQ(window.ItemPrice.itemIndex(), 1);
+    window.ItemPrice.setItemIndex(0);
+    window.RGVendor.setItemIndex(0);
+
+    // A mnemonic presses its button: Alt+H shows the window's help topic, Alt+U runs the push.
+    press(WM_SYSCHAR, 'h', 1 << 29);
+    EXPECT_EQ(viewer.topics, std::vector<int>{300});
+    press(WM_SYSCHAR, 'u', 1 << 29);
+    EXPECT_EQ(shown.notes, std::vector<std::string>{"Update Complete. There were 0 records updated."});
+
+    // F1 on a control shows its group's topic.
+    viewer.topics.clear();
+    for (HWND control : {window.UpdateRG.button(3), window.ItemPrice.button(0), window.RGVendor.button(4),
+                         window.update.hwnd()}) {
+        SetFocus(control);
+        HELPINFO info{sizeof info, HELPINFO_WINDOW, 0, control, 0, {}};
+        SendMessageA(window.panel(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    }
+    EXPECT_EQ(viewer.topics, (std::vector<int>{10, 11, 12, 9}));
+}
+
+} // namespace

@@ -1,0 +1,354 @@
+// The rules and runs of the price push on a company of their own, with the update log recorded.
+#include "PushFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+
+namespace pond::pricepush::test {
+namespace {
+
+const std::string kNone = "Update Complete. There were 0 records updated.";
+const std::string kOne = "Update Complete. There were 1 records updated.";
+
+TEST_F(PushTest, CountsTheCatalogItemsLinkedToAHostItem)
+{
+    EXPECT_EQ(run(*push(1, 0, 1)), std::vector<std::string>{kNone});
+
+    selection({{"UPC", "111111-00001"}, {"ListPrice", "1"}}); // no link
+    selection({{"UPC", "111111-00002"}, {"ListPrice", "2"}}); // linked to an empty code
+    selection({{"UPC", "111111-00003"}, {"ListPrice", "3"}}); // linked to a code of blanks
+    selection({{"UPC", "111111-00004"}, {"ListPrice", "4"}});
+    link("111111-00002", "");
+    link("111111-00003", "   ");
+    link("111111-00004", "EL-4");
+    item({{"itemcode", "EL-4"}});
+    // Counted whatever the choices: with none, nothing changes and nothing is logged.
+    EXPECT_EQ(run(*push(0, 0, 0)), std::vector<std::string>{kOne});
+    EXPECT_EQ(log, nullptr);
+    EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost"}), std::vector<std::string>{"itemcode=EL-4 mostrecentcost="});
+    EXPECT_EQ(run(*push(1, 0, 0)), std::vector<std::string>{kOne});
+    EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost"}), std::vector<std::string>{"itemcode=EL-4 mostrecentcost=4"});
+}
+
+TEST_F(PushTest, WritesTheChosenPricesIntoTheCostAndTheVendorsMostRecentPrice)
+{
+    selection({{"UPC", "111111-00001"}, {"ListPrice", "12.5"}, {"Col1Price", "11"}, {"Col2Price", "10.25"},
+               {"Col3Price", "9"}, {"CatNum", "CAT-1"}});
+    link("111111-00001", "EL-100");
+    item({{"itemcode", "EL-100"}, {"mostrecentcost", "1"}, {"m1", "5"}});
+    vendorLink("111111", "       123");
+    supplierRow({{"itemcode", "EL-100"}, {"supplier", "       123"}, {"suppliersitemcode", "CAT-1"},
+                 {"mostrecentprice", "2"}, {"quoteno", "Q7"}});
+
+    EXPECT_EQ(run(*push(1, 0, 3)), std::vector<std::string>{kOne});
+    EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost", "m1", "datestamp"}),
+              std::vector<std::string>{"itemcode=EL-100 mostrecentcost=12.5 m1=5 datestamp=03/05/2004"});
+    // The row is edited, not added; its supplier's item code already equals the catalog number.
+    EXPECT_EQ(rows("icsuppitms", {"itemcode", "supplier", "suppliersitemcode", "mostrecentprice", "quoteno"}),
+              std::vector<std::string>{
+                  "itemcode=EL-100 supplier=       123 suppliersitemcode=CAT-1 mostrecentprice=10.25 quoteno=Q7"});
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->committedLines, (std::vector<std::string>{
+                                       "EL-100  03/05/2004  New Price for Update Most Recent Cost $12.50",
+                                       "EL-100  03/05/2004  New Price $10.25"}));
+    EXPECT_TRUE(log->pending.empty());
+}
+
+TEST_F(PushTest, EachCostMethodWritesItsOwnField)
+{
+    selection({{"UPC", "111111-00001"}, {"ListPrice", "1.23456"}, {"Col1Price", "2"}, {"Col2Price", "3"},
+               {"Col3Price", "4.00004"}});
+    link("111111-00001", "EL-1");
+    item({{"itemcode", "EL-1"}});
+    const char* const fields[] = {"mostrecentcost", "m1", "m2", "d1", "d2"};
+    struct Case {
+        int method, price;
+        std::string stored; // the decimal rounds to four places, the floats take the value as it is
+    };
+    const Case cases[] = {{1, 0, "1.2346"}, {2, 1, "2"}, {3, 2, "3"}, {4, 3, "4.00004"}, {5, 0, "1.23456"}};
+    for (const Case& c : cases) {
+        run(*push(c.method, c.price, 0));
+        dm->updateitems->refresh();
+        EXPECT_EQ(dm->updateitems->field(fields[c.method - 1]).asString(), c.stored) << fields[c.method - 1];
+    }
+    EXPECT_EQ(log->committedLines.back(), "EL-1  03/05/2004  New Price for Update User Field 6 $1.23");
+}
+
+TEST_F(PushTest, CreatesAMissingItemAndSupplierRowFromALinkInLowerCase)
+{
+    itemClass("BBB");
+    itemClass("AAA");
+    selection({{"UPC", "AB1234-00007"}, {"Desc", "BOX 4IN"}, {"UOM", "C"}, {"ListPrice", "3.5"},
+               {"CatNum", "B-4-1234567890AB"}});
+    link("ab1234-00007", "NEW-1");
+    vendorLink("AB1234", "ABC");
+
+    EXPECT_EQ(run(*push(2, 0, 1)), std::vector<std::string>{kOne});
+    EXPECT_EQ(rows("itmmastr", {"itemcode", "itemdescription", "class", "costingmethod", "defaultpouom", "stockinguom",
+                                "m1", "usestandardcost"}),
+              std::vector<std::string>{"itemcode=NEW-1 itemdescription=BOX 4IN class=AAA costingmethod=1 "
+                                       "defaultpouom=HUNDRED stockinguom=EACH m1=3.5 usestandardcost=False"});
+    // A catalog number longer than the supplier's item code keeps its first 15 characters.
+    EXPECT_EQ(rows("icsuppitms", {"itemcode", "supplier", "suppliersitemcode", "mostrecentprice"}),
+              std::vector<std::string>{"itemcode=NEW-1 supplier=ABC suppliersitemcode=B-4-1234567890A mostrecentprice=3.5"});
+    EXPECT_EQ(log->committedLines, (std::vector<std::string>{"NEW-1  03/05/2004  New Price $3.50",
+                                                             "NEW-1  03/05/2004  New Price for Update User Field 3 $3.50",
+                                                             "ABC    NEW-1  New Vendor Price $3.50"}));
+}
+
+TEST_F(PushTest, APriceThatIsNoNumberLeavesThePriceAsItWas)
+{
+    selection({{"UPC", "111111-00001"}, {"Col1Price", "8"}}); // no list price
+    selection({{"UPC", "111111-00002"}, {"Col1Price", "9"}});
+    link("111111-00001", "OLD-1");
+    link("111111-00002", "NEW-2");
+    item({{"itemcode", "OLD-1"}, {"mostrecentcost", "7"}});
+    vendorLink("111111", "       123");
+    supplierRow({{"itemcode", "OLD-1"}, {"supplier", "       123"}, {"mostrecentprice", "6"}});
+
+    std::vector<std::string> notes = run(*push(1, 0, 1));
+    EXPECT_EQ(notes, std::vector<std::string>{"Update Complete. There were 2 records updated.\n"
+                                              "4 prices were not numbers and were left as they were."});
+    EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost"}),
+              (std::vector<std::string>{"itemcode=NEW-2 mostrecentcost=", "itemcode=OLD-1 mostrecentcost=7"}));
+    EXPECT_EQ(rows("icsuppitms", {"itemcode", "mostrecentprice"}),
+              (std::vector<std::string>{"itemcode=NEW-2 mostrecentprice=", "itemcode=OLD-1 mostrecentprice=6"}));
+    // No cost line; the created item's line and the vendor lines show what is stored, or 0.
+    EXPECT_EQ(log->committedLines, (std::vector<std::string>{"OLD-1  03/05/2004  New Price $6.00",
+                                                             "NEW-2  03/05/2004  New Price $0.00",
+                                                             "       123    NEW-2  New Vendor Price $0.00"}));
+}
+
+TEST_F(PushTest, TradePricesAreInHundredthsOfTheCurrency)
+{
+    link("111111-00001", "EL-1");
+    item({{"itemcode", "EL-1"}, {"mostrecentcost", "5"}});
+    auto rules = push(1, 0, 0, true);
+    struct Case {
+        const char* listPrice;
+        std::string stored;
+    };
+    const Case cases[] = {{"001234", "12.34"}, {"  1250", "12.5"}, {"      ", "12.5"}, {"12 34", "12.5"},
+                          {"000000", "0"}, {"999999", "9999.99"}};
+    for (const Case& c : cases) {
+        TItmRec record;
+        record.Mfr = "111111";
+        record.Itm = "00001";
+        record.LPrice = c.listPrice;
+        ASSERT_TRUE(rules->retrievtitemcode(record));
+        rules->FindACitem(record);
+        rules->UpdateItem(record);
+        EXPECT_EQ(dm->updateitems->field("mostrecentcost").asString(), c.stored) << c.listPrice;
+    }
+}
+
+TEST_F(PushTest, PriceLineTexts)
+{
+    struct Unit {
+        const char* catalog;
+        const char* host;
+    };
+    for (const Unit& u : {Unit{"E", "EACH"}, Unit{"C", "HUNDRED"}, Unit{"M", "THOUSAND"}, Unit{"e", ""}, Unit{"", ""},
+                          Unit{"EA", ""}, Unit{"X", ""}})
+        EXPECT_EQ(hostUnit(u.catalog), u.host) << u.catalog;
+
+    struct Number {
+        double value;
+        char separator;
+        const char* text;
+    };
+    for (const Number& n : {Number{12.5, '.', "12.5"}, Number{12.5, ',', "12,5"}, Number{0, '.', "0"},
+                            Number{1234567.891, '.', "1234567.891"}, Number{0.1, '.', "0.1"},
+                            Number{-3.25, '.', "-3.25"}, Number{0.00001, '.', "1E-5"}, Number{1e15, '.', "1E15"},
+                            Number{123456789012345.0, '.', "123456789012345"}})
+        EXPECT_EQ(generalNumber(n.value, n.separator), n.text) << n.text;
+    // What the general format writes reads back as the same price.
+    for (double value : {12.5, 0.1, 1234567.891, 0.00001})
+        EXPECT_EQ(priceValue(generalNumber(value, ','), ','), value);
+
+    EXPECT_EQ(getVenitemcode("123456-78901"), "123456");
+    EXPECT_EQ(getitemcode("123456-78901"), "78901");
+    EXPECT_EQ(getitemcode("12345"), "");
+}
+
+// The seek by case variants must find the very row Table::locate finds, or none when it finds none.
+TEST_F(PushTest, CaseFreeLookUpFindsWhatLocateFinds)
+{
+    std::mt19937 random(20040305);
+    const std::string alphabet = "aAbB1-z";
+    auto code = [&] {
+        std::string text(1 + random() % 4, ' ');
+        for (char& c : text)
+            c = alphabet[random() % alphabet.size()];
+        return text;
+    };
+    data::addok = true;
+    for (int i = 0; i < 300; ++i) {
+        dm->katlex->open();
+        dm->katlex->append();
+        dm->katlex->field("katlexcode").setString(code());
+        dm->katlex->field("altcode1").setString(std::to_string(i));
+        dm->katlex->post();
+    }
+    data::addok = false;
+    std::set<std::string> supplied; // the host's key: one row per item code and supplier
+    for (int i = 0; i < 300; ++i) {
+        const std::string itemcode = code(), supplier = i % 2 ? "       123" : "ABC";
+        if (supplied.insert(itemcode + "/" + supplier).second)
+            supplierRow({{"itemcode", itemcode}, {"supplier", supplier}, {"quoteno", std::to_string(i)}});
+    }
+    vendorLink("111111", "ABC");
+
+    dm->katlex->setIndexFieldNames("katlexcode");
+    dm->katlexvendorslu->open();
+    dm->katlexvendorslu->first();
+    db::Table& suppliers = *dm->supplieritems;
+    suppliers.open();
+    struct Where {
+        db::Table& table;
+        const char* field;
+        const char* tag;
+    };
+    for (const Where& where : {Where{*dm->katlex, "katlexcode", "altcode1"}, Where{suppliers, "itemcode", "quoteno"}}) {
+        for (int i = 0; i < 250; ++i) {
+            const std::string wanted = code();
+            const bool located = where.table.locate(where.field, wanted);
+            const std::string expected = located ? where.table.field(where.tag).asString() : "";
+            ASSERT_EQ(locateIgnoringCase(where.table, where.field, wanted), located) << wanted;
+            if (located)
+                ASSERT_EQ(where.table.field(where.tag).asString(), expected) << wanted;
+        }
+    }
+}
+
+// Five linked items, a batch each; the third batch fails in the way each case names.
+TEST_F(PushTest, AFailedBatchKeepsWhatWasCommittedWithItsLinesAndNothingElse)
+{
+    for (int i = 1; i <= 5; ++i) {
+        const std::string n = std::to_string(i);
+        selection({{"UPC", "111111-0000" + n}, {"ListPrice", n}});
+        link("111111-0000" + n, "EL-" + n);
+        item({{"itemcode", "EL-" + n}, {"mostrecentcost", "0.5"}});
+    }
+    struct Case {
+        const char* name;
+        std::function<void(RecordedLog&)> failure;
+        double thirdPrice;
+        std::chrono::milliseconds batch;
+        std::vector<std::string> costs;
+        std::string error;
+    };
+    const std::vector<std::string> twoWritten = {"mostrecentcost=1", "mostrecentcost=2", "mostrecentcost=0.5",
+                                                 "mostrecentcost=0.5", "mostrecentcost=0.5"};
+    const Case cases[] = {
+        {"the journal cannot be written at the third commit", [](RecordedLog& log) { log.failAtCommit = 3; }, 3,
+         std::chrono::milliseconds(0), twoWritten, "The update log's journal cannot be written"},
+        {"the third line cannot be written", [](RecordedLog& log) { log.failAtLine = 3; }, 3,
+         std::chrono::milliseconds(0), twoWritten, "The update log cannot be written"},
+        {"the third price is too big for the cost field, in one batch", [](RecordedLog&) {}, 1e12,
+         std::chrono::hours(1), twoWritten, "mostrecentcost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log = std::make_unique<RecordedLog>();
+        c.failure(*log);
+        db::Table& selectionRows = *dm->TRImport;
+        selectionRows.setKey();
+        selectionRows.field("UPC").setString("111111-00003");
+        ASSERT_TRUE(selectionRows.gotoKey());
+        selectionRows.edit();
+        selectionRows.field("ListPrice").setFloat(c.thirdPrice);
+        selectionRows.post();
+        PushEnvironment setting = environment();
+        setting.batchLength = c.batch;
+        PricePush rules(*dm, setting);
+        rules.choices = {1, 0, 0, "Update Most Recent Cost"};
+        rules.openDatasets();
+        Notes notes;
+        ScopedMessages scope(notes);
+        try {
+            rules.GetDataFile();
+            ADD_FAILURE() << "the run ended without an error";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(notes.notes.empty());
+        EXPECT_EQ(rows("itmmastr", {"mostrecentcost"}), c.costs);
+        EXPECT_EQ(log->committedLines,
+                  (std::vector<std::string>{"EL-1  03/05/2004  New Price for Update Most Recent Cost $1.00",
+                                            "EL-2  03/05/2004  New Price for Update Most Recent Cost $2.00"}));
+        EXPECT_TRUE(log->pending.empty());
+        // The rows read during the batch undone show what the file holds again.
+        dm->updateitems->setKey();
+        dm->updateitems->field("itemcode").setString("EL-3");
+        ASSERT_TRUE(dm->updateitems->gotoKey());
+        EXPECT_EQ(dm->updateitems->field("mostrecentcost").asString(), "0.5");
+        // Put the first two back for the next case.
+        for (const char* code : {"EL-1", "EL-2"}) {
+            dm->updateitems->setKey();
+            dm->updateitems->field("itemcode").setString(code);
+            ASSERT_TRUE(dm->updateitems->gotoKey());
+            dm->updateitems->edit();
+            dm->updateitems->field("mostrecentcost").setString("0.5");
+            dm->updateitems->post();
+        }
+    }
+}
+
+} // namespace
+} // namespace pond::pricepush::test
+
+namespace pond::pricepush::test {
+namespace {
+
+// A trade file line with its fields at their columns (counted from 1).
+std::string tradeLine(std::initializer_list<std::pair<int, std::string>> fields)
+{
+    std::string line(120, ' ');
+    for (const auto& [column, text] : fields)
+        line.replace(static_cast<size_t>(column - 1), text.size(), text);
+    return line;
+}
+
+TEST_F(PushTest, AnUpdateRunRefreshesTheCatalogRowsAndPushesTheTradePrices)
+{
+    selection({{"UPC", "111111-00001"}, {"ListPrice", "1"}, {"Col2Price", "7"}, {"PicRef", "42"}});
+    link("111111-00001", "EL-1");
+    link("222222-00002", "EL-2"); // no catalog row; its host item is missing too
+    item({{"itemcode", "EL-1"}, {"mostrecentcost", "1"}});
+    const std::string tradeFile = folder.path("System") + data::test::separator() + "TRADE.DAT";
+    const std::string workingCopy = folder.path("System") + data::test::separator() + "PDTRADE.DAT";
+    {
+        std::ofstream out(tradeFile, std::ios::binary);
+        out << "UPDATE ISSUE 04-10\r\n"
+            << tradeLine({{1, "111111"}, {7, "00001"}, {83, "001250"}, {91, "001100"}, {107, "000999"},
+                          {115, "001500"}})
+            << "\r\n"
+            << tradeLine({{1, "222222"}, {7, "00002"}, {50, "ELBOW "}, {79, "C "}, {83, "000450"}}) << "\r\n";
+    }
+    const std::vector<std::string> twoUpdated = {"Update Complete. There were 2 records updated."};
+    EXPECT_EQ(run(*push(1, 0, 0, true)), twoUpdated);
+    EXPECT_EQ(rows("TRImport", {"UPC", "ListPrice", "Col1Price", "Col2Price", "Col3Price", "Resale", "PicRef"}),
+              std::vector<std::string>{"UPC=111111-00001 ListPrice=12.5 Col1Price=11 Col2Price=7 Col3Price=9.99 "
+                                       "Resale=15 PicRef=42"});
+    // A linked item missing from the item master is created as in a normal run: its description the
+    // line's six characters as they stand, its unit read without the column's padding.
+    EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost", "itemdescription", "defaultpouom"}),
+              (std::vector<std::string>{"itemcode=EL-1 mostrecentcost=12.5 itemdescription= defaultpouom=",
+                                        "itemcode=EL-2 mostrecentcost=4.5 itemdescription=ELBOW  defaultpouom=HUNDRED"}));
+
+    // Without the trade file the working copy of the earlier run is processed again; without that
+    // either, nothing is changed and the user is told.
+    std::filesystem::remove(tradeFile);
+    EXPECT_EQ(run(*push(1, 0, 0, true)), twoUpdated);
+    std::filesystem::remove(workingCopy);
+    log.reset();
+    EXPECT_EQ(run(*push(1, 0, 0, true)),
+              std::vector<std::string>{"An Item Update file \"Trade.DAT\" cannot be found"});
+    EXPECT_EQ(log, nullptr);
+}
+
+} // namespace
+} // namespace pond::pricepush::test

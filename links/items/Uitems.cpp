@@ -57,16 +57,12 @@ Titems::Titems(ui::MdiFrame& frame, data::TDMKATLEX& dm, WindowPlacement placeme
     // The MDI client gives every child a minimise box; this window has none.
     SetWindowLongA(hwnd(), GWL_STYLE, GetWindowLongA(hwnd(), GWL_STYLE) & ~WS_MINIMIZEBOX);
     SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-    try {
-        createControls();
-        createGrids();
-        FormCreate();
-        FormShow();
-    } catch (...) {
-        // The window frees itself; the error reaches the command that opened it.
-        DestroyWindow(hwnd());
-        throw;
-    }
+    // Should a step fail, the window base's destructor takes the window down with the object, and
+    // the error reaches the command that opened it.
+    createControls();
+    createGrids();
+    FormCreate();
+    FormShow();
 }
 
 void Titems::createControls()

@@ -6,6 +6,7 @@
 #include "app/Uindustry.h"
 #include "app/Uutils.h"
 #include "link/Capture.h"
+#include "links/vendors/Uven.h"
 #include "link/SelectionImport.h"
 #include "links/items/Uitems.h"
 #include "data/DataModule.h"
@@ -190,7 +191,12 @@ void TMain1::updateitmasterClick()
 void TMain1::vendetailsClick()
 {
     requireNoChildWindows();
-    notYetAvailable("Maintain Vendor Link File");
+    if (!data::DMKATLEX)
+        throw Error("The vendor link file cannot be opened: the add-on's data files are not open");
+    links::VendorLinksContext context;
+    context.vendorCaps = TS1.GetCapitals().VendorCaps;
+    context.savePlacement = [](HWND window) { positiononclose(window, "ven"); };
+    links::Tven::open(*this, *data::DMKATLEX, std::move(context));
 }
 
 void TMain1::importitmClick()

@@ -17,6 +17,8 @@ TEST_F(AppTest, MainWindowAndAboutBoxScreenshots)
     DeleteFileA((shots + "\\main-window.bmp").c_str());
     DeleteFileA((shots + "\\about-box.bmp").c_str());
     DeleteFileA((shots + "\\item-links.bmp").c_str());
+    DeleteFileA((shots + "\\vendor-links.bmp").c_str());
+    DeleteFileA((shots + "\\vendor-lookup.bmp").c_str());
 
     std::string command = "\"" + pond::tools::programFolder() + "pondrick-launch.exe\" --dll \"" + host.sharedDir +
                           "\\Pondrick.dll\" --data \"" + host.companyDir + "\" --user MARIA --screenshots \"" + shots +
@@ -39,7 +41,8 @@ TEST_F(AppTest, MainWindowAndAboutBoxScreenshots)
     ASSERT_EQ(waited, WAIT_OBJECT_0) << "the launcher did not end";
     EXPECT_EQ(exitCode, 0u);
 
-    for (const char* name : {"\\main-window.bmp", "\\about-box.bmp", "\\item-links.bmp"}) {
+    for (const char* name : {"\\main-window.bmp", "\\about-box.bmp", "\\item-links.bmp", "\\vendor-links.bmp",
+                             "\\vendor-lookup.bmp"}) {
         WIN32_FILE_ATTRIBUTE_DATA data{};
         ASSERT_TRUE(GetFileAttributesExA((shots + name).c_str(), GetFileExInfoStandard, &data)) << name;
         EXPECT_GT(data.nFileSizeLow, 40000u) << name; // a real picture, not an empty one

@@ -9,7 +9,9 @@
 // closes it; then it plays a catalog link: "&Open KATLEX", the industry dialog (saved as
 // industry-dialog.bmp) confirmed with its preselected item, the catalog application's window (saved as
 // catalog.bmp) and its send button, and closes the main window once the catalog application has had
-// its answer; then it links the first catalog items and manufacturers to the demo company's items and
+// its answer; then "Maintain &Vendor Link File" maximised in the main window, saved as vendor-links.bmp
+// after "&Auto Reconcile Vendors", and its vendor lookup typed into (saved as vendor-lookup.bmp); then
+// it links the first catalog items and manufacturers to the demo company's items and
 // vendors, as a user would in the link windows, opens "Send To &PO/IV" (saved as send-to-poiv.bmp),
 // pushes the list prices into the most recent costs and the vendors' prices, saves the window with the
 // completion message (send-to-poiv-done.bmp) and after it (send-to-poiv-after.bmp), prints the
@@ -17,6 +19,8 @@
 // after its auto-reconcile, with a row's details open (item-links.bmp); and it closes the main window,
 // so show_katlex returns and the launcher ends.
 #include "links/items/ItemsRes.h"
+#include "links/vendors/UVendorLookupRes.h"
+#include "links/vendors/UvenRes.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/win/Library.h"
@@ -202,6 +206,50 @@ void linkFromCatalog(HWND main, const std::string& folder)
     }
 }
 
+// The first visible MDI child of the main window with this caption.
+HWND waitForWorkWindow(HWND main, const char* caption, int milliseconds)
+{
+    HWND client = FindWindowExA(main, nullptr, "MDICLIENT", nullptr);
+    for (int waited = 0; waited < milliseconds && client; waited += 50) {
+        HWND found = FindWindowExA(client, nullptr, nullptr, caption);
+        if (found && IsWindowVisible(found))
+            return found;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+// The vendor link window after an auto-reconcile, and its vendor lookup in the middle of a search.
+void visitVendorLinks(HWND main, const std::string& folder)
+{
+    const DWORD self = GetCurrentProcessId();
+    PostMessageA(main, WM_COMMAND, IDM_VENDOR_LINKS, 0);
+    HWND client = FindWindowExA(main, nullptr, "MDICLIENT", nullptr);
+    HWND window = waitForWorkWindow(main, "Maintain Vendor Link File", 10000);
+    if (!window) {
+        std::fprintf(stderr, "the vendor link window did not appear\n");
+        return;
+    }
+    // Larger than the main window's client area: maximised in it, so the whole of it shows.
+    PostMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(window), 0);
+    Sleep(700);
+    HWND reconcile = GetDlgItem(window, IDB_VEN_AUTORECONCILE);
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDB_VEN_AUTORECONCILE, BN_CLICKED), reinterpret_cast<LPARAM>(reconcile));
+    Sleep(1500);
+    shoot(main, folder + "\\vendor-links.bmp");
+    PostMessageA(window, WM_COMMAND, IDM_VEN_LOOKUP, 0);
+    if (HWND lookup = waitForWindow("#32770", "Vendor Lookup", self, 10000)) {
+        Sleep(500);
+        SendMessageA(GetDlgItem(lookup, IDE_VENDOR_LOOKUP_SEARCH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("B"));
+        Sleep(700);
+        shoot(lookup, folder + "\\vendor-lookup.bmp");
+        PostMessageA(lookup, WM_COMMAND, IDCANCEL, 0);
+        Sleep(300);
+    }
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    Sleep(500);
+}
+
 // Gives the first catalog items of the item link file the demo company's first item codes, and each
 // manufacturer a vendor of its own, writing the private store as the link windows would.
 int linkFirstItems(const std::string& data, std::size_t count)
@@ -294,19 +342,6 @@ void pushPrices(HWND main, const std::string& folder, const std::string& data)
     }
 }
 
-// The first visible MDI child of the main window with this caption.
-HWND waitForWorkWindow(HWND main, const char* caption, int milliseconds)
-{
-    HWND client = FindWindowExA(main, nullptr, "MDICLIENT", nullptr);
-    for (int waited = 0; waited < milliseconds && client; waited += 50) {
-        HWND found = FindWindowExA(client, nullptr, nullptr, caption);
-        if (found && IsWindowVisible(found))
-            return found;
-        Sleep(50);
-    }
-    return nullptr;
-}
-
 // Presses the left button on the middle of a list view's cell, as a person would.
 void clickCell(HWND list, int row, const char* columnTitle)
 {
@@ -381,6 +416,7 @@ void visit(const std::string& folder, const std::string& data)
         Sleep(300);
     }
     linkFromCatalog(main, folder);
+    visitVendorLinks(main, folder);
     pushPrices(main, folder, data);
     visitItemLinks(main, folder);
     std::fflush(stdout);

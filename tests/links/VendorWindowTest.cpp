@@ -1,0 +1,452 @@
+// The vendor link window and the vendor lookup under Wine, driven through their handlers, their
+// controls and the keyboard, on a company of their own; message boxes are recorded.
+#include "links/vendors/UVendorLookup.h"
+#include "links/vendors/UVendorLookupRes.h"
+#include "links/vendors/Uven.h"
+#include "links/vendors/UvenRes.h"
+#include "platform/core/Messages.h"
+#include "platform/ui/HelpRouter.h"
+#include "platform/ui/Mdi.h"
+#include "platform/win/Registry.h"
+#include "tests/data/CompanyFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+using namespace pond;
+using links::Tven;
+using links::TVendorLookup;
+
+namespace {
+
+const std::vector<data::VendorName> kHostVendors = {
+    {"       123", "Acme Supply"}, {"      1234", "Border States"}, {"ABC", "Zeta Wire"},
+    {"GRAY1", "Graybar South"},   {"GRAY2", "Graybar North"},      {"HUB", "Hubbell Lighting"},
+};
+
+class Frame : public ui::MdiFrame {
+public:
+    Frame() { createFrame("Vendor links", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 900, 700}, nullptr); }
+};
+
+// Runs `action` on the vendor lookup once it is shown, from inside its own message loop.
+std::function<void(TVendorLookup&)>& lookupAction()
+{
+    static std::function<void(TVendorLookup&)> action;
+    return action;
+}
+
+void CALLBACK driveLookup(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (links::VendorLookup && IsWindowVisible(links::VendorLookup->hwnd())) {
+        KillTimer(nullptr, timer);
+        auto action = std::move(lookupAction());
+        action(*links::VendorLookup);
+    }
+}
+
+void whenLookupShown(std::function<void(TVendorLookup&)> action)
+{
+    lookupAction() = std::move(action);
+    SetTimer(nullptr, 0, 30, &driveLookup);
+}
+
+// Keys as typed: to the focused control, through the message loop.
+void press(UINT key)
+{
+    HWND focus = GetFocus();
+    PostMessageA(focus, WM_KEYDOWN, key, 0);
+    PostMessageA(focus, WM_KEYUP, key, 0xC0000000);
+}
+
+void typeInto(HWND edit, const std::string& text) { SetWindowTextA(edit, text.c_str()); }
+
+std::string textOf(HWND window)
+{
+    char text[512] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+class VendorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        win::RegistryKey::deleteCurrentUserTree(TVendorLookup::kOrderKey);
+        company = std::make_unique<data::test::Company>(folder.path(), kHostVendors);
+        dm = &data::CreateDMKATLEX(company->environment(aliases));
+        dm->katlexvendors->open();
+    }
+    void TearDown() override
+    {
+        if (links::ven)
+            DestroyWindow(links::ven->hwnd());
+        frame.reset();
+        data::FreeDMKATLEX();
+        win::RegistryKey::deleteCurrentUserTree(TVendorLookup::kOrderKey);
+    }
+
+    // Vendor link rows as the capture leaves them: manufacturer name, manufacturer code, vendor.
+    void addLinks(const std::vector<std::array<std::string, 3>>& rows)
+    {
+        db::Table& links = *dm->katlexvendors;
+        data::addok = true;
+        for (const auto& row : rows) {
+            links.append();
+            links.field("katlexven").setString(row[0]);
+            links.field("altven1").setString(row[1]);
+            data::AutoRec = true;
+            links.field("TSvendor").setString(row[2]);
+            data::AutoRec = false;
+            links.post();
+        }
+        data::addok = false;
+        links.first();
+    }
+
+    Tven& openWindow()
+    {
+        frame = std::make_unique<Frame>();
+        links::VendorLinksContext context;
+        context.savePlacement = [this](HWND window) { placementsSaved.push_back(window); };
+        Tven& window = Tven::open(*frame, *dm, std::move(context));
+        frame->processPendingMessages();
+        return window;
+    }
+
+    std::map<std::string, std::string> vendorsByManufacturerCode()
+    {
+        db::Table& links = *dm->katlexvendors;
+        links.refresh();
+        std::map<std::string, std::string> found;
+        for (links.first(); !links.eof(); links.next())
+            found[links.field("altven1").asString()] = links.field("TSvendor").asString();
+        return found;
+    }
+
+    void standOnLink(const std::string& manufacturerCode)
+    {
+        ASSERT_TRUE(dm->katlexvendors->locate("altven1", manufacturerCode));
+    }
+
+    data::test::TempFolder folder;
+    db::MemoryAliasStore aliases;
+    std::unique_ptr<data::test::Company> company;
+    data::TDMKATLEX* dm = nullptr;
+    std::unique_ptr<Frame> frame;
+    std::vector<HWND> placementsSaved;
+    test::RecordedMessages shown;
+    ScopedMessages scope{shown};
+};
+
+TEST_F(VendorWindowTest, OpensWithBothGridsTheToolTipAndTheHelpTopics)
+{
+    addLinks({{"ACME", "000001", ""}, {"HUBBELL", "000002", ""}});
+    Tven& window = openWindow();
+    EXPECT_EQ(textOf(window.hwnd()), "Maintain Vendor Link File");
+    EXPECT_EQ(window.wwDBGrid2().model()->rowCount(), static_cast<std::int64_t>(kHostVendors.size()));
+    EXPECT_EQ(window.wwDBGrid1().model()->rowCount(), 2);
+    EXPECT_EQ(window.Cdsven().rows().front().VENDOR, "       123") << "the window's copy is in code order";
+    EXPECT_FALSE(IsWindowVisible(window.progress().hwnd()));
+
+    TOOLINFOA tool{};
+    char tip[512] = {};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window.hwnd();
+    tool.uId = reinterpret_cast<UINT_PTR>(window.autoreconcile());
+    tool.lpszText = tip;
+    SendMessageA(window.toolTip(), TTM_GETTEXTA, sizeof tip, reinterpret_cast<LPARAM>(&tool));
+    // The tool tip hands back its text's first 79 characters only.
+    EXPECT_GT(std::string(tip).size(), 60u);
+    EXPECT_EQ(std::string(Tven::kAutoReconcileHint).rfind(tip, 0), 0u) << tip;
+
+    EXPECT_EQ(ui::HelpRouter::contextOf(window.autoreconcile()), 21);
+    EXPECT_EQ(ui::HelpRouter::contextOf(window.wwDBGrid2().hwnd()), 22);
+    EXPECT_EQ(ui::HelpRouter::contextOf(window.wwDBGrid1().hwnd()), 23);
+    EXPECT_EQ(ui::HelpRouter::contextOf(GetDlgItem(window.hwnd(), IDB_VEN_HELP)), 200);
+}
+
+TEST_F(VendorWindowTest, AutoReconcileFromItsButtonLinksAndHidesTheBarAgain)
+{
+    // The reconcile's own cases are tested over the datasets; here the window's part of it.
+    addLinks({{"123", "000001", ""}, {"GRAYBAR", "000002", ""}, {"GRAYBAR N", "000003", ""}, {"NOBODY", "000004", ""}});
+    Tven& window = openWindow();
+    SendMessageA(window.autoreconcile(), BM_CLICK, 0, 0);
+    std::map<std::string, std::string> found = vendorsByManufacturerCode();
+    EXPECT_EQ(found["000001"], "       123");
+    EXPECT_EQ(found["000002"], "GRAY1");
+    EXPECT_EQ(found["000003"], "GRAY2");
+    EXPECT_EQ(found["000004"], "");
+    EXPECT_FALSE(IsWindowVisible(window.progress().hwnd()));
+    EXPECT_EQ(window.progress().position(), 0);
+    EXPECT_FALSE(data::AutoRec);
+    EXPECT_FALSE(dm->katlexvendors->controlsDisabled());
+    EXPECT_TRUE(shown.errors.empty());
+}
+
+TEST_F(VendorWindowTest, ADroppedVendorIsLinkedAndTheRulesRefuseWithTheirOwnText)
+{
+    addLinks({{"ACME", "000001", ""}, {"BORDER", "000002", "ABC"}});
+    Tven& window = openWindow();
+
+    struct Case {
+        const char* row;      // manufacturer code of the row dropped on
+        const char* dragged;  // vendor code
+        const char* expected; // the row's vendor afterwards
+        const char* message;  // beginning of the message shown, or nullptr
+    };
+    const Case cases[] = {
+        {"000001", "HUB", "HUB", nullptr},
+        {"000002", "ABC", "ABC", "This Vendor is already matched against\nKATLEX Vendor ID BORDER"}, // its own code
+        {"000001", "ABC", "HUB", "This Vendor is already matched against\nKATLEX Vendor ID BORDER"}, // another's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + " <- " + c.dragged);
+        shown.errors.clear();
+        standOnLink(c.row);
+        ASSERT_TRUE(window.Cdsven().locatePrefix("VENDOR", c.dragged));
+        window.wwDBGrid1DragDrop();
+        if (c.message) {
+            ASSERT_EQ(shown.errors.size(), 1u);
+            EXPECT_EQ(shown.errors[0].rfind(c.message, 0), 0u) << shown.errors[0];
+            EXPECT_EQ(dm->katlexvendors->state(), db::TableState::Edit) << "the row stays in edit";
+            dm->katlexvendors->cancel();
+        } else {
+            EXPECT_TRUE(shown.errors.empty());
+        }
+        EXPECT_EQ(vendorsByManufacturerCode()[c.row], c.expected);
+    }
+}
+
+TEST_F(VendorWindowTest, ADropOntoAnEmptyLinkGridWritesNothingAndSaysNothing)
+{
+    Tven& window = openWindow();
+    window.Cdsven().first();
+    window.wwDBGrid1DragDrop();
+    EXPECT_TRUE(shown.errors.empty());
+    EXPECT_EQ(dm->katlexvendors->recordCount(), 0);
+}
+
+TEST_F(VendorWindowTest, TheLookupChoiceGoesIntoTheRowUnpostedAndCancelChangesNothing)
+{
+    addLinks({{"ACME", "000001", ""}});
+    Tven& window = openWindow();
+    struct Case {
+        const char* name;
+        std::function<void(TVendorLookup&)> action;
+        const char* expected; // TSvendor of the row afterwards
+    };
+    const Case cases[] = {
+        {"Cancel", [](TVendorLookup& d) { SendMessageA(d.item(IDCANCEL), BM_CLICK, 0, 0); }, ""},
+        {"Escape", [](TVendorLookup&) { press(VK_ESCAPE); }, ""},
+        {"F3 on release", [](TVendorLookup&) { press(VK_F3); }, ""},
+        {"OK after a search",
+         [](TVendorLookup& d) {
+             typeInto(d.item(IDE_VENDOR_LOOKUP_SEARCH), "123");
+             SendMessageA(d.item(IDOK), BM_CLICK, 0, 0);
+         },
+         "       123"},
+        {"Enter after Down", [](TVendorLookup&) { press(VK_DOWN); press(VK_RETURN); }, "      1234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standOnLink("000001");
+        whenLookupShown(c.action);
+        window.venlookDropDown();
+        EXPECT_EQ(dm->katlexvendors->field("TSvendor").asString(), c.expected);
+        if (*c.expected)
+            EXPECT_EQ(dm->katlexvendors->state(), db::TableState::Edit) << "posted when the user leaves the row";
+        dm->katlexvendors->cancel();
+    }
+    EXPECT_TRUE(shown.errors.empty());
+}
+
+TEST_F(VendorWindowTest, DeleteAllAsksFirstAndEmptiesOnlyTheLinkFile)
+{
+    addLinks({{"ACME", "000001", ""}, {"HUBBELL", "000002", "HUB"}});
+    Tven& window = openWindow();
+    shown.answer = false;
+    window.deleteallClick();
+    ASSERT_EQ(shown.questions, std::vector<std::string>{"Are you sure you want to delete all Vendors in this list"});
+    EXPECT_EQ(dm->katlexvendors->recordCount(), 2);
+    shown.answer = true;
+    window.deleteallClick();
+    EXPECT_EQ(dm->katlexvendors->recordCount(), 0);
+    EXPECT_EQ(window.wwDBGrid1().model()->rowCount(), 0);
+    EXPECT_EQ(window.Cdsven().recordCount(), kHostVendors.size());
+    EXPECT_EQ(dm->Vendors->recordCount(), static_cast<std::int64_t>(kHostVendors.size()));
+}
+
+TEST_F(VendorWindowTest, KeyboardTabOrderMnemonicsEnterAndEscape)
+{
+    addLinks({{"ACME", "000001", ""}});
+    Tven& window = openWindow();
+    HWND finish = GetDlgItem(window.hwnd(), IDB_VEN_FINISH);
+    // Tab order: the button, the two grids, then Finish and Help.
+    std::vector<HWND> order;
+    HWND at = window.autoreconcile();
+    for (int i = 0; i < 8 && at; ++i) {
+        order.push_back(at);
+        at = GetNextDlgTabItem(window.hwnd(), at, FALSE);
+        if (at == window.autoreconcile())
+            break;
+    }
+    auto position = [&](HWND control) { return std::find(order.begin(), order.end(), control) - order.begin(); };
+    EXPECT_LT(position(window.wwDBGrid2().hwnd()), position(window.wwDBGrid1().hwnd()));
+    EXPECT_LT(position(window.wwDBGrid1().hwnd()), position(finish));
+    EXPECT_LT(position(finish), position(GetDlgItem(window.hwnd(), IDB_VEN_HELP)));
+
+    // Escape leaves the window open; Alt+A runs the auto-reconcile; Enter presses "&Finish".
+    SetFocus(window.wwDBGrid2().hwnd());
+    press(VK_ESCAPE);
+    frame->processPendingMessages();
+    ASSERT_NE(links::ven, nullptr);
+    PostMessageA(GetFocus(), WM_SYSKEYDOWN, 'A', 0x20000000);
+    PostMessageA(GetFocus(), WM_SYSCHAR, 'a', 0x20000000);
+    PostMessageA(GetFocus(), WM_SYSKEYUP, 'A', 0xE0000000);
+    frame->processPendingMessages();
+    EXPECT_EQ(vendorsByManufacturerCode()["000001"], "       123") << "Alt+A";
+    // F4 on the link grid opens the vendor lookup, as the cell's drop-down button does.
+    bool lookupShown = false;
+    whenLookupShown([&](TVendorLookup& d) {
+        lookupShown = true;
+        SendMessageA(d.item(IDCANCEL), BM_CLICK, 0, 0);
+    });
+    SetFocus(window.wwDBGrid1().hwnd());
+    press(VK_F4);
+    frame->processPendingMessages();
+    EXPECT_TRUE(lookupShown) << "F4";
+    SetFocus(window.wwDBGrid2().hwnd());
+    press(VK_RETURN);
+    frame->processPendingMessages();
+    frame->processPendingMessages();
+    EXPECT_EQ(links::ven, nullptr) << "Enter closes the window through its default button";
+    EXPECT_EQ(placementsSaved.size(), 1u);
+}
+
+class VendorLookupTest : public VendorWindowTest {
+protected:
+    std::string chosen(std::function<void(TVendorLookup&)> action)
+    {
+        whenLookupShown(std::move(action));
+        return TVendorLookup::choose(dm->Cdsven, false, nullptr).value_or("(cancelled)");
+    }
+    static void ok(TVendorLookup& d) { SendMessageA(d.item(IDOK), BM_CLICK, 0, 0); }
+    static void pick(TVendorLookup& d, const char* entry)
+    {
+        HWND combo = d.item(IDC_VENDOR_LOOKUP_ORDER);
+        SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(entry));
+        SendMessageA(d.hwnd(), WM_COMMAND, MAKEWPARAM(IDC_VENDOR_LOOKUP_ORDER, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(combo));
+    }
+    static std::string storedOrder()
+    {
+        return win::RegistryKey::openCurrentUser(TVendorLookup::kOrderKey)
+            .readString(TVendorLookup::kOrderValue)
+            .value_or("(none)");
+    }
+};
+
+TEST_F(VendorLookupTest, SearchesAsTheUserTypes)
+{
+    struct Case {
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"123", "       123"}, // seven blanks and 123 at the first search
+        {"1234", "      1234"},
+        {"12", "       123"}, // at the second search, seven blanks and 12
+        {"gr", "GRAY1"},
+        {"zz", "       123"}, // nothing found: the first vendor stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string typed = c.typed;
+        EXPECT_EQ(chosen([typed](TVendorLookup& d) {
+                      typeInto(d.item(IDE_VENDOR_LOOKUP_SEARCH), typed);
+                      ok(d);
+                  }),
+                  c.expected);
+    }
+}
+
+TEST_F(VendorLookupTest, TheStoredOrderSortsTheListButTheSearchStaysOnTheCode)
+{
+    win::RegistryKey::createCurrentUser(TVendorLookup::kOrderKey).writeString(TVendorLookup::kOrderValue, "1");
+    std::vector<std::string> titles;
+    std::string first, venindex;
+    EXPECT_EQ(chosen([&](TVendorLookup& d) {
+                  for (const auto& column : d.VenGrid().columns())
+                      titles.push_back(column.title);
+                  first = dm->Cdsven.rows().front().VNAME;
+                  venindex = d.venindex();
+                  EXPECT_EQ(textOf(d.item(IDC_VENDOR_LOOKUP_ORDER)), "") << "the combo's text starts empty";
+                  typeInto(d.item(IDE_VENDOR_LOOKUP_SEARCH), "HUB");
+                  ok(d);
+              }),
+              "HUB");
+    EXPECT_EQ(titles, (std::vector<std::string>{"Vendor", "Vendor Name"}));
+    EXPECT_EQ(first, "Acme Supply");
+    EXPECT_EQ(venindex, "VENDOR");
+    EXPECT_EQ(storedOrder(), "1") << "opening changes nothing stored";
+
+    // Picking "Name" searches names, puts the name column first and stores "1"; "Code" stores "0".
+    EXPECT_EQ(chosen([&](TVendorLookup& d) {
+                  pick(d, "Name");
+                  titles.clear();
+                  for (const auto& column : d.VenGrid().columns())
+                      titles.push_back(column.title);
+                  EXPECT_EQ(GetFocus(), d.item(IDE_VENDOR_LOOKUP_SEARCH));
+                  typeInto(d.item(IDE_VENDOR_LOOKUP_SEARCH), "graybar n");
+                  ok(d);
+              }),
+              "GRAY2");
+    EXPECT_EQ(titles, (std::vector<std::string>{"Vendor Name", "Vendor"}));
+    EXPECT_EQ(storedOrder(), "1");
+    chosen([&](TVendorLookup& d) {
+        pick(d, "Code");
+        ok(d);
+    });
+    EXPECT_EQ(storedOrder(), "0");
+    EXPECT_EQ(dm->Cdsven.indexFieldNames(), "VENDOR");
+}
+
+TEST_F(VendorLookupTest, KeysMoveThroughTheListAndDoubleClickChooses)
+{
+    // Down twice from the first vendor outside the grid; Page Down hands the grid the focus.
+    EXPECT_EQ(chosen([](TVendorLookup&) {
+                  press(VK_DOWN);
+                  press(VK_DOWN);
+                  press(VK_UP);
+                  press(VK_RETURN);
+              }),
+              "      1234");
+    HWND focusAfterPageDown = nullptr;
+    chosen([&](TVendorLookup&) {
+        PostMessageA(GetFocus(), WM_KEYDOWN, VK_NEXT, 0);
+        whenLookupShown([&](TVendorLookup& shownDialog) {
+            focusAfterPageDown = GetFocus();
+            EXPECT_EQ(focusAfterPageDown, shownDialog.VenGrid().hwnd());
+            EXPECT_GT(dm->Cdsven.recNo(), 0) << "the grid paged down";
+            ok(shownDialog);
+        });
+    });
+    EXPECT_NE(focusAfterPageDown, nullptr);
+    EXPECT_EQ(chosen([](TVendorLookup& d) {
+                  typeInto(d.item(IDE_VENDOR_LOOKUP_SEARCH), "abc");
+                  d.VenGrid().onDoubleClick(d.VenGrid());
+              }),
+              "ABC");
+}
+
+} // namespace

@@ -1,13 +1,17 @@
 // Times the catalog link's import and capture of an N-line selection, over the data module's own
-// datasets on a company of its own, against raw SQLite doing the same work on the same tables
-// through prepared statements: each line one keyed look-up of TRImport and an insert (or update),
-// then a walk of TRImport in UPC order with a keyed look-up and, where missing, an insert into
-// KATLEX, and the same walk for traven; each of the three steps in one transaction, like the layer.
-// The raw side starts from the rows already parsed and stores them in line order; the layer parses
-// the text as part of its time and stores the lines in UPC order, as the import does. The lines come
-// in an order unrelated to their UPCs, as a catalog lists items by description.
-//     import_capture rows=N ratio=R          R = layer time / raw time
-//     import_capture_growth rows=N ratio=G   G = layer time at N lines / layer time at N/2 lines
+// datasets on a company of its own, against the best way raw SQLite reaches the same end state on the
+// same tables: the text split and its commas removed by hand, the lines sorted by UPC as the import
+// sorts them, one upsert per line (INSERT ... ON CONFLICT DO UPDATE, no look-up of its own), then
+// one INSERT ... SELECT per link file for the rows missing there. Both sides parse the text within
+// their time; each step is one transaction, like the layer's. The lines come in an order unrelated to
+// their UPCs, as a catalog lists items by description.
+//     import_capture rows=N ratio=R          first import and capture, about one manufacturer per 2,000 items
+//     reimport_capture rows=N ratio=R        the same UPCs again with other prices: the edit path
+//     import_capture_makers rows=N ratio=R   first import and capture, one manufacturer per 4 items
+//     NAME_single rows=N ratio=R             the same from the first round alone (NAME is the best of three)
+//     import_capture_growth rows=N ratio=G   layer time at N lines / layer time at N/2 lines
+//     import_memory rows=N ratio=M           the import and capture's peak memory (working set) beyond
+//                                            what the process held with the text, over the text's size
 #include "BenchSupport.h"
 
 #include "link/Capture.h"
@@ -20,13 +24,20 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cmath>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
+#include <fstream>
+#endif
 
 using namespace pond;
 
@@ -47,11 +58,11 @@ void check(bool ok, const char* what)
         fail(std::string(what) + " gave a wrong result");
 }
 
-// A selection of every column the catalog sends: about one manufacturer per 2,000 items, commas in
-// the descriptions and the thousands of the prices.
-std::string selectionOf(long long lines)
+// A selection of every column the catalog sends: one manufacturer per `perMaker` items, commas in
+// the descriptions and the thousands of the prices; `round` changes the prices, not the UPCs.
+std::string selectionOf(long long lines, long long perMaker, int round = 0)
 {
-    const long long makers = std::max(1LL, lines / 2000);
+    const long long makers = std::max(1LL, lines / perMaker);
     std::string text = "UPC\tMfr Name\tCatalog Number\tDescription\tUnit Measure\tPrice Movement\tList\tCol1\tCol2\t"
                        "Col3\tResale\tQty 2\tQty 3\tComm\tUser Code\tAlternate Description\r\n";
     text.reserve(static_cast<size_t>(lines) * 160);
@@ -60,13 +71,15 @@ std::string selectionOf(long long lines)
         long long k = bench::scattered(i, lines);
         long long maker = k % makers, item = k / makers;
         std::snprintf(line, sizeof line,
-                      "%06lld-%05lld\tMFR%05lld ELECTRIC SUPPLY, INC\tCAT-%08lld\tBOX, 4\" SQ, %lld-1/8\" DEEP\tE\t+\t"
+                      "%06lld-%05lld\tMFR%06lld ELECTRIC SUPPLY, INC\tCAT-%08lld\tBOX, 4\" SQ, %lld-1/8\" DEEP\tE\t+\t"
                       "1,%03lld.50\t%lld.25\t%lld.75\t9.5\t11\t10\t100\tBX\tU%lld\tALTERNATE %lld\r\n",
-                      maker, item, maker, k, k % 10, k % 1000, k % 900, k % 800, k, k);
+                      maker, item, maker, k, k % 10, (k + round) % 1000, k % 900, k % 800, k, k);
         text += line;
     }
     return text;
 }
+
+long long makersOf(long long lines, long long perMaker) { return std::max(1LL, lines / perMaker); }
 
 // ---------------------------------------------------------------- the layer
 
@@ -76,26 +89,39 @@ struct Steps {
     double total() const { return import + items + vendors; }
 };
 
-Steps layerRun(const std::string& text, const fs::path& folder, long long lines, long long makers)
-{
-    data::test::Company company(folder.string() + data::test::separator());
-    db::MemoryAliasStore aliases;
-    data::TDMKATLEX& dm = data::CreateDMKATLEX(company.environment(aliases));
-    link::Capture capture(dm);
-    Steps steps;
-    steps.import = secondsOf([&] {
-        link::ImportResult imported = link::importSelection(text, dm, link::cLocaleNumber());
-        if (imported.error)
-            fail(*imported.error);
-        check(imported.stored == static_cast<size_t>(lines), "layer import");
-    });
-    steps.items = secondsOf([&] { capture.SaveItems(); });
-    steps.vendors = secondsOf([&] { capture.AddVendor(); });
-    check(dm.katlex->recordCount() == lines, "layer item capture");
-    check(dm.katlexvendors->recordCount() == makers, "layer vendor capture");
-    data::FreeDMKATLEX();
-    return steps;
-}
+class LayerStore {
+public:
+    explicit LayerStore(const fs::path& folder)
+        : company_(folder.string() + data::test::separator()), dm_(data::CreateDMKATLEX(company_.environment(aliases_)))
+    {
+    }
+    ~LayerStore() { data::FreeDMKATLEX(); }
+    LayerStore(const LayerStore&) = delete;
+    LayerStore& operator=(const LayerStore&) = delete;
+
+    Steps run(const std::string& text, long long lines, long long makers)
+    {
+        link::Capture capture(dm_);
+        Steps steps;
+        steps.import = secondsOf([&] {
+            link::ImportResult imported = link::importSelection(text, dm_, link::cLocaleNumber());
+            if (imported.error)
+                fail(*imported.error);
+            check(imported.stored == static_cast<size_t>(lines), "layer import");
+        });
+        steps.items = secondsOf([&] { capture.SaveItems(); });
+        steps.vendors = secondsOf([&] { capture.AddVendor(); });
+        check(dm_.TRImport->recordCount() == lines, "layer import");
+        check(dm_.katlex->recordCount() == lines, "layer item capture");
+        check(dm_.katlexvendors->recordCount() == makers, "layer vendor capture");
+        return steps;
+    }
+
+private:
+    data::test::Company company_;
+    db::MemoryAliasStore aliases_;
+    data::TDMKATLEX& dm_;
+};
 
 // ---------------------------------------------------------------- raw SQLite
 
@@ -108,7 +134,7 @@ public:
         std::string file = (folder / data::trimportTable().file).string();
         if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK)
             fail("open " + file);
-        exec("PRAGMA cache_size=-65536");
+        exec("PRAGMA cache_size=-65536"); // the layer's; the journal mode is the default rollback journal
     }
     ~RawStore()
     {
@@ -116,6 +142,8 @@ public:
             sqlite3_finalize(statement);
         sqlite3_close(db_);
     }
+    RawStore(const RawStore&) = delete;
+    RawStore& operator=(const RawStore&) = delete;
     sqlite3_stmt* prepare(const std::string& sql)
     {
         sqlite3_stmt* statement = nullptr;
@@ -124,10 +152,10 @@ public:
         statements_.push_back(statement);
         return statement;
     }
-    void exec(const char* sql)
+    void exec(const std::string& sql)
     {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(std::string(sql) + ": " + sqlite3_errmsg(db_));
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(sql + ": " + sqlite3_errmsg(db_));
     }
     void done(sqlite3_stmt* statement)
     {
@@ -139,7 +167,9 @@ public:
     {
         sqlite3_stmt* statement = prepare(std::string("SELECT count(*) FROM ") + table);
         sqlite3_step(statement);
-        return sqlite3_column_int64(statement, 0);
+        long long rows = sqlite3_column_int64(statement, 0);
+        sqlite3_reset(statement);
+        return rows;
     }
 
 private:
@@ -147,152 +177,95 @@ private:
     std::vector<sqlite3_stmt*> statements_;
 };
 
-void bindText(sqlite3_stmt* statement, int index, std::string_view text, size_t size)
+// The line's field `at` (0-based), its commas removed, cut to `size`.
+std::string_view rawField(std::string_view line, size_t at, size_t size, std::string& buffer)
 {
-    text = text.substr(0, size);
-    if (text.empty())
-        sqlite3_bind_null(statement, index);
-    else
-        sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    size_t start = 0;
+    for (size_t i = 0; i < at; ++i)
+        start = line.find('\t', start) + 1;
+    size_t end = std::min(line.find('\t', start), line.size());
+    buffer.clear();
+    for (char c : line.substr(start, end - start))
+        if (c != ',' && buffer.size() < size)
+            buffer += c;
+    return buffer;
 }
 
-std::string_view columnText(sqlite3_stmt* statement, int column)
+// The raw side's import: the lines of the text (its header in the catalog's column order, as the
+// benchmark writes it) sorted by UPC, then one upsert per line.
+void rawImport(RawStore& store, const std::string& text)
 {
-    auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string_view();
-}
-
-bool found(sqlite3_stmt* lookUp, std::string_view key, size_t size, long long* rowid = nullptr)
-{
-    bindText(lookUp, 1, key, size);
-    bool any = sqlite3_step(lookUp) == SQLITE_ROW;
-    if (any && rowid)
-        *rowid = sqlite3_column_int64(lookUp, 0);
-    sqlite3_reset(lookUp);
-    return any;
-}
-
-// The parsed selection, compact enough for a 32-bit process at millions of lines: every value of
-// every row in column order, the texts in one buffer. The benchmark's selection names every column.
-class ParsedRows {
-public:
-    explicit ParsedRows(const std::string& text)
-    {
-        link::SelectionReader reader(text, link::cLocaleNumber());
-        while (std::optional<link::SelectionRow> row = reader.next()) {
-            for (const link::ColumnDefinition& column : link::selectionColumns()) {
-                if (column.isNumber) {
-                    std::optional<double> number = row->number(column.column);
-                    numbers_.push_back(number.value_or(std::numeric_limits<double>::quiet_NaN()));
-                } else {
-                    check(row->text(column.column).has_value(), "selection with every column");
-                    texts_ += *row->text(column.column);
-                    textEnds_.push_back(texts_.size());
-                }
-            }
-            ++rows_;
-        }
-        textColumns_ = textEnds_.size() / std::max<size_t>(rows_, 1);
-    }
-    size_t size() const { return rows_; }
-    // The row's values in column order: text, or a number (NaN: none).
-    std::string_view text(size_t row, size_t textColumn) const
-    {
-        size_t at = row * textColumns_ + textColumn;
-        size_t start = at == 0 ? 0 : textEnds_[at - 1];
-        return std::string_view(texts_).substr(start, textEnds_[at] - start);
-    }
-    double number(size_t row, size_t numberColumn) const
-    {
-        return numbers_[row * (link::kColumnCount - textColumns_) + numberColumn];
-    }
-
-private:
-    std::string texts_;
-    std::vector<size_t> textEnds_;
-    std::vector<double> numbers_;
-    size_t rows_ = 0;
-    size_t textColumns_ = 0;
-};
-
-Steps rawRun(const ParsedRows& rows, const fs::path& folder, long long makers)
-{
-    RawStore store(folder);
     const auto& columns = link::selectionColumns();
     std::string names, parameters, assignments;
     for (size_t i = 0; i < columns.size(); ++i) {
-        names += (i ? ", \"" : "\"") + std::string(columns[i].field) + "\"";
+        std::string name = "\"" + std::string(columns[i].field) + "\"";
+        names += (i ? ", " : "") + name;
         parameters += i ? ", ?" : "?";
         if (i > 0)
-            assignments += (i > 1 ? ", \"" : "\"") + std::string(columns[i].field) + "\" = ?";
+            assignments += (i > 1 ? ", " : "") + name + " = excluded." + name;
     }
-    sqlite3_stmt* findRow = store.prepare("SELECT rowid FROM TRImport WHERE UPC = ? LIMIT 1");
-    sqlite3_stmt* insertRow = store.prepare("INSERT INTO TRImport (" + names + ") VALUES (" + parameters + ")");
-    sqlite3_stmt* updateRow = store.prepare("UPDATE TRImport SET " + assignments + " WHERE rowid = ?");
-    sqlite3_stmt* walkItems = store.prepare("SELECT UPC, CatNum, \"Desc\" FROM TRImport ORDER BY UPC");
-    sqlite3_stmt* findItem = store.prepare("SELECT rowid FROM KATLEX WHERE katlexcode = ? LIMIT 1");
-    sqlite3_stmt* insertItem = store.prepare("INSERT INTO KATLEX (katlexcode, altcode1, altcode3) VALUES (?, ?, ?)");
-    sqlite3_stmt* walkVendors = store.prepare("SELECT UPC, MfrName FROM TRImport ORDER BY UPC");
-    sqlite3_stmt* findVendor = store.prepare("SELECT rowid FROM traven WHERE katlexven = ? LIMIT 1");
-    sqlite3_stmt* insertVendor = store.prepare("INSERT INTO traven (katlexven, altven1) VALUES (?, ?)");
+    sqlite3_stmt* upsert = store.prepare("INSERT INTO TRImport (" + names + ") VALUES (" + parameters +
+                                         ") ON CONFLICT (UPC) DO UPDATE SET " + assignments);
 
-    Steps steps;
-    steps.import = secondsOf([&] {
-        store.exec("BEGIN IMMEDIATE");
-        for (size_t row = 0; row < rows.size(); ++row) {
-            long long rowid = 0;
-            bool existing = found(findRow, rows.text(row, 0), link::kUpcLength, &rowid);
-            sqlite3_stmt* write = existing ? updateRow : insertRow;
-            int parameter = 1;
-            size_t textColumn = 0, numberColumn = 0;
-            for (const link::ColumnDefinition& column : columns) {
-                if (column.isNumber) {
-                    double number = rows.number(row, numberColumn++);
-                    if (std::isnan(number))
-                        sqlite3_bind_null(write, parameter);
-                    else
-                        sqlite3_bind_double(write, parameter, number);
-                } else {
-                    std::string_view text = rows.text(row, textColumn++);
-                    if (existing && column.column == link::Column::UPC)
-                        continue;
-                    bindText(write, parameter, text, column.size);
-                }
-                ++parameter;
-            }
-            if (existing)
-                sqlite3_bind_int64(write, parameter, rowid);
-            store.done(write);
-        }
-        store.exec("COMMIT");
+    std::vector<std::string_view> lines;
+    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+    size_t start = text.find('\n') + 1;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string_view line(text.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](std::string_view a, std::string_view b) {
+        return a.substr(0, link::kUpcLength) < b.substr(0, link::kUpcLength);
     });
-    // A capture walk: for every row of `walk`, a look-up of its key and, when nothing is found, an
-    // insert of the key and what `bindRest` binds after it.
-    auto capture = [&](sqlite3_stmt* walk, int keyColumn, size_t keySize, sqlite3_stmt* find, sqlite3_stmt* insert,
-                       auto bindRest) {
-        store.exec("BEGIN IMMEDIATE");
-        while (sqlite3_step(walk) == SQLITE_ROW) {
-            std::string_view key = columnText(walk, keyColumn);
-            if (found(find, key, keySize))
-                continue;
-            bindText(insert, 1, key, keySize);
-            bindRest();
-            store.done(insert);
+
+    store.exec("BEGIN IMMEDIATE");
+    std::string buffer;
+    for (std::string_view line : lines) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            int parameter = static_cast<int>(i) + 1;
+            if (columns[i].isNumber) {
+                std::string_view number = rawField(line, i, 64, buffer);
+                double value = 0;
+                auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+                if (error == std::errc() && end == number.data() + number.size())
+                    sqlite3_bind_double(upsert, parameter, value);
+                else
+                    sqlite3_bind_null(upsert, parameter);
+            } else {
+                std::string_view value = rawField(line, i, columns[i].size, buffer);
+                sqlite3_bind_text(upsert, parameter, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+            }
         }
-        sqlite3_reset(walk);
-        store.exec("COMMIT");
-    };
+        store.done(upsert);
+    }
+    store.exec("COMMIT");
+}
+
+Steps rawRun(RawStore& store, const std::string& text, long long lines, long long makers)
+{
+    Steps steps;
+    steps.import = secondsOf([&] { rawImport(store, text); });
     steps.items = secondsOf([&] {
-        capture(walkItems, 0, 20, findItem, insertItem, [&] {
-            bindText(insertItem, 2, columnText(walkItems, 1), 20);
-            bindText(insertItem, 3, columnText(walkItems, 2), 30);
-        });
+        store.exec("BEGIN IMMEDIATE");
+        store.exec("INSERT INTO KATLEX (katlexcode, altcode1, altcode3) "
+                   "SELECT UPC, substr(CatNum, 1, 20), substr(\"Desc\", 1, 30) FROM TRImport "
+                   "WHERE NOT EXISTS (SELECT 1 FROM KATLEX WHERE katlexcode = TRImport.UPC) ORDER BY UPC");
+        store.exec("COMMIT");
     });
     steps.vendors = secondsOf([&] {
-        capture(walkVendors, 1, 10, findVendor, insertVendor,
-                [&] { bindText(insertVendor, 2, columnText(walkVendors, 0).substr(0, 6), 10); });
+        store.exec("BEGIN IMMEDIATE");
+        store.exec("INSERT INTO traven (katlexven, altven1) "
+                   "SELECT name, substr(upc, 1, 6) FROM "
+                   "(SELECT substr(MfrName, 1, 10) AS name, min(UPC) AS upc FROM TRImport GROUP BY name) "
+                   "WHERE NOT EXISTS (SELECT 1 FROM traven WHERE katlexven = name)");
+        store.exec("COMMIT");
     });
-    check(store.count("KATLEX") == static_cast<long long>(rows.size()), "raw item capture");
+    check(store.count("TRImport") == lines, "raw import");
+    check(store.count("KATLEX") == lines, "raw item capture");
     check(store.count("traven") == makers, "raw vendor capture");
     return steps;
 }
@@ -301,56 +274,144 @@ Steps rawRun(const ParsedRows& rows, const fs::path& folder, long long makers)
 
 struct Timing {
     Steps layer{1e30, 1e30, 1e30}, raw{1e30, 1e30, 1e30};
+    Steps firstLayer, firstRaw; // of the first round alone
+    double ratio() const { return layer.total() / raw.total(); }
+    double firstRatio() const { return firstLayer.total() / firstRaw.total(); }
 };
 
-void keepBest(Steps& best, const Steps& steps)
+void keep(Timing& timing, int round, const Steps& layer, const Steps& raw)
 {
-    if (steps.total() < best.total())
-        best = steps;
+    if (round == 0) {
+        timing.firstLayer = layer;
+        timing.firstRaw = raw;
+    }
+    if (layer.total() < timing.layer.total())
+        timing.layer = layer;
+    if (raw.total() < timing.raw.total())
+        timing.raw = raw;
 }
 
+enum class Workload { FirstImport, Reimport };
+
 // The best of a few rounds, alternating raw and layer so that neither profits from a warmer cache;
-// every round on fresh tables.
-Timing measure(long long lines, const fs::path& folder, int rounds)
+// every round on fresh tables. A re-import first stores the selection untimed, then times a selection
+// of the same UPCs with other prices.
+Timing measure(Workload workload, long long lines, long long perMaker, const fs::path& folder, int rounds)
 {
-    const std::string text = selectionOf(lines);
-    const long long makers = std::max(1LL, lines / 2000);
-    const ParsedRows parsed(text);
-    check(parsed.size() == static_cast<size_t>(lines), "parse");
-    Timing best;
+    const std::string text = selectionOf(lines, perMaker);
+    const std::string again = workload == Workload::Reimport ? selectionOf(lines, perMaker, 7) : std::string();
+    const long long makers = makersOf(lines, perMaker);
+    Timing timing;
     for (int round = 0; round < rounds; ++round) {
-        fs::path raw = folder / ("raw" + std::to_string(round));
-        fs::path layer = folder / ("layer" + std::to_string(round));
-        fs::create_directories(raw);
-        fs::create_directories(layer);
-        keepBest(best.raw, rawRun(parsed, raw, makers));
-        keepBest(best.layer, layerRun(text, layer, lines, makers));
+        fs::path rawFolder = folder / ("raw" + std::to_string(round));
+        fs::path layerFolder = folder / ("layer" + std::to_string(round));
+        fs::create_directories(rawFolder);
+        fs::create_directories(layerFolder);
+        Steps raw, layer;
+        {
+            RawStore store(rawFolder);
+            raw = rawRun(store, text, lines, makers);
+            if (workload == Workload::Reimport)
+                raw = rawRun(store, again, lines, makers);
+        }
+        {
+            LayerStore store(layerFolder);
+            layer = store.run(text, lines, makers);
+            if (workload == Workload::Reimport)
+                layer = store.run(again, lines, makers);
+        }
+        keep(timing, round, layer, raw);
         std::error_code ignored;
-        fs::remove_all(raw, ignored);
-        fs::remove_all(layer, ignored);
+        fs::remove_all(rawFolder, ignored);
+        fs::remove_all(layerFolder, ignored);
     }
-    return best;
+    return timing;
+}
+
+// ---------------------------------------------------------------- memory
+
+// The process's working set now and at its peak so far, in bytes.
+struct WorkingSet {
+    double now = 0, peak = 0;
+};
+
+WorkingSet workingSet()
+{
+    WorkingSet set;
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) {
+        set.now = static_cast<double>(counters.WorkingSetSize);
+        set.peak = static_cast<double>(counters.PeakWorkingSetSize);
+    }
+#else
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        double bytes = std::atof(line.c_str() + std::min(line.size(), line.find(':') + 1)) * 1024;
+        if (line.rfind("VmRSS:", 0) == 0)
+            set.now = bytes;
+        else if (line.rfind("VmHWM:", 0) == 0)
+            set.peak = bytes;
+    }
+#endif
+    return set;
+}
+
+// What the import and capture of a first selection take beyond the text, which the process holds
+// already as the host holds the clipboard's copy. Measured before anything else of the benchmark
+// has grown the process, so that the peak is the import's.
+double importMemory(long long lines, const fs::path& folder)
+{
+    const std::string text = selectionOf(lines, 2000);
+    fs::create_directories(folder);
+    double peak = 0, before = 0;
+    {
+        LayerStore store(folder);
+        before = workingSet().now;
+        store.run(text, lines, makersOf(lines, 2000));
+        peak = workingSet().peak;
+    }
+    std::fprintf(stderr, "memory at %lld lines: text %.1f MiB, working set %.1f MiB before the import, %.1f MiB at its peak\n",
+                 lines, static_cast<double>(text.size()) / (1 << 20), before / (1 << 20), peak / (1 << 20));
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return (peak - before) / static_cast<double>(text.size());
+}
+
+void report(const char* name, const std::string& suffix, long long lines, const Timing& t)
+{
+    std::fprintf(stderr,
+                 "%s seconds at %lld lines (layer/raw): import %.3f/%.3f, items %.3f/%.3f, vendors %.3f/%.3f\n", name,
+                 lines, t.layer.import, t.raw.import, t.layer.items, t.raw.items, t.layer.vendors, t.raw.vendors);
+    std::printf("%s%s rows=%lld ratio=%.2f\n", name, suffix.c_str(), lines, t.ratio());
+    std::printf("%s_single%s rows=%lld ratio=%.2f\n", name, suffix.c_str(), lines, t.firstRatio());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bench::Options options = bench::parseOptions(argc, argv, "import_bench", 1000000, 2);
+    bench::Options options = bench::parseOptions(argc, argv, "import_bench", 1000000, 8);
     bench::ScratchFolder scratch("pond-import-bench-");
     try {
-        Timing half = measure(options.rows / 2, scratch.path() / "half", options.rounds);
-        Timing full = measure(options.rows, scratch.path() / "full", options.rounds);
-        auto report = [](long long lines, const Timing& t) {
-            std::fprintf(stderr, "seconds at %lld lines (layer/raw): import %.3f/%.3f, items %.3f/%.3f, vendors %.3f/%.3f\n",
-                         lines, t.layer.import, t.raw.import, t.layer.items, t.raw.items, t.layer.vendors, t.raw.vendors);
-        };
-        report(options.rows / 2, half);
-        report(options.rows, full);
-        std::printf("import_capture%s rows=%lld ratio=%.2f\n", options.suffix.c_str(), options.rows,
-                    full.layer.total() / full.raw.total());
-        std::printf("import_capture_growth%s rows=%lld ratio=%.2f\n", options.suffix.c_str(), options.rows,
+        const std::string& suffix = options.suffix;
+        const long long rows = options.rows;
+        std::printf("import_memory%s rows=%lld ratio=%.2f\n", suffix.c_str(), rows,
+                    importMemory(rows, scratch.path() / "memory"));
+        std::fflush(stdout);
+
+        Timing half = measure(Workload::FirstImport, rows / 2, 2000, scratch.path() / "half", options.rounds);
+        Timing full = measure(Workload::FirstImport, rows, 2000, scratch.path() / "full", options.rounds);
+        report("import_capture", suffix, rows, full);
+        std::printf("import_capture_growth%s rows=%lld ratio=%.2f\n", suffix.c_str(), rows,
                     full.layer.total() / half.layer.total());
+        std::fflush(stdout);
+        report("reimport_capture", suffix, rows,
+               measure(Workload::Reimport, rows, 2000, scratch.path() / "again", options.rounds));
+        std::fflush(stdout);
+        report("import_capture_makers", suffix, rows,
+               measure(Workload::FirstImport, rows, 4, scratch.path() / "makers", options.rounds));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "import_bench: %s\n", error.what());
         return 1;

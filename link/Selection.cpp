@@ -1,5 +1,7 @@
 #include "Selection.h"
 
+#include "platform/core/Text.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -27,15 +29,6 @@ const std::array<ColumnDefinition, kColumnCount> kColumns = {{
     {Column::UserCode, "User Code"sv, "UserCode"sv, false, 12},
     {Column::AltDesc1, "Alternate Description"sv, "AltDesc1"sv, false, 30},
 }};
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Letter case aside, nothing is ignored: " UPC" is not "UPC".
-bool sameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
 
 std::string lineText(std::size_t line) { return "Line " + std::to_string(line) + " of the catalog selection"; }
 
@@ -86,7 +79,7 @@ SelectionReader::SelectionReader(std::string_view text, NumberConversion toNumbe
     for (const ColumnDefinition& definition : kColumns) {
         auto match = std::find_if(fields_.begin(), fields_.end(), [&](std::string_view field) {
             storedText(field, field.size(), name);
-            return sameName(name, definition.header);
+            return equalsIgnoringCase(name, definition.header); // " UPC" is not "UPC"
         });
         if (match != fields_.end())
             positions_[static_cast<std::size_t>(definition.column)] =

@@ -1,14 +1,17 @@
 #include "Session.h"
 
-#include <windows.h>
+#include "platform/core/Secret.h"
 
 namespace pond::app {
 
-void Session::setPassword(const std::string& password)
+void Session::setPassword(std::string_view password) { replaceSecret(tspassword_, password); }
+
+void Session::clear()
 {
-    if (!tspassword_.empty())
-        SecureZeroMemory(tspassword_.data(), tspassword_.size());
-    tspassword_ = password;
+    wipe(tspassword_);
+    Datalocation.clear();
+    TsUserid.clear();
+    sysshared.clear();
 }
 
 Session& session()

@@ -1,6 +1,7 @@
 #include "UMain.h"
 
 #include "app/DataModuleStart.h"
+#include "app/FirstRun.h"
 #include "app/Session.h"
 #include "app/UAbout.h"
 #include "app/Uindustry.h"
@@ -18,10 +19,7 @@
 #include "platform/ui/Module.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Registry.h"
-#include "platform/zip/ZipArchive.h"
 #include "resources/resource.h"
-
-#include <cstdio>
 
 namespace pond::app {
 
@@ -30,27 +28,6 @@ TMain1* Main1 = nullptr;
 namespace {
 
 const char* const kHostKey = "Software\\Timberline\\General";
-
-bool fileExists(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool folderExists(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-void createFolderTree(const std::string& path)
-{
-    for (size_t i = 0; i <= path.size(); ++i)
-        if ((i == path.size() || path[i] == '\\') && i > 2)
-            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
-    if (!folderExists(path))
-        throw Error("Cannot create the folder " + path);
-}
 
 // Prices in the selection are read in the user's number format, or else as written with a point.
 link::NumberConversion userNumber()
@@ -96,8 +73,12 @@ TMain1::TMain1()
 
         links = link::LinkMessages::registerAll();
         LoadSysDir();
-        if (!fileExists(AddBackSlash(session().Datalocation) + "PVData\\TRData\\File.DDF"))
-            copynewfiles();
+        try {
+            if (privateStoreMissing(session().Datalocation))
+                copynewfiles();
+        } catch (const std::exception& e) {
+            throw Error(std::string("The add-on's data files could not be created: ") + e.what());
+        }
     } catch (...) {
         Main1 = nullptr;
         if (font_)
@@ -125,32 +106,7 @@ void TMain1::LoadSysDir()
     ui::helpRouter().setHelpFile(AddBackSlash(SYSDir) + "WINHELP\\Pond.chm");
 }
 
-void TMain1::copynewfiles()
-{
-    const std::string& data = session().Datalocation;
-    if (!folderExists(SYSDir + "\\MISC"))
-        throw Error("The folder " + SYSDir + "\\MISC does not exist");
-    const std::string store = data + "\\PVData\\TRData";
-    if (!folderExists(store))
-        createFolderTree(store);
-    if (!data.empty() && !fileExists(store + "\\file.ddf")) {
-        zip::extractAll(SYSDir + "\\MISC\\TREpdata.epd", store);
-        messages().note("Data File creation was successful");
-    }
-    try {
-        win::RegistryKey alias = win::RegistryKey::createCurrentUser("\\SOFTWARE\\Titan\\Btrieve\\Aliases\\KatlexData");
-        alias.writeString("PhysicalName", data + "\\PvData\\TRdata");
-    } catch (...) {
-        // The alias only helps other tools find the store; the add-on does not need it.
-    }
-    const std::string version = data + "\\PvData\\TRdata\\db.ver";
-    FILE* out = std::fopen(version.c_str(), "wb");
-    if (!out)
-        throw Error("Cannot write " + version);
-    std::fputs("8.3.0\r\n", out);
-    if (std::fclose(out) != 0)
-        throw Error("Cannot write " + version);
-}
+void TMain1::copynewfiles() { layDownPrivateStore({session().Datalocation, SYSDir}); }
 
 void TMain1::FormCreate()
 {
@@ -260,6 +216,17 @@ bool TMain1::Import()
         throw Error("The catalog selection cannot be received: the add-on's data files are not open");
     }
     data::TDMKATLEX& dm = *data::DMKATLEX;
+    // A private store that cannot be reached is one error, not one from the import and one from
+    // the capture.
+    if (!dm.ptrdata.connected()) {
+        try {
+            dm.ptrdata.connect();
+        } catch (const std::exception& e) {
+            win::ClipboardSession(hwnd()).empty();
+            throw Error(std::string("The catalog selection cannot be received: the add-on's data files are not open (") +
+                        e.what() + ")");
+        }
+    }
     std::exception_ptr importError, captureError;
     {
         win::ClipboardSession clipboard(hwnd());
@@ -344,8 +311,6 @@ LRESULT TMain1::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
 void runMainWindow()
 {
     hostenv::resetHostNotInstalledNotice();
-    ui::ActivationContext styles;
-    ui::ScopedActivation active(styles);
     struct DataModuleLifetime {
         ~DataModuleLifetime() { freeDataModule(); }
     } dataModule;

@@ -74,12 +74,6 @@ private:
     std::string buffer_;
 };
 
-bool fileExists(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 } // namespace
 
 std::string TMain1::extractdash(const std::string& Fcode)

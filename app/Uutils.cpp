@@ -17,11 +17,17 @@ int DefLeft = 0, DefHeight = 0, DefWidth = 0;
 
 const char* const kPlacementKey = "Software\\Norvane\\";
 
+// Positions and sizes of windows lie far inside this range; a value outside it is not one we wrote,
+// and would overflow the clamping below.
+constexpr int kPlacementLimit = 32767;
+
 int storedInteger(const win::RegistryKey& key, const char* name, int fallback)
 {
     int value = 0;
     std::optional<std::string> text = key.readString(name);
-    return text && win::parseInteger(*text, value) ? value : fallback;
+    if (!text || !win::parseInteger(*text, value) || value < -kPlacementLimit || value > kPlacementLimit)
+        return fallback;
+    return value;
 }
 
 bool isMdiChild(HWND form) { return (GetWindowLongA(form, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0; }
@@ -51,16 +57,6 @@ HWND mainWindowOf(HWND child)
 }
 
 } // namespace
-
-std::string AddBackSlash(const std::string& path)
-{
-    size_t first = path.find_first_not_of(" \t\r\n");
-    size_t last = path.find_last_not_of(" \t\r\n");
-    std::string trimmed = first == std::string::npos ? std::string() : path.substr(first, last - first + 1);
-    if (trimmed.size() > 3 && trimmed.back() != '\\')
-        trimmed += '\\';
-    return trimmed;
-}
 
 std::string GetVersionInfo(const std::string& fileName, const std::string& name)
 {
@@ -103,7 +99,7 @@ void positiononload(HWND form, const std::string& name)
     if (DefWidth == 0)
         DefWidth = 600;
 
-    win::RegistryKey key = win::RegistryKey::openCurrentUser(kPlacementKey + name);
+    win::RegistryKey key = win::RegistryKey::readCurrentUser(kPlacementKey + name);
     int top = storedInteger(key, "Top", 0);
     if (top < 0)
         top = 0;

@@ -1,15 +1,16 @@
 #pragma once
 // Routines several windows share: path joining, file versions, opening documents, and window
 // placement memory.
+#include "platform/core/Paths.h"
+
 #include <windows.h>
 
 #include <string>
 
 namespace pond::app {
 
-// Trims the path and appends a backslash when the trimmed path is longer than 3 characters and does
-// not already end in one, so a bare drive (C: or C:\) stays as it is.
-std::string AddBackSlash(const std::string& path);
+// The main window's path joining rule (platform/core/Paths.h).
+using pond::AddBackSlash;
 
 // The version string `name` of the file, in the first language and code page of its translation
 // table; "7,0,0,0" when the file has no version resource or no such string.

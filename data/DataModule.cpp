@@ -4,6 +4,7 @@
 #include "data/Supplier.h"
 #include "data/Tables.h"
 #include "platform/core/Errors.h"
+#include "platform/core/Paths.h"
 
 #include <filesystem>
 #include <functional>
@@ -166,11 +167,11 @@ void TDMKATLEX::Setapm()
     std::string source = withSeparator(environment_.systemDirectory) + "ddf" + kSeparator;
     for (const char* name : {"file.ddf", "field.ddf", "index.ddf"}) {
         std::error_code ignored;
-        std::filesystem::path target = dataLocation() + name;
+        std::filesystem::path target = ansiPath(dataLocation() + name);
         // Copied only when missing, so the host's own dictionary is never overwritten; a copy that
         // fails shows up when the vendor master cannot be opened.
         if (!std::filesystem::exists(target, ignored))
-            std::filesystem::copy_file(source + name, target, ignored);
+            std::filesystem::copy_file(ansiPath(source + name), target, ignored);
     }
     registerEngineName("PACOffData", dataLocation());
     registerDataSource("PACOffData", "PACOffData");

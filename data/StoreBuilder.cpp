@@ -2,6 +2,7 @@
 
 #include "data/Tables.h"
 #include "platform/core/Errors.h"
+#include "platform/core/Paths.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 
@@ -17,7 +18,7 @@ void writeFile(const std::filesystem::path& path, const std::string& text)
     out << text;
     out.close();
     if (!out)
-        throw Error("Could not write " + path.string());
+        throw Error("Could not write " + ansiText(path));
 }
 
 } // namespace

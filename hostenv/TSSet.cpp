@@ -2,14 +2,17 @@
 
 #include "hostenv/CodeMasks.h"
 #include "platform/core/Messages.h"
+#include "platform/core/Secret.h"
 #include "platform/core/ShortDate.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/OsError.h"
 #include "platform/win/Registry.h"
+#include "platform/win/StructuredGuard.h"
 
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +32,15 @@ std::string fieldText(const char (&field)[N])
 }
 
 std::string boolText(int16_t value) { return value != 0 ? "true" : "false"; }
+
+// "C:\..." or "\\server\share\...": a folder that does not depend on the current folder.
+bool isFullFolderPath(const std::string& path)
+{
+    if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+        (path[2] == '\\' || path[2] == '/'))
+        return true;
+    return path.size() >= 3 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
+}
 
 int lengthOf(const std::string& text)
 {
@@ -98,13 +110,6 @@ int lastNonZero(std::initializer_list<int> lengthsFromLast)
     return 0;
 }
 
-void wipe(std::string& secret)
-{
-    if (!secret.empty())
-        SecureZeroMemory(secret.data(), secret.size());
-    secret.clear();
-}
-
 } // namespace
 
 namespace {
@@ -125,13 +130,6 @@ void showHostNotInstalled()
 
 void resetHostNotInstalledNotice() { hostNotInstalledShown() = false; }
 
-std::string addBackslash(const std::string& path)
-{
-    if (path.empty() || path.back() == '\\')
-        return path;
-    return path + "\\";
-}
-
 TTSSet::TTSSet() = default;
 
 TTSSet::~TTSSet()
@@ -142,11 +140,7 @@ TTSSet::~TTSSet()
         CoUninitialize();
 }
 
-void TTSSet::setPassword(const std::string& value)
-{
-    wipe(password_);
-    password_ = value;
-}
+void TTSSet::setPassword(const std::string& value) { replaceSecret(password_, value); }
 
 bool TTSSet::Load()
 {
@@ -159,13 +153,21 @@ bool TTSSet::Load()
         LoadSysDir();
         SetTSVersion();
         SharedDirectory_ = getshareddir();
-        my_handle = win::Library::load(addBackslash(SharedDirectory_) + "tsxCore.dll");
+        // Loading by a bare or relative name would search the current folder and PATH and hand
+        // whatever library it found there the user's password.
+        if (isFullFolderPath(SharedDirectory_))
+            my_handle = win::Library::load(addBackslash(SharedDirectory_) + "tsxCore.dll");
+        else
+            showHostNotInstalled();
         result = OpenTSXCore(PathToData_, id_, password_);
         GetTsSegmentation();
         TSfileLocation();
         ALTFileloc();
         UpdateCtrlValues();
         SetTSShortdateFormat();
+    } catch (const EHostLibraryFault& e) {
+        messages().error(std::string(e.what()) + ".");
+        result = false;
     } catch (...) {
         result = false;
     }
@@ -219,10 +221,20 @@ Function* TTSSet::coreFunction(const char* exportName) const
     return function;
 }
 
+template <class Function, class... Arguments>
+int32_t TTSSet::callCore(const char* exportName, Arguments... arguments) const
+{
+    Function* function = coreFunction<Function>(exportName);
+    int32_t result = 0;
+    if (auto fault = win::catchFaults([&] { result = function(arguments...); }))
+        throw EHostLibraryFault("The host core library failed in " + std::string(exportName) + ": " +
+                                win::describe(*fault));
+    return result;
+}
+
 bool TTSSet::OpenTSXCore(const std::string& dataFolder, const std::string& userId, const std::string& password)
 {
-    auto* initialize = coreFunction<TsxInitialize>(kTsxInitialize);
-    return initialize(dataFolder.c_str(), userId.c_str(), password.c_str()) == 0;
+    return callCore<TsxInitialize>(kTsxInitialize, dataFolder.c_str(), userId.c_str(), password.c_str()) == 0;
 }
 
 void TTSSet::releaseSession()
@@ -282,10 +294,9 @@ bool TTSSet::BeginSession()
 
 Txc_section_def TTSSet::sectionDefinition(int16_t codeKind, int16_t segment)
 {
-    auto* get = coreFunction<TsxGetSectionDef>(kTsxGetSectionDef);
     Txc_section_def definition;
     std::memset(&definition, 0, sizeof definition);
-    get(codeKind, segment, &definition);
+    callCore<TsxGetSectionDef>(kTsxGetSectionDef, codeKind, segment, &definition);
     return definition;
 }
 
@@ -384,10 +395,9 @@ void TTSSet::UpdateCtrlValues()
 
 std::string TTSSet::TSfileLocationNoAsk(const std::string& fileKind)
 {
-    auto* get = coreFunction<TsxGetFileDef>(kTsxGetFileDef);
     Txc_file_def definition;
     std::memset(&definition, 0, sizeof definition);
-    get(fileKind.c_str(), &definition);
+    callCore<TsxGetFileDef>(kTsxGetFileDef, fileKind.c_str(), &definition);
     std::string path = fieldText(definition.data_path);
     return path.empty() ? "default" : path;
 }

@@ -5,6 +5,7 @@
 // the properties afterwards.
 #include "hostenv/TsxCore.h"
 #include "platform/core/Errors.h"
+#include "platform/core/Paths.h"
 #include "platform/win/Library.h"
 
 #include <array>
@@ -14,6 +15,13 @@ namespace pond::hostenv {
 
 // Raised when the host core library is not loaded.
 class EDLLLOadError : public Error {
+public:
+    using Error::Error;
+};
+
+// Raised when a call into the host core library faulted (an access violation inside it); `Load`
+// shows it and goes on without the library.
+class EHostLibraryFault : public Error {
 public:
     using Error::Error;
 };
@@ -71,8 +79,8 @@ struct TCompanyrecord {
 void showHostNotInstalled();
 void resetHostNotInstalledNotice();
 
-// Empty for an empty path; the path itself when it ends in a backslash; otherwise path + "\".
-std::string addBackslash(const std::string& path);
+// The host settings' path joining rule (platform/core/Paths.h).
+using pond::addBackslash;
 
 class TTSSet {
 public:
@@ -81,7 +89,9 @@ public:
     TTSSet(const TTSSet&) = delete;
     TTSSet& operator=(const TTSSet&) = delete;
 
-    // Reads the whole host environment. Never raises: any failure makes the result false.
+    // Reads the whole host environment. Never raises: any failure makes the result false. The core
+    // library is loaded only by its full path in the host's shared directory; without one (the host
+    // is not installed) it is not loaded at all and the not-installed message is shown.
     bool Load();
 
     std::string getshareddir();
@@ -169,6 +179,9 @@ public:
 private:
     template <class Function>
     Function* coreFunction(const char* exportName) const;
+    // Calls the export under a structured-exception guard: a fault raises EHostLibraryFault.
+    template <class Function, class... Arguments>
+    int32_t callCore(const char* exportName, Arguments... arguments) const;
     Txc_section_def sectionDefinition(int16_t codeKind, int16_t segment);
     std::string location(const std::string& askedKind, const std::string& storedKind);
     void buildModSegmentation();

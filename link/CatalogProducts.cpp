@@ -1,6 +1,7 @@
 #include "CatalogProducts.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/Paths.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Process.h"
 
@@ -17,12 +18,6 @@ const std::array<CatalogProduct, 3> kProducts = {{
 }};
 
 const CatalogProduct& productOf(Industry industry) { return kProducts[static_cast<std::size_t>(industry)]; }
-
-bool fileExists(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // A catalog application waits for input within a few seconds of its start.
 const DWORD kStartWaitMs = 10000;

@@ -59,12 +59,6 @@ private:
 std::string tradeFilePath(const std::string& systemFolder) { return inFolder(systemFolder, "TRADE.DAT"); }
 std::string workingCopyPath(const std::string& systemFolder) { return inFolder(systemFolder, "PDTRADE.DAT"); }
 
-bool fileExists(const std::string& path)
-{
-    std::error_code ignored;
-    return std::filesystem::is_regular_file(std::filesystem::path(path), ignored);
-}
-
 void ReadTradeDat(const std::string& systemFolder)
 {
     const std::string copyPath = workingCopyPath(systemFolder);

@@ -16,7 +16,6 @@ namespace pond::pricepush {
 // `systemFolder`: the system's folder, without a backslash at its end.
 std::string tradeFilePath(const std::string& systemFolder);   // ...\TRADE.DAT
 std::string workingCopyPath(const std::string& systemFolder); // ...\PDTRADE.DAT
-bool fileExists(const std::string& path);
 
 // Writes "PDTRADE.DAT" from "TRADE.DAT": every line but the first, unchanged, each ended by CR LF.
 // The copy is written beside the old one and then takes its place, so a failure leaves the earlier

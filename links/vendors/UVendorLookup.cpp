@@ -7,6 +7,8 @@
 #include "platform/ui/Module.h"
 #include "platform/win/Registry.h"
 
+#include <commctrl.h>
+
 namespace pond::links {
 
 TVendorLookup* VendorLookup = nullptr;
@@ -18,6 +20,16 @@ std::string windowText(HWND window)
     std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
     text.resize(static_cast<size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
     return text;
+}
+
+// IndexCMBKeyPress: the order is changed only by picking from the combo's list, never by typing.
+LRESULT CALLBACK refuseTyping(HWND combo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_CHAR)
+        return 0;
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(combo, &refuseTyping, 1);
+    return DefSubclassProc(combo, message, wParam, lParam);
 }
 
 } // namespace
@@ -66,6 +78,7 @@ void TVendorLookup::onInit()
         HWND search = item(IDE_VENDOR_LOOKUP_SEARCH);
         SetWindowLongA(search, GWL_STYLE, GetWindowLongA(search, GWL_STYLE) | ES_UPPERCASE);
     }
+    SetWindowSubclass(item(IDC_VENDOR_LOOKUP_ORDER), &refuseTyping, 1, 0);
     grid_.setReadOnly(true);
     grid_.setModel(&model_);
     grid_.onDoubleClick = [this](ui::grid::DataGrid&) { OKBtnClick(); };

@@ -126,7 +126,7 @@ std::optional<Date> parseDate(const std::string& text, const std::string& format
         switch (order[k]) {
         case 'd': date.day = value; break;
         case 'm': date.month = value; break;
-        case 'y': date.year = numbers[k].size() <= 2 ? 2000 + value : value; break;
+        case 'y': date.year = numbers[k].size() <= 2 ? fullYear(value) : value; break;
         }
     }
     if (!isValidDate(date))
@@ -135,5 +135,7 @@ std::optional<Date> parseDate(const std::string& text, const std::string& format
 }
 
 std::optional<Date> parseDate(const std::string& text) { return parseDate(text, currentFormat()); }
+
+int fullYear(int twoDigitYear) { return twoDigitYear < kTwoDigitYearPivot ? 2000 + twoDigitYear : 1900 + twoDigitYear; }
 
 } // namespace pond

@@ -24,8 +24,13 @@ void setShortDateFormat(const std::string& format);
 std::string formatDate(const Date& date, const std::string& format);
 std::string formatDate(const Date& date); // in the current format
 
+// Years written with one or two digits: below the pivot they are of this century, from it on of the
+// last (49 is 2049, 50 is 1950). Catalog issue dates and the host's own go back to the 1990s.
+inline constexpr int kTwoDigitYearPivot = 50;
+int fullYear(int twoDigitYear);
+
 // Reads a date written in `format`: the fields in the format's order, separated by any of the
-// format's literal characters. Years of one or two digits are taken in the current century.
+// format's literal characters. Years of one or two digits are read through fullYear.
 // Returns nothing for text that is not such a date, or not a real calendar date.
 std::optional<Date> parseDate(const std::string& text, const std::string& format);
 std::optional<Date> parseDate(const std::string& text); // in the current format

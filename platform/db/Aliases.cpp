@@ -1,6 +1,7 @@
 #include "platform/db/Aliases.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/Paths.h"
 #include "platform/db/Dictionary.h"
 
 namespace pond::db {
@@ -86,7 +87,8 @@ AliasFolders Session::folders(std::string_view name) const {
     auto data = valueOf(found, "PATH");
     if (!dictionary || dictionary->empty() || !data || data->empty())
         throw Error("The database name \"" + std::string(name) + "\" lacks its DDF_PATH or PATH folder");
-    return {*dictionary, *data};
+    // The folders are text in the user's code page, as the host hands them over.
+    return {ansiPath(*dictionary), ansiPath(*data)};
 }
 
 } // namespace pond::db

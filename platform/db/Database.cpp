@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 #include "platform/db/Table.h"
 
@@ -100,7 +101,7 @@ std::shared_ptr<DataFile> DataFile::open(const std::filesystem::path& path) {
     return file;
 }
 
-DataFile::DataFile(const std::filesystem::path& path) : connection_(path.string(), busyTimeoutMs) {
+DataFile::DataFile(const std::filesystem::path& path) : connection_(utf8FileName(path), busyTimeoutMs) {
     useRollbackJournal(connection_);
     rebuildCaseIndexesBuiltByAnotherRule(connection_);
 }
@@ -228,10 +229,10 @@ const Dictionary& Database::dictionary() {
 std::shared_ptr<DataFile> Database::fileOf(const TableDef& table, bool mustExist) {
     std::error_code error;
     if (!std::filesystem::is_directory(folders_.dataFolder, error))
-        throw Error("Data folder " + folders_.dataFolder.string() + " of table " + table.name + " does not exist");
+        throw Error("Data folder " + ansiText(folders_.dataFolder) + " of table " + table.name + " does not exist");
     auto path = folders_.dataFolder / table.file;
     if (mustExist && !std::filesystem::exists(path, error))
-        throw Error("Data folder " + folders_.dataFolder.string() + " has no file " + table.file + " for table " +
+        throw Error("Data folder " + ansiText(folders_.dataFolder) + " has no file " + table.file + " for table " +
                     table.name);
     auto file = DataFile::open(path);
     if (std::find(files_.begin(), files_.end(), file) == files_.end()) {

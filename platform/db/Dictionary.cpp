@@ -1,6 +1,7 @@
 #include "platform/db/Dictionary.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/Paths.h"
 
 #include <cctype>
 #include <fstream>
@@ -234,16 +235,16 @@ const IndexDef* TableDef::findIndex(std::string_view indexName) const {
 Dictionary Dictionary::load(const std::filesystem::path& folder) {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error))
-        throw Error("Dictionary folder " + folder.string() + " does not exist");
+        throw Error("Dictionary folder " + ansiText(folder) + " does not exist");
     std::string texts[3];
     const char* names[3] = {"FILE.DDF", "FIELD.DDF", "INDEX.DDF"};
     for (int i = 0; i < 3; ++i) {
         auto text = readWhole(folder, names[i]);
         if (!text)
-            throw Error("Dictionary folder " + folder.string() + " has no " + names[i]);
+            throw Error("Dictionary folder " + ansiText(folder) + " has no " + names[i]);
         texts[i] = std::move(*text);
     }
-    return parse(texts[0], texts[1], texts[2], folder.string());
+    return parse(texts[0], texts[1], texts[2], ansiText(folder));
 }
 
 Dictionary Dictionary::parse(std::string_view fileDdf, std::string_view fieldDdf, std::string_view indexDdf,

@@ -36,8 +36,9 @@ ScopedActivation::ScopedActivation(const ActivationContext& context)
 
 ScopedActivation::~ScopedActivation()
 {
+    // Forced: after a fault abandoned the frames above ours, theirs go too.
     if (active_)
-        DeactivateActCtx(0, cookie_);
+        DeactivateActCtx(DEACTIVATE_ACTCTX_FLAG_FORCE_EARLY_DEACTIVATION, cookie_);
 }
 
 } // namespace pond::ui

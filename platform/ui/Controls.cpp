@@ -10,12 +10,48 @@
 
 namespace pond::ui {
 
+namespace {
+
+struct DestroyAction {
+    void (*action)(HWND, void*);
+    void* context;
+};
+
+LRESULT CALLBACK destroyWatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data)
+{
+    if (message == WM_NCDESTROY) {
+        auto* watch = reinterpret_cast<DestroyAction*>(data);
+        RemoveWindowSubclass(window, &destroyWatch, id);
+        watch->action(window, watch->context);
+        delete watch;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+} // namespace
+
+void whenDestroyed(HWND window, void (*action)(HWND, void*), void* context)
+{
+    static UINT_PTR nextId = 1;
+    auto* watch = new DestroyAction{action, context};
+    if (!SetWindowSubclass(window, &destroyWatch, nextId++, reinterpret_cast<DWORD_PTR>(watch))) {
+        delete watch;
+        throw Error("Could not watch a window for its destruction");
+    }
+}
+
 void Button::setGlyph(int bitmapId)
 {
     HANDLE image = LoadImageA(moduleInstance(), MAKEINTRESOURCEA(bitmapId), IMAGE_BITMAP, 0, 0, LR_LOADTRANSPARENT |
                                                                                                    LR_LOADMAP3DCOLORS);
-    if (image)
-        SendMessageA(hwnd_, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image));
+    if (!image)
+        return;
+    // The button only shows the bitmap; it stays ours to free.
+    HANDLE previous = reinterpret_cast<HANDLE>(
+        SendMessageA(hwnd_, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image)));
+    if (previous && previous != image)
+        DeleteObject(previous);
+    whenDestroyed(hwnd_, [](HWND, void* bitmap) { DeleteObject(static_cast<HGDIOBJ>(bitmap)); }, image);
 }
 
 void RadioGroup::create(HWND dialog, int groupBoxId, int firstItemId, const std::vector<std::string>& items)
@@ -83,6 +119,11 @@ HWND& hintBar()
     static HWND bar = nullptr;
     return bar;
 }
+HHOOK& pointerHook()
+{
+    static HHOOK hook = nullptr;
+    return hook;
+}
 } // namespace
 
 void StatusBar::create(HWND frame, int height)
@@ -94,15 +135,22 @@ void StatusBar::create(HWND frame, int height)
     SendMessageA(hwnd_, SB_SETMINHEIGHT, static_cast<WPARAM>(scaled(height)), 0);
     SendMessageA(hwnd_, WM_SIZE, 0, 0);
     hintBar() = hwnd_;
-    hook_ = SetWindowsHookExA(WH_GETMESSAGE, &StatusBar::mouseHook, nullptr, GetCurrentThreadId());
+    if (!pointerHook())
+        pointerHook() = SetWindowsHookExA(WH_GETMESSAGE, &StatusBar::mouseHook, nullptr, GetCurrentThreadId());
 }
 
 StatusBar::~StatusBar()
 {
-    if (hook_)
-        UnhookWindowsHookEx(hook_);
     if (hintBar() == hwnd_)
-        hintBar() = nullptr;
+        releaseHook();
+}
+
+void StatusBar::releaseHook()
+{
+    if (pointerHook())
+        UnhookWindowsHookEx(pointerHook());
+    pointerHook() = nullptr;
+    hintBar() = nullptr;
 }
 
 int StatusBar::height() const
@@ -124,7 +172,14 @@ std::string StatusBar::textOf(HWND bar)
     return value;
 }
 
-void StatusBar::setHint(HWND window, const std::string& hint) { hints()[window] = hint; }
+void StatusBar::setHint(HWND window, const std::string& hint)
+{
+    // A handle is reused once its window is gone: a stale entry would give a new window an old hint.
+    bool watched = hints().count(window) > 0;
+    hints()[window] = hint;
+    if (!watched)
+        whenDestroyed(window, [](HWND gone, void*) { hints().erase(gone); }, nullptr);
+}
 
 std::string StatusBar::hintOf(HWND window)
 {

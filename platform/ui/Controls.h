@@ -12,7 +12,7 @@ class Button {
 public:
     explicit Button(HWND hwnd = nullptr) : hwnd_(hwnd) {}
     HWND hwnd() const { return hwnd_; }
-    // Shows the bitmap of our resources beside the caption.
+    // Shows the bitmap of our resources beside the caption; the bitmap is freed with the button.
     void setGlyph(int bitmapId);
     void click() { SendMessageA(hwnd_, BM_CLICK, 0, 0); }
 
@@ -64,16 +64,22 @@ public:
     void setText(const std::string& text);
     std::string text() const;
 
-    // The hint a window shows in the status bar while the pointer is over it.
+    // The hint a window shows in the status bar while the pointer is over it; forgotten when the
+    // window is destroyed.
     static void setHint(HWND window, const std::string& hint);
     static std::string hintOf(HWND window);
+
+    // Removes the hook that follows the pointer (the bar's destruction does it otherwise).
+    static void releaseHook();
 
 private:
     static LRESULT CALLBACK mouseHook(int code, WPARAM wParam, LPARAM lParam);
     static std::string textOf(HWND bar);
 
     HWND hwnd_ = nullptr;
-    HHOOK hook_ = nullptr;
 };
+
+// Runs `action` when the window is destroyed (WM_NCDESTROY). The window must belong to this thread.
+void whenDestroyed(HWND window, void (*action)(HWND window, void* context), void* context);
 
 } // namespace pond::ui

@@ -41,8 +41,10 @@ LRESULT MdiFrame::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_DESTROY:
+        // Wakes the loop so it sees the frame gone. Not WM_QUIT: that would end the host's own loop
+        // once the add-on has returned.
         if (running_)
-            PostQuitMessage(0);
+            PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
         return 0;
     }
     return Window::onMessage(message, wParam, lParam);
@@ -78,8 +80,20 @@ void MdiFrame::runMessageLoop(HACCEL accelerators)
     running_ = true;
     accelerators_ = accelerators;
     MSG msg;
-    while (hwnd() && GetMessageA(&msg, nullptr, 0, 0) > 0)
+    while (hwnd()) {
+        BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            // The host asked its thread to quit: close our window and leave the request for its loop.
+            running_ = false;
+            if (hwnd())
+                DestroyWindow(hwnd());
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (got < 0)
+            break;
         dispatch(msg, accelerators);
+    }
     running_ = false;
 }
 

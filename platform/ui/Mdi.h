@@ -13,7 +13,8 @@ public:
     int childCount() const { return static_cast<int>(children().size()); }
 
     // Runs the message loop until this frame is destroyed. Keyboard: MDI accelerators (Ctrl+F4,
-    // Ctrl+Tab), the frame's accelerators, and dialog navigation inside the active child.
+    // Ctrl+Tab), the frame's accelerators, and dialog navigation inside the active child. A WM_QUIT
+    // (the host's quit request) destroys the frame and is posted again for the host's own loop.
     void runMessageLoop(HACCEL accelerators = nullptr);
     // Handles every message already queued for this thread, the way the loop would, and returns.
     void processPendingMessages();

@@ -3,12 +3,43 @@
 #include "platform/core/Errors.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/HelpRouter.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Module.h"
 #include "platform/ui/ReflectedControl.h"
 
 #include <set>
+#include <vector>
 
 namespace pond::ui {
+
+namespace {
+std::set<std::string>& registeredClasses()
+{
+    static std::set<std::string> names;
+    return names;
+}
+
+bool isOurs(HWND window)
+{
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return std::string(name).rfind(kClassPrefix, 0) == 0;
+}
+
+BOOL CALLBACK detach(HWND window, LPARAM)
+{
+    if (isOurs(window))
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    return TRUE;
+}
+
+BOOL CALLBACK collectOurs(HWND window, LPARAM found)
+{
+    if (isOurs(window))
+        reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+    return TRUE;
+}
+} // namespace
 
 Window::~Window()
 {
@@ -22,9 +53,7 @@ Window::~Window()
 
 Window* Window::fromHandle(HWND hwnd)
 {
-    char name[64] = {};
-    GetClassNameA(hwnd, name, sizeof name);
-    if (std::string(name).rfind(kClassPrefix, 0) != 0)
+    if (!isOurs(hwnd))
         return nullptr;
     return reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }
@@ -40,9 +69,31 @@ std::string Window::text() const
 
 void Window::setText(const std::string& text) { SetWindowTextA(hwnd_, text.c_str()); }
 
+
+void unregisterWindowClasses()
+{
+    for (const std::string& name : registeredClasses())
+        UnregisterClassA(name.c_str(), moduleInstance());
+    registeredClasses().clear();
+}
+
+void abandonWindows()
+{
+    StatusBar::releaseHook();
+    std::vector<HWND> windows;
+    EnumThreadWindows(GetCurrentThreadId(), &collectOurs, reinterpret_cast<LPARAM>(&windows));
+    for (HWND window : windows) {
+        detach(window, 0);
+        EnumChildWindows(window, &detach, 0);
+    }
+    for (HWND window : windows)
+        if (IsWindow(window))
+            DestroyWindow(window);
+}
+
 std::string Window::registerClass(const char* name, UINT style, HBRUSH background)
 {
-    static std::set<std::string> registered;
+    std::set<std::string>& registered = registeredClasses();
     std::string className = std::string(kClassPrefix) + name;
     if (registered.count(className))
         return className;

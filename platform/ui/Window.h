@@ -46,4 +46,13 @@ private:
     HWND hwnd_ = nullptr;
 };
 
+// Unregisters every window class registerClass registered; the library runs it when it is unloaded,
+// so a later load registers its classes afresh with its own window procedure.
+void unregisterWindowClasses();
+
+// After a fault abandoned the objects behind our windows: detaches every window of ours on this
+// thread from its object and destroys it, and removes the status bar's hook, so nothing reaches the
+// lost objects again.
+void abandonWindows();
+
 } // namespace pond::ui

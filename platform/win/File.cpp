@@ -1,5 +1,7 @@
 #include "File.h"
 
+#include "platform/core/Paths.h"
+
 #include <algorithm>
 
 namespace pond::win {
@@ -46,12 +48,6 @@ bool File::markForDeletion()
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
     return SetFileInformationByHandle(handle_.get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
-}
-
-bool folderExists(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool createFolderTree(const std::string& path)

@@ -42,6 +42,5 @@ private:
 
 // Creates the folder and any missing parents; false when it is still missing afterwards.
 bool createFolderTree(const std::string& path);
-bool folderExists(const std::string& path);
 
 } // namespace pond::win

@@ -35,6 +35,11 @@ RegistryKey RegistryKey::openCurrentUser(const std::string& path)
     return open(HKEY_CURRENT_USER, path, KEY_READ | KEY_WRITE, true);
 }
 
+RegistryKey RegistryKey::readCurrentUser(const std::string& path)
+{
+    return open(HKEY_CURRENT_USER, path, KEY_READ, false);
+}
+
 RegistryKey RegistryKey::createCurrentUser(const std::string& path)
 {
     HKEY key = nullptr;

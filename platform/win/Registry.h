@@ -22,6 +22,8 @@ public:
     // Nothing (an unopened key) when the key does not exist or cannot be read.
     static RegistryKey openLocalMachine(const std::string& path);
     static RegistryKey openCurrentUser(const std::string& path);
+    // Read access only, for a key that is only read: works where writing is not allowed.
+    static RegistryKey readCurrentUser(const std::string& path);
     // Creates the key and its parents when missing; raises on failure.
     static RegistryKey createCurrentUser(const std::string& path);
 

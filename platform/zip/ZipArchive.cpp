@@ -6,7 +6,14 @@
 #ifdef _WIN32
 #include <iowin32.h>
 #include <windows.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
 #endif
+#include <fcntl.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <memory>
@@ -58,6 +65,23 @@ void makeFolders(const std::string& path)
 #endif
 }
 
+// Opens a new file for writing; fails (errno EEXIST) when one of that name is already there.
+FILE* createNew(const std::string& path)
+{
+#ifdef _WIN32
+    int descriptor = _open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    FILE* file = descriptor < 0 ? nullptr : _fdopen(descriptor, "wb");
+    if (descriptor >= 0 && !file)
+        _close(descriptor);
+#else
+    int descriptor = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    FILE* file = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
+    if (descriptor >= 0 && !file)
+        close(descriptor);
+#endif
+    return file;
+}
+
 std::vector<std::string> entryNames(void* archive, const std::string& archivePath)
 {
     std::vector<std::string> names;
@@ -105,10 +129,11 @@ std::vector<std::string> extractAll(const std::string& archivePath, const std::s
                 makeFolders(target.substr(0, slash));
             if (unzOpenCurrentFile(archive.get()) != UNZ_OK)
                 throw Error("Cannot read " + name + " from the archive " + archivePath);
-            FILE* out = std::fopen(target.c_str(), "wb");
+            FILE* out = createNew(target);
             if (!out) {
+                bool existed = errno == EEXIST;
                 unzCloseCurrentFile(archive.get());
-                throw Error("Cannot write " + target);
+                throw Error(existed ? target + " already exists: unpacking never replaces a file" : "Cannot write " + target);
             }
             int got = 0;
             bool written = true;

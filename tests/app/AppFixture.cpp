@@ -23,8 +23,6 @@ void writeZip(const std::string& path, const std::vector<std::pair<std::string, 
     zipClose(archive, nullptr);
 }
 
-bool fileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 namespace {
 
 std::function<void(app::Tindustry&)>& nextIndustryDialogAction()

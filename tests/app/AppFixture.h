@@ -3,6 +3,7 @@
 // pointed at its company folder; message boxes are recorded.
 #include "app/Session.h"
 #include "platform/core/Messages.h"
+#include "platform/core/Paths.h"
 #include "tests/support/TestSupport.h"
 #include "data/DataSources.h"
 #include "tools/demoinstall/HostInstallation.h"
@@ -22,7 +23,6 @@ namespace pond::test {
 
 // Writes a zip archive holding the given files (name, content).
 void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files);
-bool fileExists(const std::string& path);
 
 // Runs `action` on the industry dialog as soon as the next one is shown.
 void whenIndustryDialogShown(std::function<void(app::Tindustry&)> action);

@@ -3,16 +3,22 @@
 #include "app/UAbout.h"
 #include "app/UMain.h"
 #include "app/Uutils.h"
+#include "data/DataModule.h"
 #include "data/Tables.h"
 #include "hostenv/TSSet.h"
 #include "platform/core/Errors.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/Mdi.h"
+#include "platform/win/Clipboard.h"
 #include "platform/win/Registry.h"
 #include "resources/resource.h"
 
 #include <windows.h>
+
+#include <filesystem>
+#include <functional>
 
 extern "C" void __stdcall show_katlex(const char*, const char*, const char*, const char*);
 
@@ -84,33 +90,119 @@ TEST_F(AppTest, FirstStartLaysDownTheStoreAndTheNextStartLeavesItAlone)
 
 TEST_F(AppTest, EmptyDataLocationUnpacksNothing)
 {
+    // The store's folders of an empty data location are formed from the root of the current drive:
+    // here the test prefix's own C:, never a drive of the machine.
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.path().c_str()));
+    ASSERT_EQ(toupper(folder.path()[0]), 'C');
+    const std::string root = "C:\\PVData";
+    ASSERT_FALSE(folderExists(root)) << "left over from an earlier run";
     host.layDown();
     app::session().Datalocation = "";
+    win::RegistryKey::deleteCurrentUserTree(kAliasKey);
     {
         TMain1 main;
     }
+    SetCurrentDirectoryA(previous);
     EXPECT_TRUE(shown.notes.empty());
-    EXPECT_FALSE(fileExists("\\PVData\\TRData\\FILE.DDF"));
-    DeleteFileA("\\PvData\\TRdata\\db.ver");
-    RemoveDirectoryA("\\PVData\\TRData");
-    RemoveDirectoryA("\\PVData");
+    EXPECT_FALSE(fileExists(root + "\\TRData\\FILE.DDF"));
+    EXPECT_EQ(readTextFile(root + "\\TRData\\db.ver"), "8.3.0\r\n");
+    EXPECT_EQ(aliasValue(), "\\PvData\\TRdata");
+    DeleteFileA((root + "\\TRData\\db.ver").c_str());
+    RemoveDirectoryA((root + "\\TRData").c_str());
+    RemoveDirectoryA(root.c_str());
     win::RegistryKey::deleteCurrentUserTree(kAliasKey);
 }
 
-TEST_F(AppTest, UnreadableArchiveOrMissingMiscFolderEndsTheCallWithoutAWindow)
+TEST_F(AppTest, AFailedFirstStartSaysWhatFailedAndWhereAndOpensNoWindow)
 {
-    host.storeArchive.clear();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<std::string()> expected; // a part of the one error shown
+    };
+    const Case cases[] = {
+        {"no MISC folder", [&] { host.storeArchive.clear(); },
+         [&] { return "The folder " + host.systemDir + "\\MISC does not exist"; }},
+        {"not an archive",
+         [&] {
+             host.storeArchive = folder.path("not-a-zip.epd");
+             tools::writeTextFile(host.storeArchive, "this is not a zip archive");
+         },
+         [&] { return host.systemDir + "\\MISC\\TREpdata.epd"; }},
+        {"store folder cannot be made",
+         [&] {
+             CreateDirectoryA(host.companyDir.c_str(), nullptr);
+             tools::writeTextFile(host.companyDir + "\\PVData", "a file where a folder goes");
+         },
+         [&] { return "Cannot create the folder " + host.companyDir + "\\PVData\\TRData"; }},
+        {"data folder cannot be reached", [&] { app::session().Datalocation = "C:\\No|Such<Folder"; },
+         [&] { return std::string("Cannot reach C:\\No|Such<Folder\\PVData\\TRData\\File.DDF"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools::HostInstallation defaults = host;
+        c.arrange();
+        host.layDown();
+        shown.errors.clear();
+        UINT_PTR safety = SetTimer(nullptr, 0, 2000, &closeMainWindow); // should a window open after all
+        show_katlex(nullptr, app::session().Datalocation.c_str(), "MARIA", "s3cret!"); // returns at once
+        KillTimer(nullptr, safety);
+        EXPECT_EQ(FindWindowA("Pondrick.MdiFrame", nullptr), nullptr);
+        EXPECT_EQ(app::Main1, nullptr);
+        ASSERT_EQ(shown.errors.size(), 1u);
+        EXPECT_NE(shown.errors[0].find("The add-on's data files could not be created"), std::string::npos)
+            << shown.errors[0];
+        EXPECT_NE(shown.errors[0].find(c.expected()), std::string::npos) << shown.errors[0];
+        EXPECT_FALSE(fileExists(store("File.DDF")));
+        host = defaults;
+        app::session().Datalocation = host.companyDir;
+        std::error_code ignored;
+        std::filesystem::remove_all(host.companyDir + "\\PVData", ignored);
+    }
+}
+
+namespace {
+// The archive the host installs, with one byte of its last entry's data changed: every entry but
+// that one unpacks.
+std::string archiveDamagedAtItsEnd(const std::string& path)
+{
+    std::string bytes = readTextFile(tools::programFolder() + "TREpdata.epd");
+    size_t last = bytes.rfind(std::string("PK\x03\x04", 4));
+    size_t directory = bytes.find(std::string("PK\x01\x02", 4), last == std::string::npos ? 0 : last);
+    if (last == std::string::npos || directory == std::string::npos)
+        return {};
+    auto word = [&](size_t at) { return static_cast<size_t>(static_cast<unsigned char>(bytes[at])) |
+                                        static_cast<size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8; };
+    const size_t data = last + 30 + word(last + 26) + word(last + 28);
+    bytes[(data + directory) / 2] ^= 0x5A;
+    tools::writeTextFile(path, bytes);
+    return path;
+}
+} // namespace
+
+TEST_F(AppTest, AFirstStartThatFailsPartWayLeavesNoDictionaryAndTheNextStartCompletesTheStore)
+{
+    host.storeArchive = archiveDamagedAtItsEnd(folder.path("damaged.epd"));
+    ASSERT_FALSE(host.storeArchive.empty());
     host.layDown();
-    EXPECT_THROW(TMain1 main, Error); // MISC folder missing
-    EXPECT_EQ(app::Main1, nullptr);
-
-    CreateDirectoryA((host.systemDir + "\\MISC").c_str(), nullptr);
-    tools::writeTextFile(host.systemDir + "\\MISC\\TREpdata.epd", "this is not a zip archive");
     EXPECT_THROW(TMain1 main, Error);
+    EXPECT_FALSE(fileExists(store("FILE.DDF")));
+    EXPECT_TRUE(shown.notes.empty());
+    EXPECT_FALSE(folderExists(host.companyDir + "\\PVData\\TRData.unpacking"));
 
-    show_katlex(nullptr, host.companyDir.c_str(), "MARIA", nullptr); // returns at once
-    EXPECT_EQ(FindWindowA("Pondrick.MdiFrame", nullptr), nullptr);
-    EXPECT_TRUE(shown.errors.empty());
+    // The user's own link file is there, its dictionary lost: the files of the store that exist stay.
+    tools::writeTextFile(store("trdata.sqlite"), "the user's links");
+    host.storeArchive = tools::programFolder() + "TREpdata.epd";
+    host.layDown();
+    {
+        TMain1 main;
+        EXPECT_EQ(shown.notes, std::vector<std::string>{"Data File creation was successful"});
+    }
+    EXPECT_EQ(readTextFile(store("FILE.DDF")), data::dictionaryFiles(data::privateTables()).fileDdf);
+    EXPECT_EQ(readTextFile(store("trdata.sqlite")), "the user's links");
+    EXPECT_EQ(readTextFile(store("db.ver")), "8.3.0\r\n");
 }
 
 TEST_F(AppTest, NoSystemDirectoryShowsTheMessageOnceAndTheWindowOpens)
@@ -271,4 +363,127 @@ TEST_F(AppTest, StatusBarShowsTheHintOfTheControlUnderThePointer)
     pump(child->hwnd());
     EXPECT_EQ(main.SB1.text(), "");
     DestroyWindow(child->hwnd());
+    // A handle is used again once its window is gone: the hint goes with the window.
+    EXPECT_EQ(ui::StatusBar::hintOf(button), "");
+}
+
+TEST_F(AppTest, AButtonsGlyphIsFreedWithTheButton)
+{
+    host.layDown();
+    TMain1 main;
+    HWND button = CreateWindowExA(0, "BUTTON", "Finish", WS_CHILD | WS_VISIBLE | BS_BITMAP, 10, 10, 80, 24, main.hwnd(), nullptr,
+                                  nullptr, nullptr);
+    ui::Button(button).setGlyph(IDB_FINISH);
+    ui::Button(button).setGlyph(IDB_CANCEL); // the first bitmap goes when the second replaces it
+    auto bitmap = reinterpret_cast<HGDIOBJ>(SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0));
+    ASSERT_EQ(GetObjectType(bitmap), static_cast<DWORD>(OBJ_BITMAP));
+    DestroyWindow(button);
+    EXPECT_EQ(GetObjectType(bitmap), 0u);
+}
+
+namespace {
+void CALLBACK quitWhileMainWindowLives(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (app::Main1 && IsWindowVisible(app::Main1->hwnd())) {
+        KillTimer(nullptr, timer);
+        PostQuitMessage(7);
+    }
+}
+
+// Takes a WM_QUIT waiting in this thread's queue; its exit code, or -1 when there was none.
+int takeQuitRequest()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (msg.message == WM_QUIT)
+            return static_cast<int>(msg.wParam);
+    return -1;
+}
+} // namespace
+
+TEST_F(AppTest, TheHostsQuitRequestClosesTheWindowAndReachesTheHostsLoop)
+{
+    host.layDown();
+    takeQuitRequest();
+    SetTimer(nullptr, 0, 100, &closeMainWindow);
+    show_katlex(nullptr, host.companyDir.c_str(), "MARIA", "s3cret!");
+    EXPECT_EQ(takeQuitRequest(), -1); // closing the add-on asks the host for nothing
+
+    SetTimer(nullptr, 0, 100, &quitWhileMainWindowLives);
+    show_katlex(nullptr, host.companyDir.c_str(), "MARIA", "s3cret!");
+    EXPECT_EQ(app::Main1, nullptr);
+    EXPECT_EQ(FindWindowA("Pondrick.MdiFrame", nullptr), nullptr);
+    EXPECT_EQ(takeQuitRequest(), 7);
+    EXPECT_TRUE(shown.errors.empty());
+}
+
+TEST_F(AppTest, AFaultDuringStartUpBecomesOneErrorBoxAndTheNextCallStartsAfresh)
+{
+    host.layDown();
+    const char* const standInKey = "Software\\Norvane\\ODBC Setup Stand-in";
+    win::RegistryKey::createCurrentUser(standInKey).writeInteger("Fault", 1); // the driver's setup crashes
+    show_katlex(nullptr, host.companyDir.c_str(), "MARIA", "s3cret!");
+    win::RegistryKey::openCurrentUser(standInKey).deleteValue("Fault");
+    ASSERT_EQ(shown.errors.size(), 1u);
+    EXPECT_EQ(shown.errors[0].rfind("The add-on stopped after an internal fault (access violation at 0x", 0), 0u)
+        << shown.errors[0];
+    EXPECT_EQ(app::Main1, nullptr);
+    EXPECT_EQ(FindWindowA("Pondrick.MdiFrame", nullptr), nullptr);
+
+    shown.errors.clear();
+    SetTimer(nullptr, 0, 100, &closeMainWindow);
+    show_katlex(nullptr, host.companyDir.c_str(), "MARIA", "s3cret!");
+    EXPECT_TRUE(shown.errors.empty()) << shown.errors.front();
+    EXPECT_EQ(app::Main1, nullptr);
+}
+
+TEST_F(AppTest, ALinkWhileThePrivateStoreCannotBeReachedGivesOneErrorBox)
+{
+    host.layDown();
+    TMain1 main;
+    main.FormCreate();
+    ASSERT_NE(data::DMKATLEX, nullptr);
+    ASSERT_TRUE(shown.errors.empty()) << shown.errors.front();
+    data::DMKATLEX->ptrdata.disconnect();
+    ASSERT_TRUE(MoveFileA(store("FILE.DDF").c_str(), store("FILE.DDF.away").c_str()));
+    {
+        win::ClipboardSession clipboard(main.hwnd());
+        clipboard.empty();
+        clipboard.place(main.links.CF_MyFormat,
+                        win::GlobalMemory::withText("UPC\tMfr Name\tDescription\tList\r\n012345-00001\tACME\tWIRE\t1\r\n"));
+    }
+    EXPECT_EQ(SendMessageA(main.hwnd(), main.links.WM_Link_Performed, 0, 0), 0);
+    ASSERT_EQ(shown.errors.size(), 1u) << shown.errors.back();
+    EXPECT_NE(shown.errors[0].find("data files are not open"), std::string::npos) << shown.errors[0];
+    EXPECT_FALSE(IsClipboardFormatAvailable(main.links.CF_MyFormat));
+}
+
+TEST_F(AppTest, ADataFolderNamedInTheUsersCodePageWorksFromStartUpToASelection)
+{
+    ASSERT_EQ(GetACP(), 1252u); // 0x92 is the right single quote there
+    host.companyDir = folder.path("Data\\O\x92" "Brien");
+    host.layDown();
+    app::session().Datalocation = host.companyDir;
+    TMain1 main; // first start: the store is laid down
+    main.FormCreate();
+    ASSERT_TRUE(shown.errors.empty()) << shown.errors.front();
+    ASSERT_NE(data::DMKATLEX, nullptr);
+    {
+        win::ClipboardSession clipboard(main.hwnd());
+        clipboard.empty();
+        clipboard.place(main.links.CF_MyFormat,
+                        win::GlobalMemory::withText("UPC\tMfr Name\tDescription\tList\r\n012345-00001\tACME\tWIRE\t1\r\n"));
+    }
+    EXPECT_EQ(SendMessageA(main.hwnd(), main.links.WM_Link_Performed, 0, 0), 1);
+    EXPECT_TRUE(shown.errors.empty()) << shown.errors.front();
+    data::TDMKATLEX& dm = *data::DMKATLEX;
+    dm.TRImport->refresh();
+    EXPECT_TRUE(dm.TRImport->locate("UPC", "012345-00001"));
+    dm.katlex->refresh();
+    EXPECT_TRUE(dm.katlex->locate("katlexcode", "012345-00001"));
+
+    // The files are in the folder the user named, not in one whose name lost its quote.
+    std::wstring wide = std::filesystem::path(folder.path()).wstring();
+    EXPECT_NE(GetFileAttributesW((wide + L"Data\\O\u2019Brien\\PVData\\TRData\\FILE.DDF").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW((wide + L"Data\\O\u0092Brien").c_str()), INVALID_FILE_ATTRIBUTES);
 }

@@ -121,3 +121,23 @@ TEST_F(PlacementTest, MaximisedCloseKeepsTheLastNormalPlacement)
     EXPECT_EQ(r.bottom - r.top, 520);
     DestroyWindow(reopened->hwnd());
 }
+
+TEST_F(PlacementTest, StoredValuesOutOfAnyWindowsRangeReadAsTheDefaults)
+{
+    {
+        win::RegistryKey key = win::RegistryKey::createCurrentUser(kKey);
+        key.writeString("Top", "2147483647");
+        key.writeString("Left", "99999");
+        key.writeString("Height", "2147483647");
+        key.writeString("Width", "-2147483648");
+        key.writeString("Initmax", "0");
+    }
+    auto* child = new SizedChild(*main);
+    app::positiononload(child->hwnd(), "placementtest");
+    RECT r = placed(child->hwnd());
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.bottom - r.top, 500); // default 400, raised to the smallest height
+    EXPECT_EQ(r.right - r.left, 780); // default 600, raised to the smallest width
+    DestroyWindow(child->hwnd());
+}

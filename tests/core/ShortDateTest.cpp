@@ -40,3 +40,14 @@ TEST(ShortDate, CurrentFormatIsProcessWide)
     EXPECT_EQ(pond::parseDate("07-03-2026"), (Date{2026, 3, 7}));
     pond::setShortDateFormat(saved);
 }
+
+TEST(ShortDate, TwoDigitYearsTurnAtFifty)
+{
+    struct Case { const char* text; int year; };
+    for (Case c : {Case{"1/2/00", 2000}, {"1/2/5", 2005}, {"1/2/49", 2049}, {"1/2/50", 1950}, {"1/2/99", 1999},
+                   {"1/2/2049", 2049}, {"1/2/1950", 1950}}) {
+        auto date = pond::parseDate(c.text, "m/d/yy");
+        ASSERT_TRUE(date.has_value()) << c.text;
+        EXPECT_EQ(date->year, c.year) << c.text;
+    }
+}

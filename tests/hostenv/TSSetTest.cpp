@@ -4,11 +4,26 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <vector>
+
 using namespace pond;
 using namespace pond::test;
 using hostenv::addBackslash;
 
 namespace {
+// The text of the error `call` raised, which must be of type E; a marker when it raised nothing.
+template <class E>
+std::string raisedText(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "<nothing raised>";
+}
+
 const char* const kNotInstalled = "Timberline does not appear to be installed. Please check that it is.\r"
                                   "If this problem persists please contact support.";
 }
@@ -135,11 +150,67 @@ TEST_F(HostTest, MissingCoreLibraryLeavesMasksLocationsAndDateFormatAlone)
     EXPECT_EQ(ts.nfl().APM, "");
     EXPECT_EQ(ts.TSShortdateFormat(), "");
     EXPECT_EQ(shortDateFormat(), "d.m.yy");
-    EXPECT_THROW(ts.OpenTSXCore("", "", ""), hostenv::EDLLLOadError);
-    try {
-        ts.TSCustomName(16);
-    } catch (const hostenv::EDLLLOadError& e) {
-        EXPECT_STREQ(e.what(), "Unable To load tsxcore.dll");
+    // Every call into the library raises the same error while it is not loaded.
+    for (const auto& call : std::vector<std::function<void()>>{[&] { ts.OpenTSXCore("", "", ""); },
+                                                               [&] { ts.TSCustomName(16); },
+                                                               [&] { ts.TSfileLocationNoAsk("APM"); }})
+        EXPECT_EQ(raisedText<hostenv::EDLLLOadError>(call), "Unable To load tsxcore.dll");
+}
+
+TEST_F(HostTest, WithoutAFullSharedDirectoryNoLibraryIsLoadedFromAnywhereElse)
+{
+    // A library of the right name in the current folder, which a search by bare name would find.
+    const std::string bait = folder.path("Current");
+    CreateDirectoryA(bait.c_str(), nullptr);
+    CreateDirectoryA((bait + "\\Shared").c_str(), nullptr);
+    for (const char* name : {"tsxCore.dll", "Shared\\tsxCore.dll"})
+        ASSERT_TRUE(CopyFileA(tools::standInCoreLibrary().c_str(), (bait + "\\" + name).c_str(), FALSE)) << name;
+    for (const char* name : {"tsxcore.ini", "Shared\\tsxcore.ini"})
+        tools::writeTextFile(bait + "\\" + name, "[Log]\r\nFile=" + logFile() + "\r\n");
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    SetCurrentDirectoryA(bait.c_str());
+
+    for (const char* shared : {"", "Shared"}) {
+        SCOPED_TRACE(std::string("shared directory \"") + shared + "\"");
+        host.sharedDir.clear();
+        host.layDown();
+        if (*shared) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Timberline\\General", 0, KEY_WRITE, &key),
+                      ERROR_SUCCESS);
+            RegSetValueExA(key, "Shared Directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(shared),
+                           static_cast<DWORD>(strlen(shared) + 1));
+            RegCloseKey(key);
+        }
+        shown.notes.clear();
+        ScopedMessages scope(shown);
+        hostenv::resetHostNotInstalledNotice();
+        EXPECT_FALSE(ts.Load());
+        EXPECT_EQ(shown.notes, std::vector<std::string>{kNotInstalled});
+        EXPECT_EQ(ts.SystemDir(), folder.path("System"));
+        EXPECT_EQ(GetModuleHandleA("tsxCore.dll"), nullptr);
+        EXPECT_EQ(readTextFile(logFile()), ""); // never called
+    }
+    SetCurrentDirectoryA(previous);
+}
+
+TEST_F(HostTest, AFaultInTheCoreLibraryIsShownAndLoadGoesOn)
+{
+    for (const char* function : {"tsx_ad_initialize", "tsx_ad_get_xc_section_def", "tsx_ad_get_xc_file_def"}) {
+        SCOPED_TRACE(function);
+        host.coreSettings = "[Fault]\r\nIn=" + std::string(function) + "\r\n";
+        host.tsIni = "[General]\r\nDate Style=3\r\n";
+        shown.errors.clear();
+        EXPECT_FALSE(load());
+        ASSERT_EQ(shown.errors.size(), 1u);
+        EXPECT_EQ(shown.errors[0].rfind("The host core library failed in " + std::string(function) +
+                                            ": access violation at 0x", 0),
+                  0u)
+            << shown.errors[0];
+        EXPECT_FALSE(ts.libraryLoaded());
+        EXPECT_EQ(GetModuleHandleA(folder.path("Shared\\tsxCore.dll").c_str()), nullptr);
+        EXPECT_EQ(ts.SystemDir(), folder.path("System")); // what came before the fault stays
     }
 }
 

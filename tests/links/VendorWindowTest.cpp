@@ -419,6 +419,36 @@ TEST_F(VendorLookupTest, TheStoredOrderSortsTheListButTheSearchStaysOnTheCode)
     });
     EXPECT_EQ(storedOrder(), "0");
     EXPECT_EQ(dm->Cdsven.indexFieldNames(), "VENDOR");
+
+    // Typing into the combo changes nothing: the order is only picked from its list.
+    chosen([&](TVendorLookup& d) {
+        HWND combo = d.item(IDC_VENDOR_LOOKUP_ORDER);
+        SetFocus(combo);
+        PostMessageA(combo, WM_CHAR, 'n', 0);
+        whenLookupShown([&, combo](TVendorLookup& after) {
+            EXPECT_EQ(textOf(combo), "");
+            EXPECT_EQ(after.venindex(), "VENDOR");
+            ok(after);
+        });
+    });
+    EXPECT_EQ(storedOrder(), "0");
+}
+
+TEST_F(VendorLookupTest, TheSearchBoxTypesCapitalsWhenTheHostKeepsVendorCodesSo)
+{
+    for (bool vendorCaps : {false, true}) {
+        std::string typed;
+        whenLookupShown([&](TVendorLookup& d) {
+            HWND search = d.item(IDE_VENDOR_LOOKUP_SEARCH);
+            PostMessageA(search, WM_CHAR, 'h', 0);
+            whenLookupShown([&, search](TVendorLookup& after) {
+                typed = textOf(search);
+                ok(after);
+            });
+        });
+        EXPECT_EQ(TVendorLookup::choose(dm->Cdsven, vendorCaps, nullptr).value_or("(cancelled)"), "HUB");
+        EXPECT_EQ(typed, vendorCaps ? "H" : "h");
+    }
 }
 
 TEST_F(VendorLookupTest, KeysMoveThroughTheListAndDoubleClickChooses)

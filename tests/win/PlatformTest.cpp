@@ -4,6 +4,7 @@
 #include "platform/win/IniFile.h"
 #include "platform/win/Library.h"
 #include "platform/win/Registry.h"
+#include "platform/win/StructuredGuard.h"
 #include "tests/support/TestSupport.h"
 #include "tools/demoinstall/HostInstallation.h"
 
@@ -105,4 +106,73 @@ TEST(Library, MissingFilesAndExports)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
     core.unload();
     EXPECT_EQ(core.find<void()>("tsx_ad_initialize"), nullptr);
+}
+
+namespace {
+
+void writeThroughNull() { *static_cast<volatile int*>(nullptr) = 1; }
+
+LRESULT CALLBACK faultingWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP)
+        writeThroughNull();
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// The guard left the thread's exception chain as it found it.
+void* chainHead() { return reinterpret_cast<NT_TIB*>(NtCurrentTeb())->ExceptionList; }
+
+} // namespace
+
+TEST(StructuredGuard, FaultsBecomeResultsAndTheThreadGoesOn)
+{
+    void* head = chainHead();
+    auto fault = win::catchFaults([] { writeThroughNull(); });
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(fault->code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    EXPECT_EQ(win::describe(*fault).rfind("access violation at 0x", 0), 0u) << win::describe(*fault);
+    EXPECT_EQ(chainHead(), head);
+
+    // In a window procedure, with the system's own frames between the guard and the fault.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &faultingWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "PondrickTests.Faulting";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    fault = win::catchFaults([&] { SendMessageA(window, WM_APP, 0, 0); });
+    EXPECT_TRUE(fault.has_value());
+    DestroyWindow(window);
+    UnregisterClassA(wc.lpszClassName, wc.hInstance);
+
+    // A foreign library's own exception that nothing caught.
+    fault = win::catchFaults([] { RaiseException(0xE06D7363, 0, 0, nullptr); });
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(fault->code, 0xE06D7363u);
+    EXPECT_EQ(chainHead(), head);
+
+    // Nothing to catch: the body's result and its C++ exceptions come through as usual.
+    int ran = 0;
+    EXPECT_FALSE(win::catchFaults([&] { ++ran; }).has_value());
+    EXPECT_EQ(ran, 1);
+    EXPECT_THROW(win::catchFaults([] { throw Error("plain error"); }), Error);
+    EXPECT_EQ(chainHead(), head);
+}
+
+TEST(StructuredGuard, TheNearestGuardOrHandlerWins)
+{
+    std::optional<win::StructuredFault> inner;
+    auto outer = win::catchFaults([&] { inner = win::catchFaults([] { writeThroughNull(); }); });
+    EXPECT_TRUE(inner.has_value());
+    EXPECT_FALSE(outer.has_value());
+
+    // A library that handles its own fault (IsBadWritePtr probes the address) is left to do so.
+    BOOL bad = FALSE;
+    EXPECT_FALSE(win::catchFaults([&] { bad = IsBadWritePtr(nullptr, 4); }).has_value());
+    EXPECT_TRUE(bad);
+
+    // Faults keep being caught, one after the other.
+    for (int round = 0; round < 3; ++round)
+        EXPECT_TRUE(win::catchFaults([] { writeThroughNull(); }).has_value()) << round;
 }

@@ -3,6 +3,7 @@
 #include "data/StoreBuilder.h"
 #include "data/Tables.h"
 #include "platform/core/Errors.h"
+#include "platform/core/Paths.h"
 #include "platform/db/Table.h"
 #include "platform/win/OsError.h"
 
@@ -146,15 +147,15 @@ void HostInstallation::layDownHostDatabases() const
     std::string company = withBackslash(companyDir);
     std::string inventoryFolder = company + "RODEData";
     removeDataFiles(inventoryFolder, data::hostInventoryTables());
-    data::writeDictionary(inventoryFolder, data::hostInventoryTables());
-    data::createTables(inventoryFolder, inventoryFolder);
+    data::writeDictionary(ansiPath(inventoryFolder), data::hostInventoryTables());
+    data::createTables(ansiPath(inventoryFolder), ansiPath(inventoryFolder));
     std::string payablesDictionary = withBackslash(systemDir) + "ddf";
     removeDataFiles(company, data::hostPayablesTables());
-    data::writeDictionary(payablesDictionary, data::hostPayablesTables(), true);
-    data::createTables(payablesDictionary, company);
+    data::writeDictionary(ansiPath(payablesDictionary), data::hostPayablesTables(), true);
+    data::createTables(ansiPath(payablesDictionary), ansiPath(company));
 
-    db::Database inventory(db::AliasFolders{inventoryFolder, inventoryFolder});
-    db::Database payables(db::AliasFolders{payablesDictionary, company});
+    db::Database inventory(db::AliasFolders{ansiPath(inventoryFolder), ansiPath(inventoryFolder)});
+    db::Database payables(db::AliasFolders{ansiPath(payablesDictionary), ansiPath(company)});
     db::LongRun inventoryRun(inventory);
     db::LongRun payablesRun(payables);
     data::appendVendors(payables, vendors);
@@ -167,7 +168,7 @@ void HostInstallation::layDownHostDatabases() const
 void addBuiltAddOn(HostInstallation& host)
 {
     host.addOnLibrary = programFolder() + "Pondrick.dll";
-    if (GetFileAttributesA((programFolder() + "TREpdata.epd").c_str()) != INVALID_FILE_ATTRIBUTES)
+    if (fileExists(programFolder() + "TREpdata.epd"))
         host.storeArchive = programFolder() + "TREpdata.epd";
     host.helpFolder = programFolder() + "help";
 }

@@ -1,4 +1,5 @@
 // pondrick-launch --data <company folder> --user <host user id> [--dll <Pondrick.dll>] [--screenshots <folder>]
+//                 [--calls <n>]
 // Stands in for the host's launcher: loads the add-on's DLL and calls show_katlex with the company
 // data folder and the signed-on user. The password comes from the environment variable
 // PONDRICK_PASSWORD or, when that is not set, the first line of standard input; never from the
@@ -18,6 +19,10 @@
 // message and, once "&Finish" has closed the window, the day's update log; then the item link window
 // after its auto-reconcile, with a row's details open (item-links.bmp); and it closes the main window,
 // so show_katlex returns and the launcher ends.
+//
+// With --calls n the launcher loads the DLL, calls show_katlex, frees the DLL, n times over, closing
+// each main window once it shows, as a host does whose user opens the add-on again. After each free
+// it checks that the add-on's window classes went with it (exit code 3 when they did not).
 #include "links/items/ItemsRes.h"
 #include "links/vendors/UVendorLookupRes.h"
 #include "links/vendors/UvenRes.h"
@@ -423,11 +428,33 @@ void visit(const std::string& folder, const std::string& data)
     PostMessageA(main, WM_CLOSE, 0, 0);
 }
 
+// Closes each of `count` main windows in turn once it shows.
+void closeMainWindows(int count)
+{
+    const DWORD self = GetCurrentProcessId();
+    for (int i = 0; i < count; ++i) {
+        HWND main = waitForMainWindow(self);
+        if (!main)
+            return;
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        while (IsWindow(main))
+            Sleep(50);
+    }
+}
+
+// A class of the unloaded library that is still registered would keep its freed window procedure.
+bool classesLeftBehind(HMODULE unloaded)
+{
+    WNDCLASSEXA found{};
+    found.cbSize = sizeof found;
+    return GetClassInfoExA(unloaded, "Pondrick.MdiFrame", &found) != FALSE;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const auto arguments = pond::tools::readSignOnArguments(argc, argv, {"--dll", "--screenshots"});
+    const auto arguments = pond::tools::readSignOnArguments(argc, argv, {"--dll", "--screenshots", "--calls"});
     if (!arguments) {
         std::fprintf(stderr, "usage: pondrick-launch --data <folder> --user <id> [--dll <path>] [--screenshots <folder>]\n");
         return 2;
@@ -440,24 +467,38 @@ int main(int argc, char** argv)
     };
     const std::string dll = option("--dll", "Pondrick.dll");
     const std::string screenshots = option("--screenshots", "");
+    const int calls = std::atoi(option("--calls", "1").c_str());
     std::string password = pond::tools::readPassword();
 
-    pond::win::Library addOn = pond::win::Library::load(dll);
-    if (!addOn) {
-        std::fprintf(stderr, "cannot load %s (error %lu)\n", dll.c_str(), GetLastError());
-        return 1;
-    }
-    auto* show = addOn.find<ShowKatlex>("show_katlex");
-    if (!show) {
-        std::fprintf(stderr, "%s has no export show_katlex\n", dll.c_str());
-        return 1;
-    }
     std::thread visitor;
     if (!screenshots.empty())
         visitor = std::thread(visit, screenshots, data);
-    show(nullptr, data.c_str(), user.c_str(), password.c_str());
+    else if (calls > 1)
+        visitor = std::thread(closeMainWindows, calls);
+    int result = 0;
+    for (int call = 0; call < calls && result == 0; ++call) {
+        pond::win::Library addOn = pond::win::Library::load(dll);
+        if (!addOn) {
+            std::fprintf(stderr, "cannot load %s (error %lu)\n", dll.c_str(), GetLastError());
+            result = 1;
+            break;
+        }
+        auto* show = addOn.find<ShowKatlex>("show_katlex");
+        if (!show) {
+            std::fprintf(stderr, "%s has no export show_katlex\n", dll.c_str());
+            result = 1;
+            break;
+        }
+        show(nullptr, data.c_str(), user.c_str(), password.c_str());
+        HMODULE module = addOn.get();
+        addOn.unload();
+        if (calls > 1 && classesLeftBehind(module)) {
+            std::fprintf(stderr, "the add-on's window classes are still registered after it was unloaded\n");
+            result = 3;
+        }
+    }
     SecureZeroMemory(password.data(), password.size());
     if (visitor.joinable())
         visitor.join();
-    return 0;
+    return result;
 }

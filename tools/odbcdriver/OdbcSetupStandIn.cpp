@@ -5,6 +5,8 @@
 // Every call is also noted in HKEY_CURRENT_USER "Software\Norvane\ODBC Setup Stand-in", value
 // "Requests", one line per call: the request, "user" or "system", and the data source name, so a
 // test sees what the installer asked for even where Wine keeps user and system sources together.
+// A DWORD value "Fault" of 1 in that key makes ConfigDSN write through a null pointer (a crashing
+// driver setup).
 #include <windows.h>
 #include <odbcinst.h>
 
@@ -59,6 +61,15 @@ void noteRequest(WORD request, const std::string& dsn)
     RegCloseKey(key);
 }
 
+void faultIfAsked()
+{
+    DWORD fault = 0, size = sizeof fault;
+    if (RegGetValueA(HKEY_CURRENT_USER, "Software\\Norvane\\ODBC Setup Stand-in", "Fault", RRF_RT_REG_DWORD, nullptr,
+                     &fault, &size) == ERROR_SUCCESS &&
+        fault == 1)
+        *static_cast<volatile int*>(nullptr) = 0;
+}
+
 BOOL refuse(DWORD code, const char* text)
 {
     SQLPostInstallerError(code, text);
@@ -77,6 +88,7 @@ extern "C" __declspec(dllexport) BOOL WINAPI ConfigDSN(HWND, WORD request, LPCST
         return refuse(ODBC_ERROR_INVALID_DSN, "Missing or invalid data source name");
 
     noteRequest(request, dsn);
+    faultIfAsked();
     switch (request) {
     case ODBC_ADD_DSN:
     case ODBC_CONFIG_DSN:

@@ -4,6 +4,7 @@
 //   [Initialize]   Result=<value tsx_ad_initialize returns, default 0>
 //   [Log]          File=<file that gets one line per call; the password is never written>
 //   [Records]      Garbage=1 fills every record with non-NUL bytes (a misbehaving library)
+//   [Fault]        In=<export name> writes through a null pointer in that function (a crashing library)
 //   [Code <kind>]  Description, Capitals, ...     segment 0 of a code kind
 //   [Code <kind>.<segment>]  Description, Type, Length, Punctuation, RightJustify, Capitals, Unused
 //   [Files]        <abbreviation>=<folder>        abbreviations match with their case
@@ -64,6 +65,12 @@ void log(const std::string& line)
 
 bool garbage() { return number("Records", "Garbage") != 0; }
 
+void faultIfAsked(const char* function)
+{
+    if (setting("Fault", "In") == function)
+        *static_cast<volatile int*>(nullptr) = 0;
+}
+
 // Copies the section's text into the field. Text in the settings file that would overflow the field
 // is cut, exactly as the host's own records never carry more than their room.
 template <size_t N>
@@ -80,6 +87,7 @@ extern "C" {
 __declspec(dllexport) int32_t __cdecl tsx_ad_initialize(const char* dataFolder, const char* userId, const char*)
 {
     log(std::string("initialize ") + (dataFolder ? dataFolder : "") + "|" + (userId ? userId : ""));
+    faultIfAsked("tsx_ad_initialize");
     return number("Initialize", "Result", 0);
 }
 
@@ -87,6 +95,7 @@ __declspec(dllexport) int32_t __cdecl tsx_ad_initialize(const char* dataFolder, 
 __declspec(dllexport) int32_t __cdecl tsx_ad_get_xc_section_def(int16_t kind, int16_t segment, Txc_section_def* d)
 {
     log("section " + std::to_string(kind) + "." + std::to_string(segment));
+    faultIfAsked("tsx_ad_get_xc_section_def");
     if (!d)
         return 1;
     if (garbage()) {
@@ -113,6 +122,7 @@ __declspec(dllexport) int32_t __cdecl tsx_ad_get_xc_file_def(const char* abbrevi
 {
     std::string kind = abbreviation ? std::string(abbreviation, strnlen(abbreviation, 3)) : std::string();
     log("file " + kind);
+    faultIfAsked("tsx_ad_get_xc_file_def");
     if (!d)
         return 1;
     if (garbage()) {

@@ -223,8 +223,8 @@ bool TMain1::Import()
             dm.ptrdata.connect();
         } catch (const std::exception& e) {
             win::ClipboardSession(hwnd()).empty();
-            throw Error(std::string("The catalog selection cannot be received: the add-on's data files are not open (") +
-                        e.what() + ")");
+            throw Error(std::string("The catalog selection cannot be received: the add-on's data files are not "
+                                    "open (") + e.what() + ")");
         }
     }
     std::exception_ptr importError, captureError;

@@ -152,7 +152,8 @@ void Table::open() {
     try {
         if (master_)
             appliedMasterValue_ = masterValue();
-        standOnFirst(1); // a cursor opened for one look-up reads no rows ahead; a walk widens as it goes
+        window_.clear();
+        unread_ = true;
         changed(TableChange::DataChanged);
     } catch (...) {
         close();
@@ -165,6 +166,7 @@ void Table::close() {
         return;
     releaseStatements();
     file_.reset();
+    unread_ = false;
     window_.clear();
     buffer_ = {};
     state_ = TableState::Inactive;
@@ -262,6 +264,8 @@ void Table::setMaster(Table* master, std::string_view masterField) {
 }
 
 Value Table::masterValue() const {
+    if (master_)
+        master_->settle();
     if (!master_ || segments_.empty() || !master_->active() || master_->window_.empty())
         return {};
     const Value& value = master_->window_[master_->current_].values[static_cast<size_t>(masterFieldPosition_)];
@@ -557,6 +561,7 @@ bool Table::fetchByRowid(std::int64_t rowid, std::vector<Row>& rows) {
 
 void Table::standOn(std::vector<Row>& rows, bool fromEnd) {
     std::swap(window_, rows);
+    unread_ = false;
     current_ = fromEnd && !window_.empty() ? window_.size() - 1 : 0;
     readVersion_ = file_->connection().dataVersion();
     eof_ = bof_ = window_.empty();
@@ -573,6 +578,11 @@ void Table::standAfterLoss(const Row& lost) {
     fetchFrom(lost, Direction::Backward, 1, spare_);
     standOn(spare_, false);
     eof_ = true;
+}
+
+void Table::settle() const {
+    if (unread_ && active())
+        const_cast<Table*>(this)->standOnFirst(1); // a walk from here widens its window as it goes
 }
 
 void Table::standOnFirst(int rows) {
@@ -619,6 +629,7 @@ void Table::prior() {
 }
 
 bool Table::step(Direction direction) {
+    settle();
     const bool forward = direction == Direction::Forward;
     bool& pastTheEnd = forward ? eof_ : bof_;
     if (window_.empty()) {
@@ -697,6 +708,7 @@ void Table::forgetPlaces() {
 
 std::int64_t Table::recNo() {
     requireActive();
+    settle();
     if (window_.empty())
         return -1;
     if (!positionKnown())
@@ -707,6 +719,7 @@ std::int64_t Table::recNo() {
 void Table::moveToRecNo(std::int64_t position) {
     requireActive();
     checkBrowseMode();
+    settle();
     std::int64_t count = recordCount();
     if (count == 0) {
         standOnFirst();
@@ -739,6 +752,7 @@ void Table::moveToRecNo(std::int64_t position) {
 void Table::readRows(std::int64_t position, int count,
                      const std::function<void(std::int64_t position, const std::vector<Value>& values)>& row) {
     requireActive();
+    settle();
     if (position < 0) {
         count += static_cast<int>(std::max<std::int64_t>(position, -count));
         position = 0;
@@ -784,6 +798,7 @@ void Table::readRows(std::int64_t position, int count,
 }
 
 Bookmark Table::bookmark() const {
+    settle();
     if (!active() || window_.empty())
         return {};
     return {window_[current_].rowid};
@@ -803,6 +818,7 @@ bool Table::gotoBookmark(const Bookmark& bookmark) {
 void Table::refresh() {
     requireActive();
     checkBrowseMode();
+    settle();
     forgetPlaces();
     if (window_.empty()) {
         standOnFirst();
@@ -974,6 +990,7 @@ const Value& Table::currentValue(int position) const {
     case TableState::SetKey:
         return key_.values[index];
     case TableState::Browse:
+        settle();
         return window_.empty() ? nullValue : window_[current_].values[index];
     case TableState::Inactive:
         break;
@@ -1045,6 +1062,7 @@ void Table::edit() {
     if (state_ == TableState::Edit || state_ == TableState::Insert)
         return;
     checkBrowseMode();
+    settle();
     if (window_.empty()) {
         append();
         return;
@@ -1184,6 +1202,7 @@ void Table::deleteRow() {
         buffer_ = {};
         state_ = TableState::Browse;
     }
+    settle();
     if (window_.empty())
         throw Error("Table " + def_.name + " is empty: there is no row to delete");
     if (beforeDelete)

@@ -129,9 +129,18 @@ public:
     void next();  // past the last row: eof() turns true and the row stays
     void prior(); // before the first row: bof() turns true and the row stays
     void moveBy(int rows);
-    bool eof() const { return eof_; }
-    bool bof() const { return bof_; }
-    bool isEmpty() const { return window_.empty() && state_ != TableState::Insert; }
+    bool eof() const {
+        settle();
+        return eof_;
+    }
+    bool bof() const {
+        settle();
+        return bof_;
+    }
+    bool isEmpty() const {
+        settle();
+        return window_.empty() && state_ != TableState::Insert;
+    }
     // Counted once and kept until anything writes to the file.
     std::int64_t recordCount();
     // The position of the current row in the current order, from 0; -1 when the dataset is empty.
@@ -225,6 +234,9 @@ private:
     std::int64_t rowidAt(std::int64_t position, std::int64_t count);
     void standOn(std::vector<Row>& rows, bool fromEnd); // takes the rows, leaving the old window
     void standOnFirst(int rows = 16);
+    // An opened dataset reads its first row only when something needs it: a cursor opened for one
+    // look-up (a rule's) then reads only the row it looks up.
+    void settle() const;
     bool step(Direction direction); // next() or prior(), telling no one; false when it did not move
     void stepBy(int rows);
     void standAfterLoss(const Row& lost);
@@ -273,6 +285,7 @@ private:
 
     std::vector<Row> window_;           // rows read along the order, the current one among them
     std::vector<Row> spare_;            // the window before, kept for its memory
+    mutable bool unread_ = false;       // opened, the first row not read yet
     size_t current_ = 0;
     int windowSize_ = 16;
     bool eof_ = true;

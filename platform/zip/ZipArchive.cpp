@@ -133,7 +133,8 @@ std::vector<std::string> extractAll(const std::string& archivePath, const std::s
             if (!out) {
                 bool existed = errno == EEXIST;
                 unzCloseCurrentFile(archive.get());
-                throw Error(existed ? target + " already exists: unpacking never replaces a file" : "Cannot write " + target);
+                throw Error(existed ? target + " already exists: unpacking never replaces a file"
+                                    : "Cannot write " + target);
             }
             int got = 0;
             bool written = true;

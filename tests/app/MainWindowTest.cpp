@@ -371,8 +371,8 @@ TEST_F(AppTest, AButtonsGlyphIsFreedWithTheButton)
 {
     host.layDown();
     TMain1 main;
-    HWND button = CreateWindowExA(0, "BUTTON", "Finish", WS_CHILD | WS_VISIBLE | BS_BITMAP, 10, 10, 80, 24, main.hwnd(), nullptr,
-                                  nullptr, nullptr);
+    HWND button = CreateWindowExA(0, "BUTTON", "Finish", WS_CHILD | WS_VISIBLE | BS_BITMAP, 10, 10, 80, 24,
+                                  main.hwnd(), nullptr, nullptr, nullptr);
     ui::Button(button).setGlyph(IDB_FINISH);
     ui::Button(button).setGlyph(IDB_CANCEL); // the first bitmap goes when the second replaces it
     auto bitmap = reinterpret_cast<HGDIOBJ>(SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0));
@@ -437,6 +437,8 @@ TEST_F(AppTest, AFaultDuringStartUpBecomesOneErrorBoxAndTheNextCallStartsAfresh)
     EXPECT_EQ(app::Main1, nullptr);
 }
 
+const char* const kOneItemSelection = "UPC\tMfr Name\tDescription\tList\r\n012345-00001\tACME\tWIRE\t1\r\n";
+
 TEST_F(AppTest, ALinkWhileThePrivateStoreCannotBeReachedGivesOneErrorBox)
 {
     host.layDown();
@@ -449,8 +451,7 @@ TEST_F(AppTest, ALinkWhileThePrivateStoreCannotBeReachedGivesOneErrorBox)
     {
         win::ClipboardSession clipboard(main.hwnd());
         clipboard.empty();
-        clipboard.place(main.links.CF_MyFormat,
-                        win::GlobalMemory::withText("UPC\tMfr Name\tDescription\tList\r\n012345-00001\tACME\tWIRE\t1\r\n"));
+        clipboard.place(main.links.CF_MyFormat, win::GlobalMemory::withText(kOneItemSelection));
     }
     EXPECT_EQ(SendMessageA(main.hwnd(), main.links.WM_Link_Performed, 0, 0), 0);
     ASSERT_EQ(shown.errors.size(), 1u) << shown.errors.back();
@@ -471,8 +472,7 @@ TEST_F(AppTest, ADataFolderNamedInTheUsersCodePageWorksFromStartUpToASelection)
     {
         win::ClipboardSession clipboard(main.hwnd());
         clipboard.empty();
-        clipboard.place(main.links.CF_MyFormat,
-                        win::GlobalMemory::withText("UPC\tMfr Name\tDescription\tList\r\n012345-00001\tACME\tWIRE\t1\r\n"));
+        clipboard.place(main.links.CF_MyFormat, win::GlobalMemory::withText(kOneItemSelection));
     }
     EXPECT_EQ(SendMessageA(main.hwnd(), main.links.WM_Link_Performed, 0, 0), 1);
     EXPECT_TRUE(shown.errors.empty()) << shown.errors.front();
@@ -484,6 +484,7 @@ TEST_F(AppTest, ADataFolderNamedInTheUsersCodePageWorksFromStartUpToASelection)
 
     // The files are in the folder the user named, not in one whose name lost its quote.
     std::wstring wide = std::filesystem::path(folder.path()).wstring();
-    EXPECT_NE(GetFileAttributesW((wide + L"Data\\O\u2019Brien\\PVData\\TRData\\FILE.DDF").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW((wide + L"Data\\O\u2019Brien\\PVData\\TRData\\FILE.DDF").c_str()),
+              INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW((wide + L"Data\\O\u0092Brien").c_str()), INVALID_FILE_ATTRIBUTES);
 }

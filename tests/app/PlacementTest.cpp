@@ -73,24 +73,41 @@ TEST_F(PlacementTest, FirstOpeningTakesTheDefaultsRaisedToTheSmallestSize)
     DestroyWindow(child->hwnd());
 }
 
-TEST_F(PlacementTest, StoredPlacementIsClampedToTheMainWindow)
+TEST_F(PlacementTest, StoredPlacementIsClampedToTheMainWindowAndOutOfRangeValuesReadAsDefaults)
 {
-    {
-        win::RegistryKey key = win::RegistryKey::createCurrentUser(kKey);
-        key.writeString("Top", "-40");
-        key.writeString("Left", "-7");
-        key.writeString("Height", "2000");
-        key.writeString("Width", "wide");
-        key.writeString("Initmax", "0");
+    struct Placed {
+        int top, left, height, width;
+    };
+    struct Case {
+        const char* name;
+        const char *top, *left, *height, *width;
+        Placed expected;
+    };
+    const Case cases[] = {
+        // Height: the main window's outer height less 100; width: the default 600 raised to 780.
+        {"clamped", "-40", "-7", "2000", "wide", {0, 0, 700 - 100, 780}},
+        // Values no window has would overflow the clamping: defaults, raised to the smallest size.
+        {"out of range", "2147483647", "99999", "2147483647", "-2147483648", {0, 10, 500, 780}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            win::RegistryKey key = win::RegistryKey::createCurrentUser(kKey);
+            key.writeString("Top", c.top);
+            key.writeString("Left", c.left);
+            key.writeString("Height", c.height);
+            key.writeString("Width", c.width);
+            key.writeString("Initmax", "0");
+        }
+        auto* child = new SizedChild(*main);
+        app::positiononload(child->hwnd(), "placementtest");
+        RECT r = placed(child->hwnd());
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.bottom - r.top, c.expected.height);
+        EXPECT_EQ(r.right - r.left, c.expected.width);
+        DestroyWindow(child->hwnd());
     }
-    auto* child = new SizedChild(*main);
-    app::positiononload(child->hwnd(), "placementtest");
-    RECT r = placed(child->hwnd());
-    EXPECT_EQ(r.top, 0);
-    EXPECT_EQ(r.left, 0);
-    EXPECT_EQ(r.bottom - r.top, 700 - 100);  // main window's outer height less 100
-    EXPECT_EQ(r.right - r.left, 780);        // default 600, raised to the smallest width
-    DestroyWindow(child->hwnd());
 }
 
 TEST_F(PlacementTest, MaximisedCloseKeepsTheLastNormalPlacement)
@@ -120,24 +137,4 @@ TEST_F(PlacementTest, MaximisedCloseKeepsTheLastNormalPlacement)
     EXPECT_EQ(r.right - r.left, 800);
     EXPECT_EQ(r.bottom - r.top, 520);
     DestroyWindow(reopened->hwnd());
-}
-
-TEST_F(PlacementTest, StoredValuesOutOfAnyWindowsRangeReadAsTheDefaults)
-{
-    {
-        win::RegistryKey key = win::RegistryKey::createCurrentUser(kKey);
-        key.writeString("Top", "2147483647");
-        key.writeString("Left", "99999");
-        key.writeString("Height", "2147483647");
-        key.writeString("Width", "-2147483648");
-        key.writeString("Initmax", "0");
-    }
-    auto* child = new SizedChild(*main);
-    app::positiononload(child->hwnd(), "placementtest");
-    RECT r = placed(child->hwnd());
-    EXPECT_EQ(r.top, 0);
-    EXPECT_EQ(r.left, 10);
-    EXPECT_EQ(r.bottom - r.top, 500); // default 400, raised to the smallest height
-    EXPECT_EQ(r.right - r.left, 780); // default 600, raised to the smallest width
-    DestroyWindow(child->hwnd());
 }

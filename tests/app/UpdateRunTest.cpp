@@ -6,6 +6,9 @@
 #include "app/Uindustry.h"
 #include "data/DataModule.h"
 #include "pricepush/TradeFile.h"
+#include "pricepush/Uitemimport.h"
+#include "resources/resource.h"
+#include "platform/ui/Window.h"
 #include "tools/catalogapp/Catalog.h"
 #include "tools/catalogapp/CatalogInstall.h"
 #include "tools/demoinstall/HostInstallation.h"
@@ -212,6 +215,62 @@ TEST_F(UpdateRun, TheUpdateProgramLeavesTheListedItemsNewPricesInTheTradeFile)
     std::vector<std::string> linked = {catalog.field(3, 0), catalog.field(7, 0)};
     std::sort(linked.begin(), linked.end());
     EXPECT_EQ(upcs, linked);
+}
+
+// From the menu to the host's item master: the update program leaves the linked item's new prices,
+// and Send To PO/IV, opened in update mode, pushes them.
+TEST_F(UpdateRun, AnUpdateIssueReachesTheItemMasterFromTheMenu)
+{
+    TMain1 main;
+    main.FormCreate();
+    const tools::CatalogInstallation catalogs = installCatalogs(folder.path("Katlex"));
+    const tools::Catalog catalog = tools::Catalog::load(catalogs.root + "\\HVAC\\TFWHVAC.CAT");
+    const std::string upc = catalog.field(5, 0);
+    data::TDMKATLEX& dm = *data::DMKATLEX;
+    dm.TRImport->open();
+    dm.TRImport->append();
+    dm.TRImport->field("UPC").setString(upc);
+    dm.TRImport->post();
+    linkCodes({upc.c_str()});
+    dm.katlex->setKey();
+    dm.katlex->field("katlexcode").setString(upc);
+    ASSERT_TRUE(dm.katlex->gotoKey());
+    dm.katlex->edit();
+    dm.katlex->field("itemcode").setString("HVAC-UPDATED");
+    dm.katlex->post();
+    shown.notes.clear();
+
+    chooseIndustry(0); // HVAC
+    SendMessageA(main.hwnd(), WM_COMMAND, IDM_APPLY_UPDATES, 0);
+    ASSERT_TRUE(shown.errors.empty()) << shown.errors.front();
+    std::vector<HWND> children = main.children();
+    ASSERT_EQ(children.size(), 1u);
+    auto& window = dynamic_cast<pricepush::TItemImport&>(*ui::Window::fromHandle(children.front()));
+    EXPECT_TRUE(window.UpdateMode);
+    for (int waited = 0; waited < 20000 && readTextFile(pondrick("pondrick.upd")).find("04-21") == std::string::npos;
+         waited += 50)
+        Sleep(50);
+
+    window.UpdateRG.setItemIndex(1); // the most recent cost, from the list price
+    window.update.click();
+    EXPECT_EQ(shown.notes, std::vector<std::string>{"Update Complete. There were 1 records updated."});
+    unsigned long cents = 0;
+    for (char c : catalog.field(5, 6))
+        if (c >= '0' && c <= '9')
+            cents = cents * 10 + static_cast<unsigned long>(c - '0');
+    const double raised = static_cast<double>((cents * 110 + 50) / 100) / 100;
+    dm.updateitems->setKey();
+    dm.updateitems->field("itemcode").setString("HVAC-UPDATED");
+    ASSERT_TRUE(dm.updateitems->gotoKey());
+    EXPECT_DOUBLE_EQ(dm.updateitems->field("mostrecentcost").asFloat(), raised);
+    dm.TRImport->setKey();
+    dm.TRImport->field("UPC").setString(upc);
+    ASSERT_TRUE(dm.TRImport->gotoKey());
+    EXPECT_DOUBLE_EQ(dm.TRImport->field("ListPrice").asFloat(), raised);
+
+    SendMessageA(window.hwnd(), WM_CLOSE, 0, 0);
+    main.processPendingMessages();
+    EXPECT_TRUE(main.children().empty());
 }
 
 } // namespace

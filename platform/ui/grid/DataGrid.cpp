@@ -520,8 +520,9 @@ LRESULT CALLBACK DataGrid::listProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
                 else if (wParam == VK_ESCAPE && grid->model_ && grid->model_->editing())
                     grid->model_->cancel();
             });
-            if (wParam != VK_RETURN && wParam != VK_ESCAPE && wParam != VK_TAB)
-                PostMessageA(list, WM_KEYDOWN, wParam, lParam); // the list view moves as it would
+            // The list view moves as it would; a Tab goes on to the window's next control.
+            if (wParam != VK_RETURN && wParam != VK_ESCAPE)
+                PostMessageA(list, WM_KEYDOWN, wParam, lParam);
             return 0;
         }
         if (message == WM_CHAR && (wParam == '\r' || wParam == 27 || wParam == '\t'))
@@ -550,15 +551,20 @@ LRESULT DataGrid::onListMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             messages().error(errorBoxText(s.readError));
         return 0;
     case WM_GETDLGCODE:
-        // Arrows, Enter and typed characters are the grid's; Tab and Escape stay with the dialog.
+    {
+        // Arrows are the grid's; typed characters and Enter too where it edits; Tab, and Escape
+        // outside an edit, stay with the window.
+        bool edits = model_ && model_->canModify() && !readOnly_;
+        LRESULT wanted = DLGC_WANTARROWS | (edits ? DLGC_WANTCHARS : 0);
         if (lParam) {
             auto* msg = reinterpret_cast<MSG*>(lParam);
-            if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && model_ && !readOnly_)
-                return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTMESSAGE;
+            if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && edits)
+                return wanted | DLGC_WANTMESSAGE;
             if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && model_ && model_->editing())
-                return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTMESSAGE;
+                return wanted | DLGC_WANTMESSAGE;
         }
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        return wanted;
+    }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN: {
         POINT point = pointOf(lParam);

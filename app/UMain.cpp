@@ -9,6 +9,7 @@
 #include "link/Capture.h"
 #include "links/vendors/Uven.h"
 #include "link/SelectionImport.h"
+#include "links/items/Uitems.h"
 #include "data/DataModule.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Messages.h"
@@ -138,7 +139,9 @@ void TMain1::Exit1Click() { PostMessageA(hwnd(), WM_CLOSE, 0, 0); }
 void TMain1::updateitmasterClick()
 {
     requireNoChildWindows();
-    notYetAvailable("Maintain Item Link File");
+    if (!data::DMKATLEX)
+        throw Error("The item link file cannot be shown: the add-on's data files are not open");
+    links::Titems::open(*this, *data::DMKATLEX, {positiononload, positiononclose});
 }
 
 void TMain1::vendetailsClick()

@@ -2,6 +2,7 @@
 
 #include "data/Supplier.h"
 #include "links/items/SupplierItemIndex.h"
+#include "platform/core/Text.h"
 
 #include <algorithm>
 
@@ -92,9 +93,8 @@ void ItemLinkRuns::Update(std::string_view Ffield)
         katlex.disableControls();
         katlexlu.setIndexFieldNames("itemcode");
 
-        const std::string upper = foldCase(Ffield);
-        const bool fullUpc = upper == "UPC";
-        const bool upcItemCode = upper == "KATLEXCODE";
+        const bool fullUpc = equalsIgnoringCase(Ffield, "upc");
+        const bool upcItemCode = equalsIgnoringCase(Ffield, "katlexcode");
         db::Field& itemcode = katlex.field("itemcode");
         db::Field& source = katlex.field(fullUpc ? std::string_view("katlexcode") : Ffield);
         db::Field& taken = katlexlu.field("itemcode");
@@ -164,6 +164,9 @@ void ItemLinkRuns::autoreconcile()
         db::Field& altcode1 = katlex.field("altcode1");
         db::Field& hostItem = items.field("itemcode");
 
+        // The host's files are only read: one read transaction for the run's look-ups, which
+        // leaves the host free to write them meanwhile.
+        db::LongRun lookups(dm_.PTSDATA, db::LongRun::Reading);
         // Read when the first row needs them, once for the run.
         SupplierItemIndex suppliers;
         bool suppliersRead = false;
@@ -202,6 +205,7 @@ void ItemLinkRuns::autoreconcile()
                 writeItemcode(katlex, itemcode, *found);
         }
         run.finish();
+        lookups.finish();
     }
     progress.done();
 }

@@ -1,6 +1,7 @@
 #include "links/items/SupplierItemIndex.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/Text.h"
 
 #include <algorithm>
 
@@ -11,12 +12,11 @@ namespace {
 constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 
-char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
+// Texts equal without regard to case have equal hashes: the hash is of the folded text.
 std::uint64_t hashFolded(std::uint64_t hash, std::string_view text)
 {
-    for (char c : text)
-        hash = (hash ^ static_cast<unsigned char>(folded(c))) * kFnvPrime;
+    for (char c : lowerCase(text))
+        hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
     return hash;
 }
 
@@ -26,10 +26,6 @@ std::uint64_t pairHash(std::string_view supplier, std::string_view catalogNumber
     return hashFolded(hashFolded(kFnvOffset, supplier) * kFnvPrime, catalogNumber);
 }
 
-bool sameFolded(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
-}
 
 std::string textOf(const db::Value& value)
 {
@@ -38,14 +34,6 @@ std::string textOf(const db::Value& value)
 }
 
 } // namespace
-
-std::string foldCase(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        c = folded(c);
-    return result;
-}
 
 std::uint64_t catalogNumberHash(std::string_view catalogNumber) { return hashFolded(kFnvOffset, catalogNumber); }
 
@@ -98,8 +86,8 @@ void SupplierItemIndex::place(std::vector<std::uint32_t>& slots, std::uint64_t h
             return;
         }
         const Row& held = rows_[slots[at] - 1];
-        if (sameFolded(text(held.catalogNumber), text(rows_[row].catalogNumber)) &&
-            (!withSupplier || sameFolded(text(held.supplier), text(rows_[row].supplier))))
+        if (equalsIgnoringCase(text(held.catalogNumber), text(rows_[row].catalogNumber)) &&
+            (!withSupplier || equalsIgnoringCase(text(held.supplier), text(rows_[row].supplier))))
             return; // an earlier row has the key
     }
 }
@@ -113,8 +101,8 @@ std::optional<std::string> SupplierItemIndex::find(const std::vector<std::uint32
     const std::size_t mask = slots.size() - 1;
     for (std::size_t at = static_cast<std::size_t>(hash) & mask; slots[at] != 0; at = (at + 1) & mask) {
         const Row& held = rows_[slots[at] - 1];
-        if (sameFolded(text(held.catalogNumber), catalogNumber) &&
-            (!withSupplier || sameFolded(text(held.supplier), supplier)))
+        if (equalsIgnoringCase(text(held.catalogNumber), catalogNumber) &&
+            (!withSupplier || equalsIgnoringCase(text(held.supplier), supplier)))
             return std::string(text(held.itemcode));
     }
     return std::nullopt;

@@ -12,10 +12,8 @@
 
 namespace pond::links {
 
-// The fold under which catalog numbers and vendor codes match without regard to case.
-std::string foldCase(std::string_view text);
-
-// A 64-bit hash of a catalog number under foldCase, for the set of the numbers a run asks for.
+// A 64-bit hash of a catalog number, the same for every letter case of it (the system's one
+// letter-case rule), for the set of the numbers a run asks for.
 std::uint64_t catalogNumberHash(std::string_view catalogNumber);
 
 class SupplierItemIndex {

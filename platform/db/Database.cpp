@@ -158,9 +158,9 @@ bool DataFile::onlyOwnRowSince(const Stamp& before) const {
     return now.changes == before.changes + 1 && now.dataVersion == before.dataVersion + (inRun() ? 0 : 1);
 }
 
-void DataFile::beginRun() {
+void DataFile::beginRun(bool reading) {
     if (runDepth_ == 0)
-        connection_.execute("BEGIN IMMEDIATE");
+        connection_.execute(reading ? "BEGIN" : "BEGIN IMMEDIATE");
     ++runDepth_;
 }
 
@@ -237,7 +237,7 @@ std::shared_ptr<DataFile> Database::fileOf(const TableDef& table, bool mustExist
     auto file = DataFile::open(path);
     if (std::find(files_.begin(), files_.end(), file) == files_.end()) {
         if (runDepth_ > 0)
-            file->beginRun();
+            file->beginRun(readingRun_);
         files_.push_back(file);
     }
     return file;
@@ -268,15 +268,16 @@ void Database::createTable(std::string_view tableName) {
     file->connection().execute(sql);
 }
 
-void Database::beginRun() {
+void Database::beginRun(bool reading) {
     if (runDepth_ > 0) {
         ++runDepth_;
         return;
     }
+    readingRun_ = reading;
     std::size_t begun = 0;
     try {
         for (; begun < files_.size(); ++begun)
-            files_[begun]->beginRun();
+            files_[begun]->beginRun(reading);
     } catch (...) {
         // A file that could not begin (another program holds its lock) ends the run before it
         // starts: the files begun are ended again, and the next run starts afresh.
@@ -316,7 +317,7 @@ bool Database::runUndone() const {
     return runDepth_ > 0 && std::any_of(files_.begin(), files_.end(), [](const auto& file) { return file->undone(); });
 }
 
-LongRun::LongRun(Database& database) : database_(database) { database_.beginRun(); }
+LongRun::LongRun(Database& database, Kind kind) : database_(database) { database_.beginRun(kind == Reading); }
 
 LongRun::~LongRun() {
     if (!finished_)

@@ -48,7 +48,9 @@ public:
     // Whether the one row written since `before` was the only change to the file.
     bool onlyOwnRowSince(const Stamp& before) const;
 
-    void beginRun();
+    // A reading run takes no lock until its first statement and then only a reader's: a long run
+    // of look-ups in a file that is not ours takes no write lock on it.
+    void beginRun(bool reading = false);
     void endRun() noexcept;
     void commitRun(); // ends the run, throwing when the commit fails or the run was undone
     void rollbackRun() noexcept; // ends the outermost run, undoing what it wrote
@@ -101,7 +103,7 @@ public:
 
 private:
     friend class LongRun;
-    void beginRun();
+    void beginRun(bool reading);
     void endRun(bool reportFailure);
     void rollbackRun() noexcept;
     bool runUndone() const;
@@ -113,6 +115,7 @@ private:
     std::vector<std::shared_ptr<DataFile>> files_;
     std::set<Table*> openTables_;
     int runDepth_ = 0;
+    bool readingRun_ = false;
 };
 
 // Everything the database writes while the run lasts goes into one transaction per data file: a
@@ -121,7 +124,10 @@ private:
 // made SQLite undo the whole transaction, which finish() reports. Runs nest; the outermost one commits.
 class LongRun {
 public:
-    explicit LongRun(Database& database);
+    enum Kind { Writing, Reading };
+    // A reading run holds one read transaction per file instead, for a long run of look-ups: each
+    // look-up then costs no lock of its own.
+    explicit LongRun(Database& database, Kind kind = Writing);
     ~LongRun();
     LongRun(const LongRun&) = delete;
     LongRun& operator=(const LongRun&) = delete;

@@ -44,11 +44,13 @@ TEST_F(AppTest, MainWindowAndAboutBoxScreenshots)
     CreateDirectoryA(shots.c_str(), nullptr);
     DeleteFileA((shots + "\\main-window.bmp").c_str());
     DeleteFileA((shots + "\\about-box.bmp").c_str());
+    DeleteFileA((shots + "\\item-links.bmp").c_str());
     DeleteFileA((shots + "\\vendor-links.bmp").c_str());
     DeleteFileA((shots + "\\vendor-lookup.bmp").c_str());
 
     EXPECT_EQ(runLauncher(host, "--screenshots \"" + shots + "\""), 0u);
-    for (const char* name : {"\\main-window.bmp", "\\about-box.bmp", "\\vendor-links.bmp", "\\vendor-lookup.bmp"}) {
+    for (const char* name :
+         {"\\main-window.bmp", "\\about-box.bmp", "\\item-links.bmp", "\\vendor-links.bmp", "\\vendor-lookup.bmp"}) {
         WIN32_FILE_ATTRIBUTE_DATA data{};
         ASSERT_TRUE(GetFileAttributesExA((shots + name).c_str(), GetFileExInfoStandard, &data)) << name;
         EXPECT_GT(data.nFileSizeLow, 40000u) << name; // a real picture, not an empty one

@@ -826,6 +826,41 @@ TEST_F(DbTest, ALongRunCommitsAtItsEndAndRunsNest) {
     EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM KATLEX"), 2);
 }
 
+TEST_F(DbTest, AReadingRunTakesNoWriteLockUntilItWrites) {
+    Table links(database, "KATLEX");
+    links.open();
+    appendRow(links, {{"katlexcode", "A"}});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() / "links.sqlite").string().c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 0);
+    auto lookUp = [&](const char* code) {
+        links.setKey();
+        links.field("katlexcode").setString(code);
+        return links.gotoKey();
+    };
+    {
+        LongRun lookups(database, LongRun::Reading);
+        ASSERT_TRUE(lookUp("A"));
+        // Another program may still begin a write; a writing run would hold that lock itself.
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        lookups.finish();
+    }
+    {
+        LongRun writing(database);
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY);
+        writing.finish();
+    }
+    {
+        LongRun lookups(database, LongRun::Reading);
+        ASSERT_TRUE(lookUp("A"));
+        appendRow(links, {{"katlexcode", "MINE"}}); // a write inside takes the lock it needs then
+        lookups.finish();
+    }
+    EXPECT_TRUE(lookUp("MINE"));
+    sqlite3_close(other);
+}
+
 TEST_F(DbTest, ASecondProgramWaitsForTheLockInsteadOfFailing) {
     Table links(database, "KATLEX");
     links.open();

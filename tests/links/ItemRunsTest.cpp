@@ -151,15 +151,17 @@ TEST_F(ReconcileTest, TakesTheFirstTryThatFindsAHostItem)
 
 TEST_F(ReconcileTest, LinksEveryRowItFindsAndLeavesTheOthers)
 {
-    addItems({"00001", "H2"});
-    addSupplierItems({{"H2", "V", "C2"}});
+    addItems({"00001", "H2", "H3"});
+    // Letters beyond ASCII fold by the user's code page (here 1252: \xC9 is E acute, \xE9 its small letter).
+    addSupplierItems({{"H2", "V", "C2"}, {"H3", "V", "\xC9T\xC9-1"}});
     addLinks({{"111111-00001", "C1"}, {"111111-00002", "c2"}, {"111111-00003", "C3"}, {"11", "C4"},
-              {"111111-00004", "C2", "MINE"}});
+              {"111111-00004", "C2", "MINE"}, {"111111-00005", "\xE9t\xE9-1"}});
     dm->items->last();
     EXPECT_EQ(reconcile(), "");
-    EXPECT_EQ(links(), (Links{"11=", "111111-00001=00001", "111111-00002=H2", "111111-00003=", "111111-00004=MINE"}));
+    EXPECT_EQ(links(), (Links{"11=", "111111-00001=00001", "111111-00002=H2", "111111-00003=", "111111-00004=MINE",
+                              "111111-00005=H3"}));
     EXPECT_TRUE(feedback.normalEnd);
-    EXPECT_EQ(feedback.steps, 5);
+    EXPECT_EQ(feedback.steps, 6);
     EXPECT_EQ(dm->items->field("itemcode").asString(), "00001");   // the host items stand on their first row
     EXPECT_EQ(dm->katlexvendors->indexName(), "traven_2");          // the vendor links stay in manufacturer order
 }

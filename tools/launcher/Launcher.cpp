@@ -16,8 +16,9 @@
 // vendors, as a user would in the link windows, opens "Send To &PO/IV" (saved as send-to-poiv.bmp),
 // pushes the list prices into the most recent costs and the vendors' prices, saves the window with the
 // completion message (send-to-poiv-done.bmp) and after it (send-to-poiv-after.bmp), prints the
-// message and, once "&Finish" has closed the window, the day's update log; and it closes the main
-// window, so show_katlex returns and the launcher ends.
+// message and, once "&Finish" has closed the window, the day's update log; then the item link window
+// after its auto-reconcile, with a row's details open (item-links.bmp); and it closes the main window,
+// so show_katlex returns and the launcher ends.
 //
 // With --visit link the visit ends after the catalog link: the main window is closed once the
 // catalog application has had its answer.
@@ -25,6 +26,7 @@
 // With --calls n the launcher loads the DLL, calls show_katlex, frees the DLL, n times over, closing
 // each main window once it shows, as a host does whose user opens the add-on again. After each free
 // it checks that the add-on's window classes went with it (exit code 3 when they did not).
+#include "links/items/ItemsRes.h"
 #include "links/vendors/UVendorLookupRes.h"
 #include "links/vendors/UvenRes.h"
 #include "platform/db/Database.h"
@@ -37,6 +39,8 @@
 #include "tools/support/SignOn.h"
 
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -210,18 +214,26 @@ void linkFromCatalog(HWND main, const std::string& folder)
     }
 }
 
+// The first visible MDI child of the main window with this caption.
+HWND waitForWorkWindow(HWND main, const char* caption, int milliseconds)
+{
+    HWND client = FindWindowExA(main, nullptr, "MDICLIENT", nullptr);
+    for (int waited = 0; waited < milliseconds && client; waited += 50) {
+        HWND found = FindWindowExA(client, nullptr, nullptr, caption);
+        if (found && IsWindowVisible(found))
+            return found;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
 // The vendor link window after an auto-reconcile, and its vendor lookup in the middle of a search.
 void visitVendorLinks(HWND main, const std::string& folder)
 {
     const DWORD self = GetCurrentProcessId();
     PostMessageA(main, WM_COMMAND, IDM_VENDOR_LINKS, 0);
     HWND client = FindWindowExA(main, nullptr, "MDICLIENT", nullptr);
-    HWND window = nullptr;
-    for (int waited = 0; waited < 10000 && !window; waited += 100) {
-        window = client ? FindWindowExA(client, nullptr, nullptr, "Maintain Vendor Link File") : nullptr;
-        if (!window)
-            Sleep(100);
-    }
+    HWND window = waitForWorkWindow(main, "Maintain Vendor Link File", 10000);
     if (!window) {
         std::fprintf(stderr, "the vendor link window did not appear\n");
         return;
@@ -338,6 +350,62 @@ void pushPrices(HWND main, const std::string& folder, const std::string& data)
     }
 }
 
+// Presses the left button on the middle of a list view's cell, as a person would.
+void clickCell(HWND list, int row, const char* columnTitle)
+{
+    HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+    const int columns = header ? static_cast<int>(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    for (int column = 0; column < columns; ++column) {
+        char title[64] = {};
+        LVCOLUMNA info{};
+        info.mask = LVCF_TEXT;
+        info.pszText = title;
+        info.cchTextMax = sizeof title;
+        SendMessageA(list, LVM_GETCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&info));
+        if (std::string(title) != columnTitle)
+            continue;
+        RECT cell{};
+        cell.top = column;
+        cell.left = LVIR_BOUNDS;
+        if (!SendMessageA(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell)))
+            return;
+        LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageA(list, WM_LBUTTONUP, 0, at);
+        return;
+    }
+}
+
+// The item link window on what the catalog link and the links made for the push left: the
+// auto-reconcile run, and the catalog row of the first link open under it.
+void visitItemLinks(HWND main, const std::string& folder)
+{
+    const DWORD self = GetCurrentProcessId();
+    // A box left by the steps before would hold the window's commands in its own loop.
+    while (HWND box = waitForWindow("#32770", nullptr, self, 200)) {
+        std::printf("message box: %s\n", boxText(box).c_str());
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        Sleep(300);
+    }
+    // The whole window in the picture: the main window takes the desktop first.
+    PostMessageA(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    Sleep(300);
+    PostMessageA(main, WM_COMMAND, IDM_ITEM_LINKS, 0);
+    HWND window = waitForWorkWindow(main, "Maintain Item Link File", 10000);
+    if (!window) {
+        std::fprintf(stderr, "the item link window did not appear\n");
+        return;
+    }
+    Sleep(700);
+    PostMessageA(window, WM_COMMAND, IDB_ITEMS_AUTORECONCILE, 0);
+    Sleep(1500);
+    clickCell(GetDlgItem(window, IDL_ITEMS_LINKS), 0, "Details");
+    Sleep(1500);
+    shoot(main, folder + "\\item-links.bmp");
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    Sleep(500);
+}
+
 void visit(const std::string& folder, const std::string& data, bool linkOnly)
 {
     const DWORD self = GetCurrentProcessId();
@@ -359,6 +427,7 @@ void visit(const std::string& folder, const std::string& data, bool linkOnly)
     if (!linkOnly) {
         visitVendorLinks(main, folder);
         pushPrices(main, folder, data);
+        visitItemLinks(main, folder);
     }
     std::fflush(stdout);
     PostMessageA(main, WM_CLOSE, 0, 0);

@@ -5,6 +5,7 @@
 #include "data/DataSources.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+#include "platform/win/Process.h"
 #include "tests/support/TestSupport.h"
 #include "tools/catalogapp/CatalogInstall.h"
 #include "tools/demoinstall/HostInstallation.h"
@@ -26,20 +27,28 @@ const char* const kUpgradeCode = "{6F1C3B52-8D4E-4A7B-9E21-3C5D7A9B0F48}";
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Runs a command line and waits for it; its exit code (STILL_ACTIVE when it had to be ended).
-DWORD run(std::string commandLine, DWORD milliseconds = 120000)
+// Runs a command line and waits for it; its exit code (STILL_ACTIVE when it had to be ended). The
+// process and everything it starts run in a job that ends with the call, so nothing it started
+// outlives the test, even after a timeout.
+DWORD run(std::string commandLine, DWORD milliseconds = 90000)
 {
+    win::UniqueHandle<win::KernelHandleTraits> job(CreateJobObjectA(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &startup, &process))
         return GetLastError() | 0x80000000u;
+    AssignProcessToJobObject(job.get(), process.hProcess);
+    ResumeThread(process.hThread);
     DWORD code = STILL_ACTIVE;
     if (WaitForSingleObject(process.hProcess, milliseconds) == WAIT_OBJECT_0)
         GetExitCodeProcess(process.hProcess, &code);
     else
-        TerminateProcess(process.hProcess, 9);
+        TerminateJobObject(job.get(), 9);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return code;
@@ -135,7 +144,7 @@ protected:
         CreateDirectoryA(folder.path("shots").c_str(), nullptr);
         const DWORD code = run(inQuotes(tools::programFolder() + "pondrick-launch.exe") + " --dll " +
                                inQuotes(installed("Shared\\Pondrick.dll")) + " --data " + inQuotes(host.companyDir) +
-                               " --user MARIA --screenshots " + inQuotes(folder.path("shots")));
+                               " --user MARIA --screenshots " + inQuotes(folder.path("shots")) + " --visit link");
         EXPECT_EQ(code, 0u);
         db::Database store(db::AliasFolders{this->store(), this->store()});
         db::Table selection(store, "TRImport");
@@ -156,6 +165,8 @@ TEST_F(Package, InstallsSilentlyAndTheAddOnRunsFromWhatItInstalled)
                              "System\\WINHELP\\CSHelp.txt"})
         EXPECT_TRUE(exists(installed(file))) << file;
     EXPECT_EQ(readAccessCode(), "4c81e2d7-03b9-4f5e-a6d2-98b7c0e15d64");
+    EXPECT_EQ(GetFileAttributesA(installed("System\\Pondrick").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY)); // where the update run and the logs write
     const auto products = installedVersions();
     ASSERT_EQ(products.size(), 1u);
     // The package carries the DLL's own version.
@@ -250,7 +261,6 @@ TEST_F(Package, UpgradesInPlaceRepairsAndRemovesWithoutTouchingCompanyData)
     ASSERT_EQ(launchAndLink(), 5);
     // What the add-on made at run time: the store with its links, the day's log, a saved choice.
     const std::string logs = installed("System\\Pondrick\\logs\\");
-    CreateDirectoryA(installed("System\\Pondrick").c_str(), nullptr);
     CreateDirectoryA(logs.c_str(), nullptr);
     std::ofstream(logs + "TU24122026.log") << "Item Master File updated\r\n";
     HKEY choices = nullptr;

@@ -1,5 +1,5 @@
 // pondrick-launch --data <company folder> --user <host user id> [--dll <Pondrick.dll>] [--screenshots <folder>]
-//                 [--calls <n>]
+//                 [--visit link] [--calls <n>]
 // Stands in for the host's launcher: loads the add-on's DLL and calls show_katlex with the company
 // data folder and the signed-on user. The password comes from the environment variable
 // PONDRICK_PASSWORD or, when that is not set, the first line of standard input; never from the
@@ -19,6 +19,9 @@
 // message and, once "&Finish" has closed the window, the day's update log; then the item link window
 // after its auto-reconcile, with a row's details open (item-links.bmp); and it closes the main window,
 // so show_katlex returns and the launcher ends.
+//
+// With --visit link the visit ends after the catalog link: the main window is closed once the
+// catalog application has had its answer.
 //
 // With --calls n the launcher loads the DLL, calls show_katlex, frees the DLL, n times over, closing
 // each main window once it shows, as a host does whose user opens the add-on again. After each free
@@ -403,7 +406,7 @@ void visitItemLinks(HWND main, const std::string& folder)
     Sleep(500);
 }
 
-void visit(const std::string& folder, const std::string& data)
+void visit(const std::string& folder, const std::string& data, bool linkOnly)
 {
     const DWORD self = GetCurrentProcessId();
     HWND main = waitForMainWindow(self);
@@ -421,9 +424,11 @@ void visit(const std::string& folder, const std::string& data)
         Sleep(300);
     }
     linkFromCatalog(main, folder);
-    visitVendorLinks(main, folder);
-    pushPrices(main, folder, data);
-    visitItemLinks(main, folder);
+    if (!linkOnly) {
+        visitVendorLinks(main, folder);
+        pushPrices(main, folder, data);
+        visitItemLinks(main, folder);
+    }
     std::fflush(stdout);
     PostMessageA(main, WM_CLOSE, 0, 0);
 }
@@ -454,7 +459,7 @@ bool classesLeftBehind(HMODULE unloaded)
 
 int main(int argc, char** argv)
 {
-    const auto arguments = pond::tools::readSignOnArguments(argc, argv, {"--dll", "--screenshots", "--calls"});
+    const auto arguments = pond::tools::readSignOnArguments(argc, argv, {"--dll", "--screenshots", "--visit", "--calls"});
     if (!arguments) {
         std::fprintf(stderr, "usage: pondrick-launch --data <folder> --user <id> [--dll <path>] [--screenshots <folder>]\n");
         return 2;
@@ -472,7 +477,7 @@ int main(int argc, char** argv)
 
     std::thread visitor;
     if (!screenshots.empty())
-        visitor = std::thread(visit, screenshots, data);
+        visitor = std::thread(visit, screenshots, data, option("--visit", "all") == "link");
     else if (calls > 1)
         visitor = std::thread(closeMainWindows, calls);
     int result = 0;

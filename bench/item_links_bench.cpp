@@ -12,6 +12,7 @@
 //     item_fill_<field> rows=N ratio=R         the fill run by "katlexcode", "altcode1" or "upc"
 //     <name>_growth rows=N ratio=G             G = layer time at N rows / layer time at N/2 rows
 #include "BenchSupport.h"
+#include "RawConnection.h"
 
 #include "data/DataModule.h"
 #include "data/Supplier.h"
@@ -42,31 +43,7 @@ namespace fs = std::filesystem;
     std::exit(1);
 }
 
-class Connection {
-public:
-    explicit Connection(const fs::path& file)
-    {
-        if (sqlite3_open(file.string().c_str(), &db_) != SQLITE_OK)
-            fail("cannot open " + file.string());
-        exec("PRAGMA cache_size=-65536");
-    }
-    ~Connection() { sqlite3_close(db_); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    sqlite3* get() const { return db_; }
-    void exec(const std::string& sql)
-    {
-        char* message = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-            std::string text = message ? message : "?";
-            sqlite3_free(message);
-            fail(sql + ": " + text);
-        }
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
+using Connection = bench::RawConnection;
 
 class Statement {
 public:

@@ -14,6 +14,7 @@
 //     push_memory rows=N ratio=M          M = the process's peak working set after the runs at N
 //                                         over the peak after the runs at N/2 (run first)
 #include "BenchSupport.h"
+#include "RawConnection.h"
 
 #include "platform/core/Messages.h"
 #include "pricepush/PricePush.h"
@@ -69,52 +70,7 @@ std::string text(sqlite3_stmt* statement, int column)
     return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string();
 }
 
-class Connection {
-public:
-    explicit Connection(const fs::path& file)
-    {
-        if (sqlite3_open(file.string().c_str(), &db_) != SQLITE_OK)
-            fail("open " + file.string());
-        exec("PRAGMA cache_size=-65536");
-        sqlite3_stmt* mode = prepare("PRAGMA journal_mode");
-        const bool wal = sqlite3_step(mode) == SQLITE_ROW && text(mode, 0) == "wal";
-        sqlite3_reset(mode);
-        if (wal)
-            exec("PRAGMA synchronous=NORMAL"); // as the layer sets it for a file in that mode
-    }
-    ~Connection()
-    {
-        for (sqlite3_stmt* statement : statements_)
-            sqlite3_finalize(statement);
-        sqlite3_close(db_);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    sqlite3_stmt* prepare(const std::string& sql)
-    {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-            fail(sql + ": " + sqlite3_errmsg(db_));
-        statements_.push_back(statement);
-        return statement;
-    }
-    void exec(const char* sql)
-    {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(std::string(sql) + ": " + sqlite3_errmsg(db_));
-    }
-    static void run(sqlite3_stmt* statement)
-    {
-        if (sqlite3_step(statement) != SQLITE_DONE)
-            fail(std::string("step: ") + sqlite3_errmsg(sqlite3_db_handle(statement)));
-        sqlite3_reset(statement);
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-    std::vector<sqlite3_stmt*> statements_;
-};
+using Connection = bench::RawConnection;
 
 void bindText(sqlite3_stmt* statement, int index, const std::string& value)
 {

@@ -7,6 +7,7 @@
 //     vendor_reconcile rows=N ratio=R          R = run time / raw time, M = N / 10 manufacturers
 //     vendor_reconcile_growth rows=N ratio=G   G = run time at M / run time at M / 2
 #include "BenchSupport.h"
+#include "RawConnection.h"
 
 #include "data/Supplier.h"
 #include "data/Tables.h"
@@ -37,46 +38,7 @@ using bench::secondsOf;
     std::exit(1);
 }
 
-class Connection {
-public:
-    explicit Connection(const fs::path& file)
-    {
-        if (sqlite3_open(file.string().c_str(), &db_) != SQLITE_OK)
-            fail("cannot open " + file.string());
-        exec("PRAGMA cache_size=-65536");
-    }
-    ~Connection()
-    {
-        for (sqlite3_stmt* statement : statements_)
-            sqlite3_finalize(statement);
-        sqlite3_close(db_);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    void exec(const std::string& sql)
-    {
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(sql + ": " + sqlite3_errmsg(db_));
-    }
-    sqlite3_stmt* prepare(const std::string& sql)
-    {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-            fail(sql + ": " + sqlite3_errmsg(db_));
-        statements_.push_back(statement);
-        return statement;
-    }
-    void check(int rc)
-    {
-        if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-            fail(sqlite3_errmsg(db_));
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-    std::vector<sqlite3_stmt*> statements_;
-};
+using Connection = bench::RawConnection;
 
 void bindText(sqlite3_stmt* statement, int index, std::string_view text)
 {

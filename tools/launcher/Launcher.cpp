@@ -42,6 +42,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -73,6 +74,11 @@ bool saveWindow(HWND window, const std::string& file)
 {
     RECT r;
     GetWindowRect(window, &r);
+    // A maximised window's frame reaches past the screen's edges; only what the screen shows is read.
+    r.left = std::max(r.left, 0L);
+    r.top = std::max(r.top, 0L);
+    r.right = std::min(r.right, static_cast<LONG>(GetSystemMetrics(SM_CXSCREEN)));
+    r.bottom = std::min(r.bottom, static_cast<LONG>(GetSystemMetrics(SM_CYSCREEN)));
     const int width = r.right - r.left, height = r.bottom - r.top;
     if (width <= 0 || height <= 0)
         return false;

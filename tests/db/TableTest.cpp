@@ -2,6 +2,9 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/ShortDate.h"
+#include "platform/db/sqlite/DataFile.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -784,7 +787,7 @@ TEST_F(DbTest, ALongRunThatCannotTakeALockLeavesNoRunBehind) {
     items.open();
     sample.open();
     for (const char* table : {"TRImport", "Sample"})
-        database.fileOf(database.dictionary().table(table))->connection().setBusyTimeout(50);
+        dynamic_cast<DataFile&>(*database.storeOf(database.dictionary().table(table))).connection().setBusyTimeout(50);
     struct Case {
         const char* locked;
         Table& written;

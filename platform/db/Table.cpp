@@ -580,11 +580,11 @@ bool Table::gotoKey() {
                         " is not a leading segment of index " + indexName());
     if (keyLength == 0)
         throw Error("Table " + def_.name + ": no key value was set for index " + indexName());
-    std::vector<Value> key(keyLength);
+    lookupKey_.resize(keyLength);
     for (size_t j = 0; j < keyLength; ++j)
-        key[j] = key_.values[static_cast<size_t>(segments_[j])];
+        lookupKey_[j] = key_.values[static_cast<size_t>(segments_[j])];
     spare_.resize(1);
-    if (!cursor().findKey(key, spare_.front())) {
+    if (!cursor().findKey(lookupKey_, spare_.front())) {
         spare_.clear();
         return false;
     }

@@ -281,6 +281,7 @@ private:
     std::vector<bool> modified_;
     Row key_;                           // the key being set
     std::vector<bool> keyAssigned_;
+    std::vector<Value> lookupKey_;      // the values of the key's segments, in their order
 
     Table* master_ = nullptr;
     int masterFieldPosition_ = -1;

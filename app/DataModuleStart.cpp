@@ -3,16 +3,24 @@
 #include "app/Session.h"
 #include "app/UMain.h"
 #include "data/DataModule.h"
+#include "data/StoreSetting.h"
+#include "platform/db/StoreLocations.h"
 #include "platform/win/Registry.h"
 
 namespace pond::app {
 
 void createDataModule()
 {
+    // Where each store lives is the installation's choice, read before any database connects.
+    data::readStoreSetting(session().tspassword());
     data::CreateDMKATLEX({session().Datalocation, Main1 ? Main1->SYSDir : std::string(), nullptr, {}});
 }
 
-void freeDataModule() { data::FreeDMKATLEX(); }
+void freeDataModule()
+{
+    data::FreeDMKATLEX();
+    db::installationStores().clear(); // wipes the passwords it held
+}
 
 std::string sessionAccessCode()
 {

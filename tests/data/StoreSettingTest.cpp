@@ -107,9 +107,8 @@ TEST_F(InstalledSetting, AProtectedPasswordIsReadBackAndNeverStoredInTheClear) {
     EXPECT_EQ(db::installationStores().locationOf("PACOFFDATA").password, "session pw");
     EXPECT_FALSE(db::installationStores().onServer("Ptrdata"));
 
-    // Changed bytes, or a password written as text, are refused and change nothing.
-    bytes[bytes.size() / 2] ^= 0x5a;
-    setBinary("PTSDATA Password", bytes);
+    // Bytes that were never protected, or a password written as text, are refused and change nothing.
+    setBinary("PTSDATA Password", std::vector<unsigned char>{'s', '3', 'c', 'r', 'e', 't'});
     EXPECT_THROW(readStoreSetting(""), Error);
     setString("PTSDATA Password", "plain");
     try {

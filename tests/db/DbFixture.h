@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -85,15 +86,27 @@ private:
     std::filesystem::path path_;
 };
 
-class DbTest : public ::testing::Test {
+// A database over the link store's dictionary in a fresh folder, its tables laid down and empty,
+// its rows where `rows` says (SQLite files in the folder by default).
+class DatabaseFixture {
 protected:
-    DbTest() {
+    explicit DatabaseFixture(StoreLocation rows = {}) : database{AliasFolders{folder.path(), folder.path()}, std::move(rows)} {
         folder.write("FILE.DDF", linkStoreFiles);
         folder.write("FIELD.DDF", linkStoreFields);
         folder.write("INDEX.DDF", linkStoreIndexes);
-        for (const char* table : {"TRImport", "KATLEX", "traven", "Sample", "Required"})
+        for (const char* table : {"TRImport", "KATLEX", "traven", "Sample", "Required"}) {
             database.createTable(table);
+            // A server keeps its tables from test to test: each starts empty.
+            if (database.location().engine != StoreLocation::Engine::SqliteFiles) {
+                Table rows(database, table);
+                rows.open();
+                while (!rows.isEmpty())
+                    rows.deleteRow();
+            }
+        }
     }
+
+    bool onFiles() const { return database.location().engine == StoreLocation::Engine::SqliteFiles; }
 
     // Appends one row per list of (field, text) pairs.
     static void appendRow(Table& table, std::initializer_list<std::pair<const char*, std::string>> values) {
@@ -104,7 +117,29 @@ protected:
     }
 
     TempFolder folder;
-    Database database{AliasFolders{folder.path(), folder.path()}};
+    Database database;
 };
+
+// One engine the dataset tests run on: its name in the test names, and where it keeps the rows.
+struct Backend {
+    std::string name;
+    StoreLocation location;
+};
+// SQLite files always; a database server when the test server is there (see serverBackend).
+std::vector<Backend> datasetBackends();
+// The server backend's case, or nothing when there is no test server to run on. Defined by the
+// server backend's tests where they are built, and as nothing elsewhere.
+std::optional<Backend> serverBackend();
+
+// Behaviour of SQLite data files themselves: their journal, their locks, what other programs see.
+class DbTest : public ::testing::Test, protected DatabaseFixture {};
+
+// Behaviour of the datasets, the same on every backend.
+class DatasetTest : public ::testing::TestWithParam<Backend>, protected DatabaseFixture {
+protected:
+    DatasetTest() : DatabaseFixture(GetParam().location) {}
+};
+
+inline std::string backendName(const ::testing::TestParamInfo<Backend>& info) { return info.param.name; }
 
 } // namespace pond::db::fixture

@@ -182,6 +182,7 @@ void PricePush::FindACitem(TItmRec record)
     items.field("defaultpouom").setString(hostUnit(UpdateMode ? data::trimmed(record.Uom) : record.Uom));
     items.field("stockinguom").setString("EACH");
     items.post();
+    ++batchCounts_.itemsCreated;
     logLine(f.itemcode->asString() + "  " + today() + "  New Price " +
             environment_.currency(chosenPrice(record, choices.ItemPrice).value_or(0)));
 }
@@ -193,7 +194,7 @@ void PricePush::UpdateItem(TItmRec record)
         if (std::optional<double> cost = chosenPrice(record, choices.ItemPrice))
             UpdateItemcost(record, choices.UpdateRG, *cost);
         else
-            ++notConverted_;
+            countNotConverted();
     }
     if (choices.RGVendor > 0)
         UpdateVendorITem(record, choices.RGVendor);
@@ -208,6 +209,7 @@ void PricePush::UpdateItemcost(TItmRec record, int method, double cost)
     f.costs[static_cast<size_t>(method - 1)]->setFloat(cost);
     f.datestamp->setDate(environment_.today());
     items.post();
+    ++batchCounts_.costsWritten;
     logLine(f.itemcode->asString() + "  " + today() + "  New Price for " + choices.costMethodText + " " +
             environment_.currency(cost));
 }
@@ -223,8 +225,10 @@ bool PricePush::VendorFound(const std::string& manufacturer)
 
 void PricePush::UpdateVendorITem(TItmRec record, int priceIndex)
 {
-    if (!VendorFound(record.Mfr))
+    if (!VendorFound(record.Mfr)) {
+        countMakerWithoutVendorLink(record.Mfr);
         return;
+    }
     const Fields& f = fields();
     db::Table& vendor = *dm_.katlexvendorslu;
     orderBy(vendor, "TSvendor", vendorOrder_);
@@ -242,7 +246,9 @@ void PricePush::UpdateVendorITem(TItmRec record, int priceIndex)
     const std::string itemcode = f.itemcode->asString();
     const std::optional<double> price = chosenPrice(record, priceIndex - 1);
     if (!price)
-        ++notConverted_;
+        countNotConverted();
+    else
+        ++batchCounts_.vendorPricesWritten;
     db::Field& recent = *f.mostrecentprice;
     if (locateIgnoringCase(supplied, *f.supplierItem, itemcode)) {
         supplied.edit();
@@ -259,6 +265,7 @@ void PricePush::UpdateVendorITem(TItmRec record, int priceIndex)
         if (price)
             recent.setFloat(*price);
         supplied.post();
+        ++batchCounts_.supplierRowsCreated;
         logLine(f.supplier->asString() + "    " + itemcode + "  New Vendor Price " +
                 environment_.currency(recent.asFloat()));
     }

@@ -3,7 +3,8 @@
 namespace pond::db::fixture {
 
 std::vector<Backend> datasetBackends() {
-    std::vector<Backend> backends{{"SqliteFiles", StoreLocation{}}};
+    std::vector<Backend> backends;
+    backends.push_back({"SqliteFiles", nullptr, {}});
     if (auto server = serverBackend())
         backends.push_back(*server);
     return backends;

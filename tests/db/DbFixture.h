@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -94,16 +96,8 @@ protected:
         folder.write("FILE.DDF", linkStoreFiles);
         folder.write("FIELD.DDF", linkStoreFields);
         folder.write("INDEX.DDF", linkStoreIndexes);
-        for (const char* table : {"TRImport", "KATLEX", "traven", "Sample", "Required"}) {
+        for (const char* table : {"TRImport", "KATLEX", "traven", "Sample", "Required"})
             database.createTable(table);
-            // A server keeps its tables from test to test: each starts empty.
-            if (database.location().engine != StoreLocation::Engine::SqliteFiles) {
-                Table rows(database, table);
-                rows.open();
-                while (!rows.isEmpty())
-                    rows.deleteRow();
-            }
-        }
     }
 
     bool onFiles() const { return database.location().engine == StoreLocation::Engine::SqliteFiles; }
@@ -120,24 +114,46 @@ protected:
     Database database;
 };
 
-// One engine the dataset tests run on: its name in the test names, and where it keeps the rows.
+// Where one test's rows live on a backend other than SQLite files, and what the test leaves there
+// removed again at its end (a server schema of the test's own).
+class TestStore {
+public:
+    virtual ~TestStore() = default;
+    virtual StoreLocation location() const = 0;
+};
+
+// One engine the dataset tests run on: its name in the test names, and a fresh store per test
+// (none: SQLite files in the test's folder). `missing` says why the engine cannot be reached here;
+// its tests then skip saying so.
 struct Backend {
     std::string name;
-    StoreLocation location;
+    std::function<std::unique_ptr<TestStore>()> freshStore;
+    std::string missing;
 };
-// SQLite files always; a database server when the test server is there (see serverBackend).
+// SQLite files always; a database server where the server backend is built (see serverBackend).
 std::vector<Backend> datasetBackends();
-// The server backend's case, or nothing when there is no test server to run on. Defined by the
-// server backend's tests where they are built, and as nothing elsewhere.
+// The server backend's case, or nothing where no server backend is built.
 std::optional<Backend> serverBackend();
 
 // Behaviour of SQLite data files themselves: their journal, their locks, what other programs see.
 class DbTest : public ::testing::Test, protected DatabaseFixture {};
 
-// Behaviour of the datasets, the same on every backend.
-class DatasetTest : public ::testing::TestWithParam<Backend>, protected DatabaseFixture {
+class TestStoreHolder {
 protected:
-    DatasetTest() : DatabaseFixture(GetParam().location) {}
+    explicit TestStoreHolder(const Backend& backend)
+        : testStore(backend.freshStore && backend.missing.empty() ? backend.freshStore() : nullptr) {}
+    StoreLocation rowsLocation() const { return testStore ? testStore->location() : StoreLocation{}; }
+    std::unique_ptr<TestStore> testStore; // outlives the database, which its base closes first
+};
+
+// Behaviour of the datasets, the same on every backend.
+class DatasetTest : public ::testing::TestWithParam<Backend>, protected TestStoreHolder, protected DatabaseFixture {
+protected:
+    DatasetTest() : TestStoreHolder(GetParam()), DatabaseFixture(rowsLocation()) {}
+    void SetUp() override {
+        if (!GetParam().missing.empty())
+            GTEST_SKIP() << GetParam().missing;
+    }
 };
 
 inline std::string backendName(const ::testing::TestParamInfo<Backend>& info) { return info.param.name; }

@@ -1,4 +1,4 @@
-// Where no server backend's tests are built, the dataset tests run on SQLite files only.
+// Where no server backend is built, the dataset tests run on SQLite files only.
 #include "DbFixture.h"
 
 namespace pond::db::fixture {

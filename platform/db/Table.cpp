@@ -293,7 +293,7 @@ void Table::standOn(std::vector<Row>& rows, bool fromEnd) {
     std::swap(window_, rows);
     unread_ = false;
     current_ = fromEnd && !window_.empty() ? window_.size() - 1 : 0;
-    readVersion_ = store_->lastStamp().commits;
+    readStamp_ = store_->lastStamp();
     eof_ = bof_ = window_.empty();
     position_ = -1;
 }
@@ -742,8 +742,9 @@ void Table::edit() {
         append();
         return;
     }
-    // The row was read at readVersion_; only a change to the file since makes reading it again worthwhile.
-    if (store_->lastStamp().commits != readVersion_) {
+    // The row was read at readStamp_; only a write since (by any dataset, or a commit by another
+    // program) makes reading it again worthwhile.
+    if (store_->lastStamp() != readStamp_) {
         if (!fetchByRowid(window_[current_].rowid, spare_)) {
             Row lost = window_[current_];
             standAfterLoss(lost);
@@ -780,7 +781,7 @@ void Table::post() {
     for (int segment : segments_)
         if (modified_[static_cast<size_t>(segment)])
             keepsPlace = false;
-    const bool rowsCurrent = store_->lastStamp().commits == readVersion_;
+    const bool rowsCurrent = store_->lastStamp() == readStamp_;
     const ChangeStamp before = store_->lastStamp();
     const bool positionWasKnown = position_ >= 0 && positionStamp_ == before;
     const bool countWasKnown = count_ >= 0 && countStamp_ == before;
@@ -804,7 +805,7 @@ void Table::post() {
         std::swap(window_[current_], buffer_);
         if (store_->onlyOwnRowSince(before)) {
             if (rowsCurrent)
-                readVersion_ = store_->lastStamp().commits;
+                readStamp_ = store_->lastStamp();
             if (positionWasKnown)
                 setPosition(position_);
             if (countWasKnown)

@@ -275,7 +275,7 @@ private:
     int windowSize_ = 16;
     bool eof_ = true;
     bool bof_ = true;
-    std::uint64_t readVersion_ = 0;     // the store's commits when window_ was read
+    ChangeStamp readStamp_;             // of the store when window_ was read
 
     Row buffer_;                        // the row being edited or inserted
     std::vector<bool> modified_;

@@ -130,6 +130,7 @@ void PricePush::GetDataFile()
 {
     counter_ = 0;
     notConverted_ = 0;
+    leftOut_ = 0;
     logFailed_ = false;
     if (UpdateMode)
         updateRun();
@@ -197,6 +198,43 @@ void PricePush::updateRun()
     });
 }
 
+void PricePush::previewEach(const std::function<void(const TItmRec&, const LineChanges&)>& each)
+{
+    openDatasets();
+    dm_.TRImport->open();
+    db::LongRun hostReads(dm_.PTSDATA, db::LongRun::Reading);
+    db::LongRun storeReads(dm_.ptrdata, db::LongRun::Reading);
+    dm_.katlexvendors->setIndexFieldNames("katlexven");
+    db::ControlsDisabled quiet(*dm_.katlexvendors);
+    TItmRec record;
+    LineChanges line;
+    auto visit = [&] {
+        decide(record, line);
+        each(record, line);
+    };
+    if (!UpdateMode) {
+        db::Table& selection = *dm_.TRImport;
+        for (selection.first(); !selection.eof(); selection.next()) {
+            record = recordOfSelectionRow();
+            visit();
+        }
+        return;
+    }
+    // The run would copy the trade file, without its first line, to the working copy and read that;
+    // the preview reads the trade file itself and leaves the copy alone.
+    std::error_code ignored;
+    const std::string trade = tradeFilePath(environment_.systemFolder);
+    const bool fresh = std::filesystem::exists(trade, ignored);
+    const std::string path = fresh ? trade : workingCopyPath(environment_.systemFolder);
+    if (!fresh && !std::filesystem::exists(path, ignored))
+        throw Error("An Item Update file \"Trade.DAT\" cannot be found");
+    WorkingCopy lines(path);
+    if (fresh && !lines.next(record))
+        return;
+    while (lines.next(record))
+        visit();
+}
+
 void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next)
 {
     environment_.startProgress(range);
@@ -208,12 +246,17 @@ void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>
         inBatches(
             [&] {
                 TItmRec record;
+                LineChanges line;
                 while (next(record)) {
                     environment_.step();
-                    if (retrievtitemcode(record)) {
-                        FindACitem(record);
-                        UpdateItem(record);
-                        ++counter_;
+                    decide(record, line);
+                    if (line.linked) {
+                        if (choices.leaveOutFlagged && (line.flags() & kLeaveOutFlags)) {
+                            ++leftOut_;
+                        } else {
+                            apply(record, line);
+                            ++counter_;
+                        }
                     }
                     batches.tick();
                 }
@@ -231,6 +274,9 @@ void PricePush::showCompletion()
         text += "\n" + std::to_string(notConverted_) +
                 (notConverted_ == 1 ? " price was not a number and was left as it was."
                                     : " prices were not numbers and were left as they were.");
+    if (leftOut_ > 0)
+        text += "\n" + std::to_string(leftOut_) +
+                (leftOut_ == 1 ? " item with a flagged change was left out." : " items with flagged changes were left out.");
     messages().note(text);
 }
 

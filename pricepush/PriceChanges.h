@@ -53,7 +53,9 @@ struct LineChanges {
 
     std::optional<double> cost; // the cost to write; none when no cost is chosen or it is no number
 
-    enum class VendorStep { None, NoLink, Edit, Append };
+    // NoLink: the manufacturer has no vendor link (or one to blanks); UnknownVendor: the vendor it
+    // links to is not in the vendor link file's look-up. Neither writes a vendor price.
+    enum class VendorStep { None, NoLink, UnknownVendor, Edit, Append };
     VendorStep vendor = VendorStep::None;
     std::optional<double> vendorPrice; // none when the text is no number
 

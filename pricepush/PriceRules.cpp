@@ -309,14 +309,14 @@ void PricePush::decideVendor(const TItmRec& record, int priceIndex, LineChanges&
     FieldChange price;
     price.table = ChangeTable::Suppliers;
     price.field = "mostrecentprice";
-    auto noLink = [&] {
-        line.vendor = LineChanges::VendorStep::NoLink;
+    auto noLink = [&](LineChanges::VendorStep step) {
+        line.vendor = step;
         price.flags = NoVendorLink;
         price.writes = false;
         line.changes.push_back(std::move(price));
     };
     if (!VendorFound(record.Mfr))
-        return noLink();
+        return noLink(LineChanges::VendorStep::NoLink);
     db::Table& vendor = *dm_.katlexvendorslu;
     orderBy(vendor, "TSvendor", vendorOrder_);
     const std::string code = f.makerVendor->asString();
@@ -326,7 +326,7 @@ void PricePush::decideVendor(const TItmRec& record, int priceIndex, LineChanges&
         f.vendor->setString(code);
         // Without its row the supplier items would still show another vendor's rows.
         if (!vendor.gotoKey())
-            return noLink();
+            return noLink(LineChanges::VendorStep::UnknownVendor);
     }
 
     db::Table& supplied = *dm_.supplieritems;
@@ -392,6 +392,7 @@ void PricePush::applyItem(const TItmRec& record, const LineChanges& line)
     items.field("defaultpouom").setString(line.poUnit);
     items.field("stockinguom").setString("EACH");
     items.post();
+    ++batchCounts_.itemsCreated;
     recordChange([&](ChangeLog& log) { log.rowCreated({"itmmastr", f.itemcode->asString(), {}}); });
     logLine(f.itemcode->asString() + "  " + today() + "  New Price " +
             environment_.currency(chosenPrice(record, choices.ItemPrice).value_or(0)));
@@ -415,7 +416,7 @@ void PricePush::applyCost(const TItmRec& record, const LineChanges& line)
     if (line.cost)
         UpdateItemcost(record, choices.UpdateRG, *line.cost);
     else
-        ++notConverted_;
+        countNotConverted();
 }
 
 void PricePush::UpdateItemcost(TItmRec record, int method, double cost)
@@ -430,6 +431,7 @@ void PricePush::UpdateItemcost(TItmRec record, int method, double cost)
     costField.setFloat(cost);
     f.datestamp->setDate(environment_.today());
     items.post();
+    ++batchCounts_.costsWritten;
     recordChange([&](ChangeLog& log) {
         const HostRow row{"itmmastr", f.itemcode->asString(), {}};
         reportChanges([&](db::Field& field, const db::Value& old) { log.fieldChanged(row, field.name(), old, field.value()); },
@@ -460,13 +462,17 @@ void PricePush::UpdateVendorITem(TItmRec record, int priceIndex)
 void PricePush::applyVendor(const TItmRec& record, const LineChanges& line)
 {
     using Step = LineChanges::VendorStep;
+    if (line.vendor == Step::NoLink)
+        countMakerWithoutVendorLink(record.Mfr);
     if (line.vendor != Step::Edit && line.vendor != Step::Append)
         return;
     const Fields& f = fields();
     db::Table& supplied = *dm_.supplieritems;
     const std::optional<double>& price = line.vendorPrice;
     if (!price)
-        ++notConverted_;
+        countNotConverted();
+    else
+        ++batchCounts_.vendorPricesWritten;
     db::Field& recent = *f.mostrecentprice;
     if (line.vendor == Step::Edit) {
         supplied.edit();
@@ -491,6 +497,7 @@ void PricePush::applyVendor(const TItmRec& record, const LineChanges& line)
         if (price)
             recent.setFloat(*price);
         supplied.post();
+        ++batchCounts_.supplierRowsCreated;
         recordChange([&](ChangeLog& log) {
             log.rowCreated({"icsuppitms", f.supplierItem->asString(), f.supplier->asString()});
         });

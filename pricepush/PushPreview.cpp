@@ -194,21 +194,6 @@ void ChangeList::sort(std::vector<std::uint32_t>& order, PreviewColumn column, b
     std::stable_sort(order.begin(), order.end(), before);
 }
 
-std::string csvField(std::string_view text)
-{
-    const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
-                       (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-    if (!quote)
-        return std::string(text);
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 void ChangeList::writeCsvHeader(std::ostream& out)
 {
     const std::vector<std::string>& titles = previewColumnTitles();

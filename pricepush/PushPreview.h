@@ -70,7 +70,4 @@ ChangeList previewPush(PricePush& push);
 // Returns the number of rows written.
 std::int64_t writePreviewCsv(PricePush& push, std::ostream& out);
 
-// One CSV field, quoted when it holds a comma, a quote, a line end or blanks at either end.
-std::string csvField(std::string_view text);
-
 } // namespace pond::pricepush

@@ -172,6 +172,7 @@ private:
     PushEnvironment environment_;
     std::unique_ptr<Fields> fields_;
     std::string linkOrder_, itemOrder_, makerOrder_, vendorOrder_;
+    std::string foundMaker_; // the manufacturer katlexvendors was last positioned on by VendorFound
     std::int64_t counter_ = 0;
     std::int64_t notConverted_ = 0;
     RunCounts batchCounts_; // of the batch not yet committed; added to summary_ when it commits

@@ -445,9 +445,18 @@ bool PricePush::VendorFound(const std::string& manufacturer)
 {
     db::Table& vendors = *dm_.katlexvendors;
     orderBy(vendors, "altven1", makerOrder_);
-    vendors.setKey();
-    fields().maker->setString(manufacturer);
-    return vendors.gotoKey() && !blank(fields().makerVendor->asString());
+    // Catalog rows come in UPC order, so one manufacturer's items follow each other: the row its
+    // last look-up found is still the one to stand on (nothing writes the vendor links in a run).
+    if (manufacturer.empty() || manufacturer != foundMaker_ || vendors.state() != db::TableState::Browse ||
+        vendors.isEmpty() || fields().maker->asString() != manufacturer) {
+        foundMaker_.clear();
+        vendors.setKey();
+        fields().maker->setString(manufacturer);
+        if (!vendors.gotoKey())
+            return false;
+        foundMaker_ = manufacturer;
+    }
+    return !blank(fields().makerVendor->asString());
 }
 
 void PricePush::UpdateVendorITem(TItmRec record, int priceIndex)

@@ -94,6 +94,7 @@ private:
 
 void PricePush::forgetRowsRead() noexcept
 {
+    foundMaker_.clear();
     // Rows read inside a batch that was rolled back may show changes that are gone.
     for (auto* table : {&dm_.updateitems, &dm_.supplieritems, &dm_.katlexvendorslu, &dm_.TRImport}) {
         try {
@@ -133,6 +134,7 @@ void PricePush::GetDataFile()
 {
     counter_ = 0;
     notConverted_ = 0;
+    foundMaker_.clear();
     logFailed_ = false;
     batchCounts_ = {};
     makersWithoutVendorLink_.clear();
@@ -227,6 +229,7 @@ void PricePush::previewEach(const std::function<void(const TItmRec&, const LineC
 {
     openDatasets();
     dm_.TRImport->open();
+    foundMaker_.clear();
     db::LongRun hostReads(dm_.PTSDATA, db::LongRun::Reading);
     db::LongRun storeReads(dm_.ptrdata, db::LongRun::Reading);
     dm_.katlexvendors->setIndexFieldNames("katlexven");

@@ -66,7 +66,8 @@ PushEnvironment TItemImport::environment()
     PushEnvironment environment = hostEnvironment(context_.systemFolder, *logger);
     environment.startProgress = [this, steps](std::int64_t range) {
         range = std::clamp<std::int64_t>(range, 0, INT_MAX);
-        *steps = {0, std::max<std::int64_t>(1, range / 500), GetTickCount()};
+        // The first item lets messages through already: a Stop queued before the run is heard.
+        *steps = {0, std::max<std::int64_t>(1, range / 500), GetTickCount() - kPumpEveryMs};
         G1.setRange(static_cast<int>(range));
         G1.setPosition(0);
         ShowWindow(G1.hwnd(), SW_SHOW);

@@ -15,7 +15,7 @@ namespace {
 
 // Help context numbers.
 // The window's outer height at 96 DPI: the groups and buttons, then the last run's summary.
-constexpr int kItemImportHeight = 480;
+constexpr int kItemImportHeight = 490;
 
 constexpr int kCostMethodHelp = 10, kItemPriceHelp = 11, kVendorPriceHelp = 12, kUpdateHelp = 9, kWindowHelp = 300;
 
@@ -73,6 +73,9 @@ TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context)
     summaryBox = GetDlgItem(panel_, IDE_SUMMARY);
     SetWindowContextHelpId(btnStop.hwnd(), kUpdateHelp);
     SetWindowContextHelpId(summaryBox, kUpdateHelp);
+    // The summary's second column, in dialog units.
+    const int secondColumn = 180;
+    SendMessageA(summaryBox, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&secondColumn));
     SetWindowContextHelpId(update.hwnd(), kUpdateHelp);
     SetWindowContextHelpId(btnHelp.hwnd(), kWindowHelp);
     layOut();

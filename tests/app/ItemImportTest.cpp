@@ -111,7 +111,7 @@ TEST_F(ItemImportTest, OpensFromTheMenuWithItsControlsAndTheOneWindowRule)
     RECT outer;
     GetWindowRect(window.hwnd(), &outer);
     EXPECT_EQ(outer.right - outer.left, ui::scaled(565));
-    EXPECT_EQ(outer.bottom - outer.top, ui::scaled(480)); // with the summary below the groups
+    EXPECT_EQ(outer.bottom - outer.top, ui::scaled(490)); // with the summary below the groups
     // The title bar's help button shows on a window without minimise and maximise buttons.
     EXPECT_TRUE(GetWindowLongA(window.hwnd(), GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
     EXPECT_FALSE(GetWindowLongA(window.hwnd(), GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));

@@ -5,13 +5,16 @@
 #include "data/DataModule.h"
 #include "data/StoreSetting.h"
 #include "platform/db/StoreLocations.h"
+#include "platform/db/odbc/OdbcStore.h"
 #include "platform/win/Registry.h"
 
 namespace pond::app {
 
 void createDataModule()
 {
-    // Where each store lives is the installation's choice, read before any database connects.
+    // Where each store lives is the installation's choice, read before any database connects; a
+    // store on a database server is reached through ODBC.
+    db::odbc::useServerBackend();
     data::readStoreSetting(session().tspassword());
     data::CreateDMKATLEX({session().Datalocation, Main1 ? Main1->SYSDir : std::string(), nullptr, {}});
 }

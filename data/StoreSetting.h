@@ -2,10 +2,10 @@
 // Where each store of the installation lives: a setting of the installation, read at start-up.
 //
 // HKEY_LOCAL_MACHINE "Software\Norvane\Pondrick\Stores" holds one string value per engine database
-// name whose rows are on a database server ("PTSDATA", "PACOFFDATA", "Ptrdata" for the private
-// store): the ODBC data source ("DSN=...") or a driver connection string, without a password. A
-// name without a value keeps its SQLite files in its data folder (for "Ptrdata", the company
-// folder), as does a value "files"; with no key at all nothing changes. The password of a server
+// name whose rows are on a database server ("PACDATA", "PACOFFDATA", "PKatlexData" for the
+// private store): the ODBC data source ("DSN=...") or a driver connection string, without a password. A
+// name without a value keeps its SQLite files in its data folder (for "PKatlexData", the
+// company folder), as does a value "files"; with no key at all nothing changes. The password of a server
 // connection is never stored in the clear: a binary value "<name> Password" holds it as Windows
 // protects it for the machine (CryptProtectData); without one, the caller's session password is
 // used.

@@ -18,16 +18,16 @@ using Engine = db::StoreLocation::Engine;
 
 TEST(StoreSetting, NamesMapToTheirStoresAndEveryOtherNameKeepsItsFiles) {
     std::vector<StoreSettingEntry> entries;
-    entries.push_back({"PTSDATA", "DSN=company_host", std::nullopt});
-    entries.push_back({"Ptrdata", " Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5433;Database=pond ", "kept"});
+    entries.push_back({"PACDATA", "DSN=company_host", std::nullopt});
+    entries.push_back({"PKatlexData", " Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5433;Database=pond ", "kept"});
     entries.push_back({"PACOFFDATA", "Files", std::nullopt});
     db::StoreLocations locations = storeLocationsFrom(entries, "session secret");
 
-    db::StoreLocation host = locations.locationOf("ptsdata");
+    db::StoreLocation host = locations.locationOf("pacdata");
     EXPECT_EQ(host.engine, Engine::Odbc);
     EXPECT_EQ(host.connection, "DSN=company_host");
     EXPECT_EQ(host.password, "session secret"); // no stored password: the caller's
-    db::StoreLocation own = locations.locationOf("PTRDATA");
+    db::StoreLocation own = locations.locationOf("PKATLEXDATA");
     EXPECT_EQ(own.connection, "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5433;Database=pond");
     EXPECT_EQ(own.password, "kept");
     EXPECT_FALSE(locations.onServer("PACOFFDATA"));
@@ -41,9 +41,9 @@ TEST(StoreSetting, RefusesWhatCouldLeakAPasswordOrNameNoStore) {
         const char* store;
         const char* said;
     } cases[] = {
-        {"PTSDATA", "DSN=host;UID=pond;PWD=secret", "holds a password in the clear"},
-        {"PTSDATA", "Driver={A;B};Server=s; password = secret", "holds a password in the clear"},
-        {"PTSDATA", "   ", "names no data source"},
+        {"PACDATA", "DSN=host;UID=pond;PWD=secret", "holds a password in the clear"},
+        {"PACDATA", "Driver={A;B};Server=s; password = secret", "holds a password in the clear"},
+        {"PACDATA", "   ", "names no data source"},
         {"", "DSN=host", "does not name an engine database"},
         {"a\\b", "DSN=host", "does not name an engine database"},
     };
@@ -60,13 +60,13 @@ TEST(StoreSetting, RefusesWhatCouldLeakAPasswordOrNameNoStore) {
         }
     }
     std::vector<StoreSettingEntry> twice;
-    twice.push_back({"PTSDATA", "DSN=a", std::nullopt});
-    twice.push_back({"ptsdata", "DSN=b", std::nullopt});
+    twice.push_back({"PACDATA", "DSN=a", std::nullopt});
+    twice.push_back({"pacdata", "DSN=b", std::nullopt});
     EXPECT_THROW(storeLocationsFrom(twice, ""), Error);
     // A brace-quoted value may hold what looks like a password key without being one.
     std::vector<StoreSettingEntry> quoted;
-    quoted.push_back({"PTSDATA", "Driver={Odd;PWD=Driver};Server=s", std::nullopt});
-    EXPECT_TRUE(storeLocationsFrom(quoted, "").onServer("PTSDATA"));
+    quoted.push_back({"PACDATA", "Driver={Odd;PWD=Driver};Server=s", std::nullopt});
+    EXPECT_TRUE(storeLocationsFrom(quoted, "").onServer("PACDATA"));
 }
 
 #ifdef _WIN32
@@ -99,18 +99,18 @@ TEST_F(InstalledSetting, AProtectedPasswordIsReadBackAndNeverStoredInTheClear) {
     std::vector<unsigned char> bytes = win::protectSecret("s3cret-Pw");
     std::string stored(bytes.begin(), bytes.end());
     EXPECT_EQ(stored.find("s3cret-Pw"), std::string::npos);
-    setString("PTSDATA", "DSN=company_host");
-    setBinary("PTSDATA Password", bytes);
+    setString("PACDATA", "DSN=company_host");
+    setBinary("PACDATA Password", bytes);
     setString("PACOFFDATA", "DSN=company_payables");
     readStoreSetting("session pw");
-    EXPECT_EQ(db::installationStores().locationOf("PTSDATA").password, "s3cret-Pw");
+    EXPECT_EQ(db::installationStores().locationOf("PACDATA").password, "s3cret-Pw");
     EXPECT_EQ(db::installationStores().locationOf("PACOFFDATA").password, "session pw");
-    EXPECT_FALSE(db::installationStores().onServer("Ptrdata"));
+    EXPECT_FALSE(db::installationStores().onServer("PKatlexData"));
 
     // Bytes that were never protected, or a password written as text, are refused and change nothing.
-    setBinary("PTSDATA Password", std::vector<unsigned char>{'s', '3', 'c', 'r', 'e', 't'});
+    setBinary("PACDATA Password", std::vector<unsigned char>{'s', '3', 'c', 'r', 'e', 't'});
     EXPECT_THROW(readStoreSetting(""), Error);
-    setString("PTSDATA Password", "plain");
+    setString("PACDATA Password", "plain");
     try {
         readStoreSetting("");
         ADD_FAILURE();
@@ -118,14 +118,14 @@ TEST_F(InstalledSetting, AProtectedPasswordIsReadBackAndNeverStoredInTheClear) {
         EXPECT_NE(std::string(error.what()).find("in the clear"), std::string::npos) << error.what();
         EXPECT_EQ(std::string(error.what()).find("plain"), std::string::npos) << error.what();
     }
-    EXPECT_EQ(db::installationStores().locationOf("PTSDATA").password, "s3cret-Pw");
+    EXPECT_EQ(db::installationStores().locationOf("PACDATA").password, "s3cret-Pw");
 }
 
 TEST_F(InstalledSetting, WithoutTheKeyEveryStoreIsItsFiles) {
     RegCloseKey(key_);
     key_ = nullptr;
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kStoreSettingKey);
-    db::installationStores().setLocation("PTSDATA", {Engine::Odbc, "DSN=old"});
+    db::installationStores().setLocation("PACDATA", {Engine::Odbc, "DSN=old"});
     readStoreSetting("pw");
     EXPECT_TRUE(db::installationStores().empty());
 }

@@ -43,7 +43,9 @@ TEST_F(DataModuleOnServer, ThePrivateStoreIsLaidDownOnTheServerAndItsRowsLandThe
     EXPECT_TRUE(dm.ptrdata.location().engine == db::StoreLocation::Engine::Odbc);
     EXPECT_TRUE(dm.Vendors->active()); // the host's stores stay in their folders
     dm.katlex->open();
+    addok = true; // links are added by the catalog link's runs only
     dm.katlex->append();
+    addok = false;
     dm.katlex->field("katlexcode").setString("012345-00001");
     dm.katlex->field("itemcode").setString("BOX4");
     dm.katlex->post();

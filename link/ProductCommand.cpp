@@ -19,4 +19,25 @@ std::optional<std::string> productCommandLine(std::string_view command)
     return "\"" + std::string(command) + "\"";
 }
 
+std::string driveOf(std::string_view path)
+{
+    auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (path.size() >= 2 && path[1] == ':')
+        return isLetter(path[0]) ? std::string(path.substr(0, 2)) : std::string();
+    if (!path.starts_with("\\\\"))
+        return {};
+    auto isName = [](std::string_view name) {
+        return !name.empty() && name != "." && name != ".." &&
+               name.find_first_of("/:*?\"<>|") == std::string_view::npos;
+    };
+    std::size_t share = path.find('\\', 2);
+    if (share == std::string_view::npos || !isName(path.substr(2, share - 2)))
+        return {};
+    std::size_t end = path.find('\\', share + 1);
+    std::string_view shareName = path.substr(share + 1, end == std::string_view::npos ? std::string_view::npos : end - share - 1);
+    if (!isName(shareName))
+        return {};
+    return std::string(path.substr(0, end));
+}
+
 } // namespace pond::link

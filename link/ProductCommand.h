@@ -17,4 +17,9 @@ std::string productCommand(std::string_view directory, std::string_view program)
 // it would split into another program and arguments of the INI file's choosing.
 std::optional<std::string> productCommandLine(std::string_view command);
 
+// The drive part of a path: "C:" of "C:\RUD\updELEC.EXE", "\\server\share" of a UNC path, and
+// nothing for a path without one. A server or share named "." or "..", or holding "?" or ":", is none:
+// such a path names a device or another server's share, not a drive.
+std::string driveOf(std::string_view path);
+
 } // namespace pond::link

@@ -99,6 +99,23 @@ inline std::string iniValuesViolation(std::string_view input)
         return onePath ? "a program path refused" : "a command line that splits into program and arguments";
     if (line && (*line != "\"" + command + "\"" || std::count(line->begin(), line->end(), '"') != 2))
         return "a command line other than the quoted path";
+
+    // The update run's control file goes to the drive of the product's folder.
+    const std::string drive = link::driveOf(command);
+    if (command.compare(0, drive.size(), drive) != 0)
+        return "a drive that is not the start of its path";
+    if (drive.size() == 2) {
+        if (drive[1] != ':' || !((drive[0] >= 'A' && drive[0] <= 'Z') || (drive[0] >= 'a' && drive[0] <= 'z')))
+            return "a drive \"" + drive + "\" that is no letter";
+    } else if (!drive.empty()) {
+        std::size_t share = drive.find('\\', 2);
+        if (!drive.starts_with("\\\\") || share == std::string::npos || share == 2 || share + 1 == drive.size() ||
+            drive.find('\\', share + 1) != std::string::npos)
+            return "a drive \"" + drive.substr(0, 40) + "\" that is no server's share";
+        for (std::string_view name : {std::string_view(drive).substr(2, share - 2), std::string_view(drive).substr(share + 1)})
+            if (name == "." || name == ".." || name.find_first_of("?:") != std::string_view::npos)
+                return "a drive \"" + drive.substr(0, 40) + "\" naming a device or another share";
+    }
     return {};
 }
 

@@ -33,11 +33,10 @@ std::string driveOf(std::string_view path)
     std::size_t share = path.find('\\', 2);
     if (share == std::string_view::npos || !isName(path.substr(2, share - 2)))
         return {};
-    std::size_t end = path.find('\\', share + 1);
-    std::string_view shareName = path.substr(share + 1, end == std::string_view::npos ? std::string_view::npos : end - share - 1);
-    if (!isName(shareName))
+    std::string_view drive = path.substr(0, path.find('\\', share + 1));
+    if (!isName(drive.substr(share + 1)))
         return {};
-    return std::string(path.substr(0, end));
+    return std::string(drive);
 }
 
 } // namespace pond::link

@@ -54,7 +54,7 @@ bool isDeviceName(std::string_view name) {
     for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
         if (stem == device)
             return true;
-    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' &&
+    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '0' &&
            stem[3] <= '9';
 }
 

@@ -179,7 +179,9 @@ struct StoreLocation {
     StoreLocation(Engine engine, std::string connection, std::string_view password = {})
         : engine(engine), connection(std::move(connection)), password(password) {}
     StoreLocation(const StoreLocation& other) = default;
-    StoreLocation(StoreLocation&& other) noexcept
+    // A move copies the password and wipes the source: a short text moved would stay behind in the
+    // source's own buffer.
+    StoreLocation(StoreLocation&& other)
         : engine(other.engine), connection(std::move(other.connection)), password(other.password) {
         wipe(other.password);
     }
@@ -191,7 +193,7 @@ struct StoreLocation {
         }
         return *this;
     }
-    StoreLocation& operator=(StoreLocation&& other) noexcept {
+    StoreLocation& operator=(StoreLocation&& other) {
         if (this != &other) {
             engine = other.engine;
             connection = std::move(other.connection);

@@ -175,6 +175,7 @@ RunIdentity identityOf(const std::vector<std::string>& p)
 // What an undo of a run has done so far, from its progress file.
 struct UndoProgress {
     bool begun = false, ended = false;
+    bool committedAny = false; // a D record: the undo's first batch, with its lines, was committed
     std::int64_t fieldsDealt = 0, restored = 0;
     std::vector<std::vector<std::string>> kept; // the K records, each followed by a D
 };
@@ -194,6 +195,7 @@ UndoProgress progressOf(const std::string& undoPath)
         } else if (kind == "K" && fields.size() >= 7) {
             pendingKept.push_back(std::move(fields));
         } else if (kind == "D" && fields.size() >= 3) {
+            progress.committedAny = true;
             progress.fieldsDealt = std::atoll(fields[1].c_str());
             progress.restored = std::atoll(fields[2].c_str());
             for (auto& kept : pendingKept)
@@ -550,8 +552,8 @@ private:
         if (result_.created.size() < kListedAtMost)
             result_.created.push_back(row.table == "itmmastr" ? "Item " + row.itemcode
                                                               : "Vendor " + row.supplier + ", item " + row.itemcode);
-        if (resuming_)
-            return; // the undo a kill stopped logged them
+        if (progress_.committedAny)
+            return; // the undo a kill stopped logged them in its first batch
         logLine(row.table == "itmmastr" ? linePrefix(row.table, row.itemcode, {}) + "  Created by the Run, Kept"
                                         : linePrefix(row.table, row.itemcode, row.supplier) +
                                               "  Vendor Row Created by the Run, Kept");

@@ -41,12 +41,17 @@ protected:
 
     // A normal run with the three choices, its changes journalled for the company at `dataLocation`.
     void journalledRun(int updateRG, int itemPrice, int vendorPrice, std::string dataLocation = {},
-                       std::chrono::milliseconds batchLength = std::chrono::milliseconds(500))
+                       std::chrono::milliseconds batchLength = std::chrono::milliseconds(500),
+                       ChangeLog* lines = nullptr)
     {
         if (dataLocation.empty())
             dataLocation = location();
         PushEnvironment setting = environment();
         setting.batchLength = batchLength;
+        if (lines) {
+            setting.log = [lines]() -> ChangeLog& { return *lines; };
+            setting.existingLog = [lines]() -> ChangeLog* { return lines; };
+        }
         auto recording = std::make_shared<RecordingLog>(runJournalFolder(systemFolder()),
                                                         identity(updateRG, itemPrice, vendorPrice, dataLocation),
                                                         setting.log, setting.existingLog);
@@ -79,13 +84,14 @@ protected:
         return setting;
     }
 
-    // "Undo last run", answered `yes`.
-    std::optional<UndoResult> undoLast(bool yes = true)
+    // "Undo last run", answered `yes`, its lines in `lines` (else in undoLog).
+    std::optional<UndoResult> undoLast(bool yes = true, ChangeLog* lines = nullptr,
+                                       std::chrono::milliseconds batchLength = std::chrono::milliseconds(500))
     {
         answers = Answers();
         answers.yes = yes;
         ScopedMessages scope(answers);
-        return undoLastRun(*dm, undoEnvironment(undoLog));
+        return undoLastRun(*dm, undoEnvironment(lines ? *lines : undoLog, batchLength));
     }
 
     void setField(const std::string& tableName, const std::string& itemcode, const std::string& field,

@@ -3,6 +3,8 @@
 
 #include "platform/core/Errors.h"
 #include "pricepush/LogText.h"
+#include "pricepush/LoggerView.h"
+#include "pricepush/RunJournal.h"
 #include "pricepush/Tlogger.h"
 
 #include <algorithm>
@@ -11,19 +13,6 @@
 namespace pond::pricepush {
 
 namespace {
-
-// The update log as the push sees it.
-class LoggerView final : public ChangeLog {
-public:
-    explicit LoggerView(Tlogger& logger) : logger_(logger) {}
-    void AddLogfile(const std::string& line) override { logger_.AddLogfile(line); }
-    void prepareCommit() override { logger_.prepareCommit(); }
-    void committed() override { logger_.committed(); }
-    void rolledBack() override { logger_.rolledBack(); }
-
-private:
-    Tlogger& logger_;
-};
 
 Date localToday()
 {
@@ -45,6 +34,16 @@ struct GaugeSteps {
 };
 
 } // namespace
+
+void TItemImport::closeLog() noexcept
+{
+    // Writes the day's log; a log that cannot be written troubles nobody here.
+    try {
+        loggerView_.reset();
+        logger.reset();
+    } catch (...) {
+    }
+}
 
 ChangeLog& TItemImport::log()
 {
@@ -105,12 +104,22 @@ void TItemImport::GetDataFile()
 {
     if (!data::DMKATLEX)
         throw Error("The add-on's data files are not open");
-    PricePush push(*data::DMKATLEX, environment());
+    PushChoices choices;
+    choices.UpdateRG = std::max(0, UpdateRG.itemIndex());
+    choices.ItemPrice = std::max(0, ItemPrice.itemIndex());
+    choices.RGVendor = std::max(0, RGVendor.itemIndex());
+    choices.costMethodText = UpdateRG.items()[static_cast<size_t>(choices.UpdateRG)];
+    // Each run keeps a journal of its own of what it changes, so that it can be undone.
+    PushEnvironment setting = environment();
+    auto recording = std::make_shared<RecordingLog>(
+        runJournalFolder(context_.systemFolder),
+        RunIdentity{localTimeStamp(), context_.userId, context_.companyName, context_.dataLocation, UpdateMode, choices},
+        setting.log, setting.existingLog);
+    setting.log = [recording]() -> ChangeLog& { return *recording; };
+    setting.existingLog = [recording]() -> ChangeLog* { return recording.get(); };
+    PricePush push(*data::DMKATLEX, std::move(setting));
     push.UpdateMode = UpdateMode;
-    push.choices.UpdateRG = std::max(0, UpdateRG.itemIndex());
-    push.choices.ItemPrice = std::max(0, ItemPrice.itemIndex());
-    push.choices.RGVendor = std::max(0, RGVendor.itemIndex());
-    push.choices.costMethodText = UpdateRG.items()[static_cast<size_t>(push.choices.UpdateRG)];
+    push.choices = choices;
     HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     struct CursorBack {
         HCURSOR cursor;

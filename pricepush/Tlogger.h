@@ -23,6 +23,7 @@ struct LogPlace {
     std::string systemFolder; // without a backslash at its end
     std::string userId;       // the host user handed to the system at start
     std::string companyName;  // of the host's company details
+    std::string title = "Item Master File updated   "; // the block's first line, before the date
 };
 
 std::string logFolder(const std::string& systemFolder); // <system folder>\logs

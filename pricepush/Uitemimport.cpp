@@ -21,6 +21,8 @@ const std::vector<std::string> kVendorPrices = {"Dont Update ", "Update  Cost wi
                                                 "Update  Cost with Column 1 Price", "Update  Cost with Column 2 Price",
                                                 "Update  Cost with Column 3 Price"};
 
+const UINT kCompleteUndo = WM_APP + 1;
+
 // Help context numbers.
 constexpr int kCostMethodHelp = 10, kItemPriceHelp = 11, kVendorPriceHelp = 12, kUpdateHelp = 9, kWindowHelp = 300;
 
@@ -71,6 +73,7 @@ TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context) : conte
     BitBtn1 = ui::Button(GetDlgItem(panel_, IDB_BITBTN1));
     update = ui::Button(GetDlgItem(panel_, IDB_UPDATE));
     btnHelp = ui::Button(GetDlgItem(panel_, IDB_BTNHELP));
+    btnUndo = ui::Button(GetDlgItem(panel_, IDB_UNDO_LAST_RUN));
     SetWindowContextHelpId(update.hwnd(), kUpdateHelp);
     SetWindowContextHelpId(btnHelp.hwnd(), kWindowHelp);
     layOut();
@@ -78,6 +81,8 @@ TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context) : conte
     FormCreate();
     ui::guarded([this] { FormShow(); });
     SetFocus(ItemPrice.button(0));
+    // An undo a killed window left half done is completed once this window shows.
+    PostMessageA(hwnd(), kCompleteUndo, 0, 0);
 }
 
 TItemImport::~TItemImport() = default;
@@ -125,11 +130,7 @@ void TItemImport::close() { PostMessageA(hwnd(), WM_CLOSE, 0, 0); }
 void TItemImport::FormClose()
 {
     // Writes the day's log; a log that cannot be written troubles nobody here.
-    try {
-        loggerView_.reset();
-        logger.reset();
-    } catch (...) {
-    }
+    closeLog();
     if (context_.savePlacement)
         ui::guarded([this] { context_.savePlacement(hwnd()); });
 }
@@ -140,6 +141,7 @@ bool TItemImport::onCommand(int id)
     case IDB_BITBTN1: BitBtn1Click(); return true;
     case IDB_UPDATE: updateClick(); return true;
     case IDB_BTNHELP: btnHelpClick(); return true;
+    case IDB_UNDO_LAST_RUN: undoLastRunClick(); return true;
     }
     return false;
 }
@@ -172,6 +174,9 @@ INT_PTR CALLBACK TItemImport::panelProc(HWND panel, UINT message, WPARAM wParam,
 LRESULT TItemImport::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case kCompleteUndo:
+        ui::guarded([this] { completeInterruptedUndo(); });
+        return 0;
     case WM_SIZE:
         if (panel_)
             layOut();

@@ -7,6 +7,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Mdi.h"
 #include "pricepush/PricePush.h"
+#include "pricepush/PushUndo.h"
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@ struct ItemImportContext {
     std::string systemFolder; // the system's folder: the trade file and the "logs" folder lie in it
     std::string userId;       // the host user, named in the log
     std::string companyName;  // the company, named in the log
+    std::string dataLocation; // the company's data folder: its runs are told apart by it
     std::function<void(HWND)> savePlacement; // the window's placement, stored when it closes
 };
 
@@ -33,7 +35,7 @@ public:
 
     ui::RadioGroup UpdateRG, ItemPrice, RGVendor;
     ui::ProgressGauge G1;
-    ui::Button BitBtn1, update, btnHelp;
+    ui::Button BitBtn1, update, btnHelp, btnUndo;
 
     // Handlers.
     void FormShow();      // the saved choices, when there are any
@@ -41,6 +43,7 @@ public:
     void GetDataFile();   // the run of the current mode
     void BitBtn1Click();  // "&Finish": the choices saved, the window closed
     void btnHelpClick();
+    void undoLastRunClick(); // "Undo last run": the last run's changes put back, after a question
     void FormClose();     // the log written, the placement saved; the window then goes
 
     // Closes the window as its close box does: the choices are not saved.
@@ -58,6 +61,10 @@ private:
     bool onCommand(int id);
     PushEnvironment environment();
     ChangeLog& log();
+    UndoEnvironment undoEnvironment(std::unique_ptr<Tlogger>& logger, std::unique_ptr<ChangeLog>& view);
+    // The window's block goes into the day's log now; a later run starts a new one.
+    void closeLog() noexcept;
+    void completeInterruptedUndo();
 
     ItemImportContext context_;
     HWND panel_ = nullptr;

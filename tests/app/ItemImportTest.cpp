@@ -341,11 +341,11 @@ TEST_F(ItemImportTest, KeyboardAndHelpReachEveryControl)
         PostMessageA(GetFocus(), message, key, flags);
         main->processPendingMessages();
     };
-    // Tab walks the groups, standing on the chosen item of each, then the three buttons, and comes
-    // round again; the arrow keys choose within a group.
+    // Tab walks the groups, standing on the chosen item of each, then the buttons from the left, and
+    // comes round again; the arrow keys choose within a group.
     window.RGVendor.setItemIndex(2);
     std::vector<HWND> expected{window.ItemPrice.button(0), window.RGVendor.button(2), window.UpdateRG.button(0),
-                               window.BitBtn1.hwnd(), window.update.hwnd(), window.btnHelp.hwnd(),
+                               window.btnUndo.hwnd(),          window.BitBtn1.hwnd(), window.update.hwnd(), window.btnHelp.hwnd(),
                                window.ItemPrice.button(0)};
     SetFocus(expected.front());
     std::vector<HWND> reached{GetFocus()};

@@ -5,8 +5,12 @@
 #include "platform/core/Errors.h"
 #include "platform/ui/Dialog.h"
 #include "pricepush/ItemImportRes.h"
-#include "pricepush/LoggerView.h"
+#include "pricepush/HostRun.h"
 #include "pricepush/Tlogger.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
 
 namespace pond::pricepush {
 
@@ -29,67 +33,64 @@ private:
 
 } // namespace
 
-UndoEnvironment TItemImport::undoEnvironment(std::unique_ptr<Tlogger>& undoLogger, std::unique_ptr<ChangeLog>& view)
+UndoEnvironment TItemImport::undoEnvironment(HostRunLog& undoLog)
 {
-    PushEnvironment push = environment();
+    const PushEnvironment host = hostEnvironment(context_.systemFolder, undoLog);
     UndoEnvironment setting;
     setting.systemFolder = context_.systemFolder;
     setting.dataLocation = context_.dataLocation;
     setting.userId = context_.userId;
-    setting.today = push.today;
-    setting.currency = push.currency;
-    setting.log = [this, &undoLogger, &view]() -> ChangeLog& {
-        if (!undoLogger) {
-            undoLogger = std::make_unique<Tlogger>(
-                LogPlace{context_.systemFolder, context_.userId, context_.companyName, kUndoLogTitle});
-            view = std::make_unique<LoggerView>(*undoLogger);
-        }
-        return *view;
-    };
-    setting.existingLog = [&view]() -> ChangeLog* { return view.get(); };
+    setting.today = host.today;
+    setting.currency = host.currency;
+    setting.log = host.log;
+    setting.existingLog = host.existingLog;
     setting.showListing = [this](const std::string& text) { UndoListing(text).runModal(hwnd()); };
-    setting.startProgress = push.startProgress;
-    setting.step = push.step;
-    setting.endProgress = push.endProgress;
+    // The gauge only: the undo lets no message through, so nothing else runs meanwhile.
+    auto steps = std::make_shared<std::pair<std::int64_t, std::int64_t>>(0, 1);
+    setting.startProgress = [this, steps](std::int64_t range) {
+        range = std::clamp<std::int64_t>(range, 0, INT_MAX);
+        *steps = {0, std::max<std::int64_t>(1, range / 500)};
+        G1.setRange(static_cast<int>(range));
+        G1.setPosition(0);
+        ShowWindow(G1.hwnd(), SW_SHOW);
+        UpdateWindow(G1.hwnd());
+    };
+    setting.step = [this, steps] {
+        if (++steps->first % steps->second == 0) {
+            G1.setPosition(static_cast<int>(std::min<std::int64_t>(steps->first, INT_MAX)));
+            UpdateWindow(G1.hwnd());
+        }
+    };
+    setting.endProgress = [this] {
+        G1.setPosition(0);
+        ShowWindow(G1.hwnd(), SW_HIDE);
+    };
     return setting;
 }
 
-namespace {
-
-// The undo's own update log, its block added to the day's log when the undo ends.
-struct UndoLog {
-    std::unique_ptr<Tlogger> logger;
-    std::unique_ptr<ChangeLog> view;
-    ~UndoLog()
-    {
-        view.reset();
-        logger.reset();
-    }
-};
-
-} // namespace
-
 void TItemImport::undoLastRunClick()
 {
+    if (running_)
+        return;
     if (!data::DMKATLEX)
         throw Error("The add-on's data files are not open");
     // The block of this window's runs goes into the day's log before the undo's own.
-    closeLog();
-    UndoLog undoLog;
+    logger->close();
+    HostRunLog undoLog(LogPlace{context_.systemFolder, context_.userId, context_.companyName, kUndoLogTitle});
     HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     struct CursorBack {
         HCURSOR cursor;
         ~CursorBack() { SetCursor(cursor); }
     } back{previous};
-    undoLastRun(*data::DMKATLEX, undoEnvironment(undoLog.logger, undoLog.view));
+    undoLastRun(*data::DMKATLEX, undoEnvironment(undoLog));
 }
 
 void TItemImport::completeInterruptedUndo()
 {
     if (!data::DMKATLEX)
         return;
-    UndoLog undoLog;
-    pricepush::completeInterruptedUndo(*data::DMKATLEX, undoEnvironment(undoLog.logger, undoLog.view));
+    HostRunLog undoLog(LogPlace{context_.systemFolder, context_.userId, context_.companyName, kUndoLogTitle});
+    pricepush::completeInterruptedUndo(*data::DMKATLEX, undoEnvironment(undoLog));
 }
 
 } // namespace pond::pricepush

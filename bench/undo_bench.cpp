@@ -265,7 +265,9 @@ long long rawUndo(const fs::path& folder, const fs::path& journal, const std::ve
                     (record[4] == "datestamp" ? date : item ? cost : price) = record[5];
                     any = true;
                     ++restored;
-                    line(record[2] + "  03/06/2004  " + record[4] + " Restored " + record[5]);
+                    const std::string& old = record[5];
+                    line(record[2] + "  03/06/2004  " + record[4] + " Restored " +
+                         (old[0] == 'f' ? currency(std::strtod(old.c_str() + 1, nullptr)) : old.substr(1)));
                 }
             }
             if (any && item) {

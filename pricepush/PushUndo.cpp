@@ -214,10 +214,7 @@ struct RunContents {
     RunIdentity run;
     bool identified = false;
     std::int64_t fields = 0;
-    struct Created {
-        HostRow row;
-        bool uncertain = false;
-    };
+    using Created = CreatedRow;
     std::vector<Created> created;
     std::set<std::string> createdKeys;
 };
@@ -257,6 +254,17 @@ RunContents contentsOf(const std::string& runPath)
         contents.created.push_back(std::move(created));
     }
     return contents;
+}
+
+// The run's identity, from its first record alone.
+RunIdentity headerOf(const std::string& runPath)
+{
+    FilePointer file = openForReading(runPath);
+    std::string line;
+    for (int c; (c = std::fgetc(file.get())) != EOF && c != '\n' && line.size() < 64 * 1024;)
+        line += static_cast<char>(c);
+    const std::vector<std::string> fields = journalFields(line);
+    return fields[0] == "P" ? identityOf(fields) : RunIdentity{};
 }
 
 std::string undoPathOf(const std::string& runPath) { return runPath + kUndoExtension; }
@@ -329,6 +337,8 @@ std::optional<UndoPlan> PushUndo::lastRun() const
     std::sort(names.rbegin(), names.rend());
     for (const std::string& name : names) {
         const std::string path = inLogFolder(folder, name);
+        if (!equalsIgnoringCase(headerOf(path).dataLocation, environment_.dataLocation))
+            continue;
         RunContents contents = contentsOf(path);
         // Runs are told apart by company; a run that kept nothing is passed over.
         if (!contents.identified || !equalsIgnoringCase(contents.run.dataLocation, environment_.dataLocation))
@@ -341,6 +351,7 @@ std::optional<UndoPlan> PushUndo::lastRun() const
         plan.run = std::move(contents.run);
         plan.fields = contents.fields;
         plan.rowsCreated = static_cast<std::int64_t>(contents.created.size());
+        plan.created = std::move(contents.created);
         plan.undone = progress.ended;
         plan.interrupted = progress.begun && !progress.ended;
         return plan;
@@ -375,8 +386,9 @@ public:
 
     UndoResult run()
     {
-        RunContents contents = contentsOf(plan_.runPath);
-        createdKeys_ = std::move(contents.createdKeys);
+        for (const CreatedRow& created : plan_.created)
+            createdKeys_.insert(rowKey(created.row.table, created.row.itemcode, created.row.supplier));
+        today_ = formatDate(env_.today());
         env_.startProgress(plan_.fields);
         struct ProgressEnd {
             UndoEnvironment& env;
@@ -391,7 +403,7 @@ public:
 
         begin();
         try {
-            for (const auto& created : contents.created) {
+            for (const CreatedRow& created : plan_.created) {
                 if (created.uncertain && !find(created.row.table, created.row.itemcode, created.row.supplier))
                     continue; // its batch never committed
                 listCreated(created.row);
@@ -435,7 +447,7 @@ private:
             }
             ++index;
             if (index <= progress_.fieldsDealt || batch == Batch::RolledBack || !undoable(f[1], f[4]) ||
-                createdKeys_.count(rowKey(f[1], f[2], f[3])))
+                (!createdKeys_.empty() && createdKeys_.count(rowKey(f[1], f[2], f[3]))))
                 continue;
             if (!group.empty() && (group.front().table != f[1] || group.front().itemcode != f[2] ||
                                    group.front().supplier != f[3]))
@@ -443,6 +455,16 @@ private:
             group.push_back({f[1], f[2], f[3], f[4], valueOfJournal(f[5]), valueOfJournal(f[6]), batch == Batch::Open});
         }
         restore(group, index);
+    }
+
+    db::Field& fieldOf(db::Table& rows, const std::string& name)
+    {
+        for (db::Field* field : fields_)
+            if (&field->table() == &rows && field->name() == name)
+                return *field;
+        db::Field& field = rows.field(name);
+        fields_.push_back(&field);
+        return field;
     }
 
     bool find(const std::string& table, const std::string& itemcode, const std::string& supplier)
@@ -466,10 +488,12 @@ private:
         bool editing = false;
         for (const Record& record : group) {
             env_.step();
-            const std::string fieldKey = rowKey(record.table, record.itemcode, record.supplier) + '\t' + record.field;
-            if (leftAlone_.count(fieldKey))
+            const std::string fieldKey =
+                leftAlone_.empty() ? std::string() : rowKey(record.table, record.itemcode, record.supplier) + '\t' + record.field;
+            if (!leftAlone_.empty() && leftAlone_.count(fieldKey))
                 continue;
-            const db::Value current = found ? rows.field(record.field).value() : db::Value{};
+            db::Field& field = fieldOf(rows, record.field);
+            const db::Value& current = found ? field.value() : kEmpty;
             const bool holdsRunValue = found && current == record.newValue;
             const bool holdsOldValue = found && current == record.oldValue;
             if (!holdsRunValue && record.uncertain)
@@ -480,13 +504,13 @@ private:
                     if (!editing)
                         rows.edit();
                     editing = true;
-                    assign(rows.field(record.field), record.oldValue);
+                    assign(field, record.oldValue);
                 }
                 ++result_.restored;
-                logRestored(record, rows.field(record.field));
+                logRestored(record, field);
                 continue;
             }
-            leftAlone_.insert(fieldKey);
+            leftAlone_.insert(rowKey(record.table, record.itemcode, record.supplier) + '\t' + record.field);
             const std::string now = found ? journalValue(current) : std::string("gone");
             pendingKept_ += journalLine({"K", record.table, record.itemcode, record.supplier, record.field, now,
                                          journalValue(record.newValue)});
@@ -505,7 +529,7 @@ private:
     std::string linePrefix(const std::string& table, const std::string& itemcode, const std::string& supplier) const
     {
         // As the push's lines: an item's begin with its code and the date, a supplier row's with the supplier.
-        return table == "itmmastr" ? itemcode + "  " + formatDate(env_.today()) : supplier + "    " + itemcode;
+        return table == "itmmastr" ? itemcode + "  " + today_ : supplier + "    " + itemcode;
     }
 
     void logRestored(const Record& record, const db::Field& field)
@@ -617,6 +641,9 @@ private:
     bool resuming_ = false;
     std::unique_ptr<DurableFile> file_;
     std::set<std::string> createdKeys_, leftAlone_;
+    std::string today_;
+    std::vector<db::Field*> fields_; // looked up once, by name
+    const db::Value kEmpty{};
     std::string pendingKept_;
     std::int64_t dealt_ = 0;
     std::optional<db::LongRun> host_;

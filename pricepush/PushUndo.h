@@ -39,6 +39,12 @@ struct UndoEnvironment {
     std::chrono::milliseconds batchLength{500};
 };
 
+// A row the run created; `uncertain` when its batch's fate a kill left open.
+struct CreatedRow {
+    HostRow row;
+    bool uncertain = false;
+};
+
 // The last run of a company, as its journal tells it.
 struct UndoPlan {
     std::string runPath;      // the run's journal
@@ -47,6 +53,7 @@ struct UndoPlan {
     std::int64_t rowsCreated = 0;
     bool undone = false;      // an undo of it has ended
     bool interrupted = false; // an undo of it began and did not end
+    std::vector<CreatedRow> created;
 };
 
 struct UndoResult {

@@ -346,10 +346,15 @@ void undoThePush(HWND main, HWND panel, const std::string& folder, const std::st
         return;
     }
     Sleep(300);
-    std::printf("message box: %s\n", boxText(question).c_str());
-    PostMessageA(question, WM_COMMAND, IDYES, 0);
+    const std::string asked = boxText(question);
+    std::printf("message box: %s\n", asked.c_str());
+    // Without a run to undo the box is a note, and the undo ends there.
+    const bool isQuestion = asked.find("?\n") != std::string::npos || asked.find("? ") != std::string::npos;
+    PostMessageA(question, WM_COMMAND, isQuestion ? IDYES : IDOK, 0);
     for (int waited = 0; IsWindow(question) && waited < 10000; waited += 50)
         Sleep(50);
+    if (!isQuestion)
+        return;
     if (HWND box = waitForWindow("#32770", nullptr, self, 30000)) {
         Sleep(500);
         std::printf("message box: %s\n", boxText(box).c_str());

@@ -1,7 +1,7 @@
 #pragma once
-// The company the push benchmarks work on: N catalog rows with their item links, N host items and 2N
-// supplier rows (one of the item's manufacturer's vendor, one of another), about one manufacturer per
-// 2,000 items, laid down through raw statements in an order unrelated to the keys.
+// The company the push benchmarks work on: N catalog rows and item links, N host items and 2N
+// supplier rows, about one manufacturer per 2,000 items, laid down through raw statements in an
+// order unrelated to the keys, as the rows would have come; and the raw side's small helpers.
 #include "BenchSupport.h"
 #include "RawConnection.h"
 
@@ -10,12 +10,19 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace pond::bench::push {
 
 namespace fs = std::filesystem;
+
+[[noreturn]] inline void fail(const std::string& what)
+{
+    std::fprintf(stderr, "push benchmark: %s\n", what.c_str());
+    std::exit(1);
+}
 
 inline std::string text(sqlite3_stmt* statement, int column)
 {
@@ -36,6 +43,8 @@ inline std::string currency(double value)
     std::snprintf(buffer, sizeof buffer, "$%.2f", value);
     return buffer;
 }
+
+// ---------------------------------------------------------------- the company
 
 inline std::string upcOf(long long i, long long makers)
 {
@@ -85,7 +94,7 @@ inline void layDownCompany(const fs::path& folder, long long items, long long ma
         Connection::run(vendor);
     }
     for (long long n = 0; n < items; ++n) {
-        const long long i = bench::scattered(n, items);
+        const long long i = scattered(n, items);
         const std::string upc = upcOf(i, makers), itemcode = itemOf(i), catalog = "CAT-" + std::to_string(i);
         bindText(selection, 1, upc);
         bindText(selection, 2, "MFR" + std::to_string(i % makers));

@@ -15,7 +15,6 @@
 //                                         over the peak after the runs at N/2 (run first)
 #include "BenchSupport.h"
 #include "PushCompany.h"
-#include "RawConnection.h"
 
 #include "platform/core/Messages.h"
 #include "pricepush/PricePush.h"
@@ -46,12 +45,6 @@ namespace {
 namespace fs = std::filesystem;
 using bench::secondsOf;
 using namespace bench::push;
-
-[[noreturn]] void fail(const std::string& what)
-{
-    std::fprintf(stderr, "push_bench: %s\n", what.c_str());
-    std::exit(1);
-}
 
 double peakMiB()
 {

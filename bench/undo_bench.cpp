@@ -31,12 +31,6 @@ using bench::secondsOf;
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what)
-{
-    std::fprintf(stderr, "undo_bench: %s\n", what.c_str());
-    std::exit(1);
-}
-
 void syncFile(std::FILE* file)
 {
     std::fflush(file);

@@ -322,6 +322,41 @@ TEST_F(ItemImportTest, UndoLastRunAsksWithTheCountsPutsTheCostBackAndListsTheCre
     EXPECT_NE(log.find("  Created by the Run, Kept\r\n", undo), std::string::npos) << log;
 }
 
+TEST_F(ItemImportTest, AnUndoThatWasInterruptedIsCompletedWhenTheWindowOpens)
+{
+    data::TDMKATLEX& dm = *data::DMKATLEX;
+    write(*dm.TRImport, {{"UPC", "111111-00001"}, {"ListPrice", "6"}});
+    data::addok = true;
+    write(*dm.katlex, {{"katlexcode", "111111-00001"}, {"itemcode", "UNDO-1"}});
+    data::addok = false;
+    write(*dm.updateitems, {{"itemcode", "UNDO-1"}, {"mostrecentcost", "2"}});
+    TItemImport& first = open();
+    first.UpdateRG.setItemIndex(1);
+    first.update.click();
+    closeAll();
+
+    // An undo that began, as its progress file says, and was killed before it put anything back.
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((systemFolder() + "\\logs\\*.run").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    tools::writeTextFile(systemFolder() + "\\logs\\" + found.cFileName + ".undo", "U\t2004-03-06 09:00:00\tMARIA\n");
+
+    shown.notes.clear();
+    SetTimer(nullptr, 0, 50, &readAndCloseListing);
+    open();
+    main->processPendingMessages();
+    ASSERT_EQ(shown.notes.size(), 1u);
+    EXPECT_NE(shown.notes[0].find("was interrupted and has now been completed.\nUndo Complete. 2 fields were restored;"),
+              std::string::npos)
+        << shown.notes[0];
+    EXPECT_TRUE(shown.questions.empty());
+    dm.updateitems->setKey();
+    dm.updateitems->field("itemcode").setString("UNDO-1");
+    ASSERT_TRUE(dm.updateitems->gotoKey());
+    EXPECT_EQ(dm.updateitems->field("mostrecentcost").asString(), "2");
+}
+
 // Stop, Escape and closing the window during a run: each is heard between two items (here after the
 // first, as the run lets messages through from its first item on); what was done stays.
 TEST_F(ItemImportTest, StopEscapeOrClosingEndTheRunBetweenTwoItems)

@@ -11,6 +11,7 @@
 // be written is rolled back, so every change that stays has its line.
 #include "data/DataModule.h"
 #include "platform/core/ShortDate.h"
+#include "pricepush/ChoiceTexts.h"
 #include "pricepush/RunSummary.h"
 #include "pricepush/TItmRec.h"
 
@@ -33,11 +34,6 @@ struct PushChoices {
     int RGVendor = 0;  // the price for the vendor: 0 none, 1 list, 2 to 4 column 1 to 3
     std::string costMethodText; // the text of the chosen UpdateRG item, written into cost lines
 };
-
-// The items of the three radio groups, as the window shows them and the summary file records them.
-const std::vector<std::string>& costMethodTexts();  // UpdateRG
-const std::vector<std::string>& itemPriceTexts();   // ItemPrice
-const std::vector<std::string>& vendorPriceTexts(); // RGVendor
 
 // A host row the push writes, by the key that finds it again: an item master row by its item code,
 // a supplier row by its item code and supplier.

@@ -15,14 +15,15 @@ extern "C" __declspec(dllexport) void __stdcall show_katlex(const char* apmloc, 
 
 // The second export: a Send To PO/IV run without a window, for the console program's scheduled runs.
 extern "C" __declspec(dllexport) int __stdcall run_push(const char* dataloc, const char* userID, const char* Password,
-                                                        int update, int costMethod, int itemPrice, int vendorPrice,
+                                                        int options, int costMethod, int itemPrice, int vendorPrice,
                                                         const char* previewFile, PondPushReport report)
 {
     pond::app::ScheduledPushArguments arguments;
     arguments.dataLocation = dataloc;
     arguments.userId = userID;
     arguments.password = Password;
-    arguments.updateRun = update != 0;
+    arguments.updateRun = (options & POND_PUSH_UPDATE_RUN) != 0;
+    arguments.leaveOutFlagged = (options & POND_PUSH_LEAVE_OUT_FLAGGED) != 0;
     arguments.UpdateRG = costMethod;
     arguments.ItemPrice = itemPrice;
     arguments.RGVendor = vendorPrice;

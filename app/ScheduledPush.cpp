@@ -12,10 +12,12 @@
 #include "platform/win/Registry.h"
 #include "platform/win/StructuredGuard.h"
 #include "pricepush/HostRun.h"
+#include "pricepush/PushPreview.h"
 
 #include <windows.h>
 
 #include <atomic>
+#include <fstream>
 
 namespace pond::app {
 
@@ -76,14 +78,26 @@ bool inRange(int index, const std::vector<std::string>& items)
     return index >= 0 && index < static_cast<int>(items.size());
 }
 
+// Only the preview: every change the run would make, as CSV; nothing is written to the host.
+void writePreview(pricepush::PricePush& push, const std::string& file)
+{
+    std::ofstream out(ansiPath(file), std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw Failure{POND_PUSH_RUN_FAILED, "The preview cannot be written to " + file};
+    const std::int64_t rows = pricepush::writePreviewCsv(push, out);
+    out.flush();
+    if (!out)
+        throw Failure{POND_PUSH_RUN_FAILED, "The preview cannot be written to " + file};
+    messages().note("The preview of " + std::to_string(rows) + (rows == 1 ? " change" : " changes") +
+                    " was written to " + file + "; nothing was changed.");
+}
+
 PondPushResult run(const ScheduledPushArguments& arguments)
 {
     if (!inRange(arguments.UpdateRG, pricepush::costMethodTexts()) ||
         !inRange(arguments.ItemPrice, pricepush::itemPriceTexts()) ||
         !inRange(arguments.RGVendor, pricepush::vendorPriceTexts()))
         throw Failure{POND_PUSH_USAGE, "A choice is out of range"};
-    if (arguments.previewFile)
-        throw Failure{POND_PUSH_USAGE, "The preview is not available in this release"};
 
     Session& state = session();
     state.Datalocation = arguments.dataLocation ? arguments.dataLocation : "";
@@ -134,14 +148,21 @@ PondPushResult run(const ScheduledPushArguments& arguments)
     environment.stopRequested = [] { return stopAsked.load(); };
     pricepush::PricePush push(dm, environment);
     push.UpdateMode = arguments.updateRun;
-    push.choices = {arguments.UpdateRG, arguments.ItemPrice, arguments.RGVendor,
-                    pricepush::costMethodTexts()[static_cast<size_t>(arguments.UpdateRG)]};
+    push.choices.UpdateRG = arguments.UpdateRG;
+    push.choices.ItemPrice = arguments.ItemPrice;
+    push.choices.RGVendor = arguments.RGVendor;
+    push.choices.costMethodText = pricepush::costMethodTexts()[static_cast<size_t>(arguments.UpdateRG)];
+    push.choices.leaveOutFlagged = arguments.leaveOutFlagged;
     pricepush::HostRunResult result;
     try {
         push.openDatasets();
         pricepush::refreshPushDatasets(dm);
         if (push.UpdateMode && !push.updateFileFound())
             throw Failure{POND_PUSH_RUN_FAILED, "An Item Update file \"Trade.DAT\" cannot be found"};
+        if (arguments.previewFile) {
+            writePreview(push, arguments.previewFile);
+            return POND_PUSH_DONE;
+        }
         pricepush::runAndFileSummary(push, systemFolder, state.TsUserid, result,
                                      [](const pricepush::HostRunResult& r) {
                                          std::string text = pricepush::summaryText(r.summary);

@@ -12,6 +12,7 @@ struct ScheduledPushArguments {
     const char* userId = nullptr;
     const char* password = nullptr; // copied into the session only, wiped when the call ends
     bool updateRun = false;
+    bool leaveOutFlagged = false;
     int UpdateRG = 0, ItemPrice = 0, RGVendor = 0;
     const char* previewFile = nullptr;
     PondPushReport report = nullptr;

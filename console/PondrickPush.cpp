@@ -1,7 +1,7 @@
 // pondrick-push: a Send To PO/IV run without a window, for an office's scheduled task.
 //
 //   pondrick-push --data <company folder> --user <host user> [--cost C] [--price P] [--vendor V] [--update]
-//                 [--preview FILE.csv]
+//                 [--leave-out-flagged] [--preview FILE.csv]
 //
 // The password comes from the environment variable PONDRICK_PASSWORD or, when that is not set, from
 // the first line of standard input; never from the command line, so it shows in no process list or
@@ -43,11 +43,13 @@ const Choice kChoices[] = {
 void usage(FILE* out)
 {
     std::fprintf(out, "usage: pondrick-push --data <company folder> --user <host user> [--cost C] [--price P]\n"
-                      "                     [--vendor V] [--update] [--preview FILE.csv]\n"
+                      "                     [--vendor V] [--update] [--leave-out-flagged] [--preview FILE.csv]\n"
                       "\n"
-                      "  --update     the update run over the trade file an update issue left, instead of the\n"
-                      "               normal run over the catalog selection\n"
-                      "  --preview    only write the preview of the run to FILE.csv; nothing is changed\n"
+                      "  --update             the update run over the trade file an update issue left, instead\n"
+                      "                       of the normal run over the catalog selection\n"
+                      "  --leave-out-flagged  leave out the price lines with a flagged change (a change of more\n"
+                      "                       than 25 per cent, a unit mismatch, ...), as the window's option does\n"
+                      "  --preview            only write the preview of the run to FILE.csv; nothing is changed\n"
                       "\n"
                       "The password is read from the environment variable PONDRICK_PASSWORD, or else from the\n"
                       "first line of standard input; it is never taken from the command line.\n"
@@ -166,7 +168,7 @@ std::string libraryBesideProgram()
 int main(int argc, char** argv)
 {
     std::string data, user, preview;
-    bool update = false, havePreview = false;
+    bool update = false, leaveOutFlagged = false, havePreview = false;
     int choices[3] = {0, 0, 0};
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -177,8 +179,8 @@ int main(int argc, char** argv)
             usage(stdout);
             return POND_PUSH_DONE;
         }
-        if (argument == "--update") {
-            update = true;
+        if (argument == "--update" || argument == "--leave-out-flagged") {
+            (argument == "--update" ? update : leaveOutFlagged) = true;
             continue;
         }
         const bool takesValue = argument == "--data" || argument == "--user" || argument == "--preview" ||
@@ -220,7 +222,8 @@ int main(int argc, char** argv)
     std::string password;
     if (!readPassword(password))
         return fail(POND_PUSH_USAGE, "no password: set PONDRICK_PASSWORD or give it on standard input");
-    const int result = runPush(data.c_str(), user.c_str(), password.c_str(), update ? 1 : 0, choices[0], choices[1],
+    const int options = (update ? POND_PUSH_UPDATE_RUN : 0) | (leaveOutFlagged ? POND_PUSH_LEAVE_OUT_FLAGGED : 0);
+    const int result = runPush(data.c_str(), user.c_str(), password.c_str(), options, choices[0], choices[1],
                                choices[2], havePreview ? preview.c_str() : nullptr, &report);
     wipe(password);
     std::fflush(stdout);

@@ -218,6 +218,24 @@ TEST_F(ConsolePushTest, ARunMatchesTheWindowsRunOnTheSameRows)
         fs::copy(saved, host.companyDir, fs::copy_options::recursive);
     };
 
+    // The preview only: the file lists the changes, the host rows stay as they were.
+    const std::vector<std::string> before = hostRows();
+    const std::string preview = folder.path("preview.csv");
+    const Ran previewed = run(company() + " --cost recent --price list --vendor 1 --preview \"" + preview + "\"",
+                              "s3cret!\n");
+    EXPECT_EQ(previewed.exitCode, static_cast<DWORD>(POND_PUSH_DONE)) << previewed.err;
+    EXPECT_EQ(hostRows(), before);
+    const std::string listed = readTextFile(preview);
+    size_t lines = 0;
+    for (char c : listed)
+        lines += c == '\n';
+    EXPECT_NE(previewed.out.find("The preview of " + std::to_string(lines - 1) + " changes was written to "),
+              std::string::npos)
+        << previewed.out << listed;
+    for (const char* item : {"PUSH-3", "PUSH-4"})
+        EXPECT_NE(listed.find(item), std::string::npos) << listed;
+    EXPECT_FALSE(fs::exists(todaysFile("-summary.csv"))); // no run, no summary
+
     const Ran fromInput = run(company() + " --cost recent --price list --vendor 1", "s3cret!\n");
     EXPECT_EQ(fromInput.exitCode, static_cast<DWORD>(POND_PUSH_DONE)) << fromInput.err;
     EXPECT_NE(fromInput.out.find("Update Complete. There were 2 records updated."), std::string::npos) << fromInput.out;

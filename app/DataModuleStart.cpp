@@ -10,13 +10,15 @@
 
 namespace pond::app {
 
-void createDataModule()
+void createDataModule() { createDataModule(Main1 ? Main1->SYSDir : std::string()); }
+
+void createDataModule(const std::string& systemDirectory)
 {
     // Where each store lives is the installation's choice, read before any database connects; a
     // store on a database server is reached through ODBC.
     db::odbc::useServerBackend();
     data::readStoreSetting(session().tspassword());
-    data::CreateDMKATLEX({session().Datalocation, Main1 ? Main1->SYSDir : std::string(), nullptr, {}});
+    data::CreateDMKATLEX({session().Datalocation, systemDirectory, nullptr, {}});
 }
 
 void freeDataModule()

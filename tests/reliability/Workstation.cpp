@@ -1,13 +1,17 @@
 // pondrick-workstation --data <company folder> --user <id> --role importer|linker --rounds <n> --report <file>
+//                      [--follow <the other's report>]
 // One workstation of the two-workstation test: the add-on's main window on the company, driven through
 // its menus and buttons as a user drives them, round after round. The importer receives a catalog
 // selection of its own each round (on the clipboard, then the link message, as a catalog application
 // hands it over) and pushes the linked items' list prices into the most recent costs and the vendors'
 // prices; the linker runs the vendor link window's and the item link window's auto-reconciles.
-// The password comes from PONDRICK_PASSWORD, as the launcher takes it.
+// With --follow a round starts only once the other workstation has ended the round before (or after
+// 30 s), so that the two keep working side by side. The password comes from PONDRICK_PASSWORD, as the
+// launcher takes it.
 //
 // The report gets one line per event, written as it happens: every box the add-on shows
-// ("note <round> <text>", "error <round> <text>"), "round <n> <step> done" after each step, and from
+// ("note <round> <text>", "error <round> <text>"), "round <n> <began> <ended>" after each round (tick
+// counts, shared by the processes of one machine), and from
 // the linker, after each round, the links it finds stored ("item <catalog code> <host item>",
 // "vendor <manufacturer> <host vendor>"), so the test can check that each is still there at the end.
 #include "app/Session.h"
@@ -168,11 +172,29 @@ void linkerRound(app::TMain1& main)
     closeChildren(main);
 }
 
+// Waits until the other's report shows the end of `round`, at most 30 s.
+void waitForRound(const std::string& report, int round)
+{
+    const std::string mark = "round " + std::to_string(round) + " ";
+    for (int waited = 0; waited < 30000; waited += 20) {
+        if (std::FILE* in = std::fopen(report.c_str(), "rb")) {
+            char line[1024];
+            bool found = false;
+            while (!found && std::fgets(line, sizeof line, in))
+                found = std::strncmp(line, mark.c_str(), mark.size()) == 0;
+            std::fclose(in);
+            if (found)
+                return;
+        }
+        Sleep(20);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const auto arguments = tools::readSignOnArguments(argc, argv, {"--role", "--rounds", "--report"});
+    const auto arguments = tools::readSignOnArguments(argc, argv, {"--role", "--rounds", "--report", "--follow"});
     if (!arguments || !arguments->options.count("--role") || !arguments->options.count("--report")) {
         std::fprintf(stderr, "usage: pondrick-workstation --data <folder> --user <id> --role importer|linker "
                              "--rounds <n> --report <file>\n");
@@ -201,14 +223,16 @@ int main(int argc, char** argv)
         std::map<std::string, std::string> reported;
         for (int round = 1; round <= rounds; ++round) {
             shown.round = round;
+            if (arguments->options.count("--follow") && round > 1)
+                waitForRound(arguments->options.at("--follow"), round - 1);
+            const std::string began = std::to_string(GetTickCount());
             if (role == "importer") {
                 importerRound(main, round);
-                report.line("round " + std::to_string(round) + " import and push done");
             } else {
                 linkerRound(main);
                 reportLinks(report, *data::DMKATLEX, reported);
-                report.line("round " + std::to_string(round) + " reconciles done");
             }
+            report.line("round " + std::to_string(round) + " " + began + " " + std::to_string(GetTickCount()));
         }
         closeChildren(main);
     } catch (const std::exception& e) {

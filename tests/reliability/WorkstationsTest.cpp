@@ -119,12 +119,15 @@ protected:
         shown.notes.clear();
     }
 
-    void start(Workstation& station)
+    // Starts the workstation; with `follow`, each of its rounds waits for that one's round before.
+    void start(Workstation& station, const Workstation* follow = nullptr)
     {
         station.report = folder.path(station.role + ".report");
         std::string command = "\"" + tools::programFolder() + "pondrick-workstation.exe\" --data \"" + host.companyDir +
                               "\" --user " + station.user + " --role " + station.role + " --rounds " +
                               std::to_string(rounds()) + " --report \"" + station.report + "\"";
+        if (follow)
+            command += " --follow \"" + follow->report + "\"";
         SetEnvironmentVariableA("PONDRICK_PASSWORD", "s3cret!");
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
@@ -167,11 +170,13 @@ TEST_F(TwoWorkstations, EveryChangeEitherCommittedIsThereAfterwardsAndNeitherHan
 {
     Workstation importer{"importer", "ANNA"}, linker{"linker", "BEN"};
     start(importer);
-    start(linker);
+    start(linker, &importer); // the linker's rounds beside the importer's
+    ASSERT_NE(linker.process.hProcess, nullptr);
     waitForBoth(importer, linker, 30000 + 15000 * static_cast<DWORD>(rounds()));
 
     // The boxes each showed: only completion notes, and waits that ended in the clear busy message.
-    int busy = 0, importsDone = 0, reconcilesDone = 0;
+    int busy = 0;
+    std::vector<std::pair<unsigned long, unsigned long>> importSpans, reconcileSpans;
     std::set<int> importedRounds;
     std::map<std::string, std::string> linkedItems, linkedVendors;
     for (const Workstation* station : {&importer, &linker}) {
@@ -186,10 +191,9 @@ TEST_F(TwoWorkstations, EveryChangeEitherCommittedIsThereAfterwardsAndNeitherHan
                     ADD_FAILURE() << station->role << ": " << line;
             } else if (w[0] == "note") {
                 EXPECT_NE(line.find("Update Complete. There were"), std::string::npos) << station->role << ": " << line;
-            } else if (w[0] == "round" && station == &importer) {
-                ++importsDone;
-            } else if (w[0] == "round") {
-                ++reconcilesDone;
+            } else if (w[0] == "round" && w.size() == 4) {
+                const std::pair<unsigned long, unsigned long> span{std::stoul(w[2]), std::stoul(w[3])};
+                (station == &importer ? importSpans : reconcileSpans).push_back(span);
             } else if (w[0] == "item" && w.size() == 3) {
                 linkedItems[w[1]] = w[2];
             } else if (w[0] == "vendor" && w.size() == 3) {
@@ -199,8 +203,16 @@ TEST_F(TwoWorkstations, EveryChangeEitherCommittedIsThereAfterwardsAndNeitherHan
             }
         }
     }
-    EXPECT_EQ(importsDone, rounds());
-    EXPECT_EQ(reconcilesDone, rounds());
+    EXPECT_EQ(importSpans.size(), static_cast<std::size_t>(rounds()));
+    EXPECT_EQ(reconcileSpans.size(), static_cast<std::size_t>(rounds()));
+    // The linker's rounds that ran while an import and push was under way.
+    int overlapping = 0;
+    for (const auto& reconcile : reconcileSpans)
+        for (const auto& import : importSpans)
+            if (reconcile.first < import.second && import.first < reconcile.second) {
+                ++overlapping;
+                break;
+            }
 
     const std::string store = host.companyDir + "\\PVData\\TRData\\trdata.sqlite";
     const std::string items = host.companyDir + "\\RODEData\\itmmastr.sqlite";
@@ -255,9 +267,9 @@ TEST_F(TwoWorkstations, EveryChangeEitherCommittedIsThereAfterwardsAndNeitherHan
 
     RecordProperty("rounds", rounds());
     RecordProperty("busy", busy);
-    std::printf("two workstations: %d rounds, %d selections stored whole, %zu item links and %zu vendor links kept, "
+    std::printf("two workstations: %d rounds (%d of the linker's beside an import and push), %d selections stored whole, %zu item links and %zu vendor links kept, "
                 "%zu costs and %zu vendor prices each with its log line, %d waits ended as busy\n",
-                rounds(), roundsStored, linkedItems.size(), linkedVendors.size(), costed.size(), vendorLines.size(), busy);
+                rounds(), overlapping, roundsStored, linkedItems.size(), linkedVendors.size(), costed.size(), vendorLines.size(), busy);
 }
 
 } // namespace

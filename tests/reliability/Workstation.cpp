@@ -1,12 +1,13 @@
 // pondrick-workstation --data <company folder> --user <id> --role importer|linker --rounds <n> --report <file>
-//                      [--follow <the other's report>]
+//                      [--follow <the other's report>] [--go <event>]
 // One workstation of the two-workstation test: the add-on's main window on the company, driven through
 // its menus and buttons as a user drives them, round after round. The importer receives a catalog
 // selection of its own each round (on the clipboard, then the link message, as a catalog application
 // hands it over) and pushes the linked items' list prices into the most recent costs and the vendors'
 // prices; the linker runs the vendor link window's and the item link window's auto-reconciles.
 // With --follow a round starts only once the other workstation has ended the round before (or after
-// 30 s), so that the two keep working side by side. The password comes from PONDRICK_PASSWORD, as the
+// 30 s), so that the two keep working side by side. With --go the add-on starts only once the named
+// event is set (at most 30 s), so that two workstations can start at the same moment. The password comes from PONDRICK_PASSWORD, as the
 // launcher takes it.
 //
 // The report gets one line per event, written as it happens: every box the add-on shows
@@ -194,7 +195,7 @@ void waitForRound(const std::string& report, int round)
 
 int main(int argc, char** argv)
 {
-    const auto arguments = tools::readSignOnArguments(argc, argv, {"--role", "--rounds", "--report", "--follow"});
+    const auto arguments = tools::readSignOnArguments(argc, argv, {"--role", "--rounds", "--report", "--follow", "--go"});
     if (!arguments || !arguments->options.count("--role") || !arguments->options.count("--report")) {
         std::fprintf(stderr, "usage: pondrick-workstation --data <folder> --user <id> --role importer|linker "
                              "--rounds <n> --report <file>\n");
@@ -214,6 +215,11 @@ int main(int argc, char** argv)
     app::session().setPassword(password);
     SecureZeroMemory(password.data(), password.size());
 
+    if (arguments->options.count("--go"))
+        if (HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, arguments->options.at("--go").c_str())) {
+            WaitForSingleObject(go, 30000);
+            CloseHandle(go);
+        }
     int result = 0;
     try {
         app::TMain1 main;

@@ -5,11 +5,17 @@
 // price line of the day's log the host row it names, and no host change without its line. A wait for
 // the other's lock may end in the clear "in use by another program" message, never silently; neither
 // process may hang. POND_WORKSTATION_ROUNDS sets the rounds (3 unless set; the suite's full form: 20).
+#include "SmallDisk.h"
 #include "WorkstationRounds.h"
 
 #include "tests/app/AppFixture.h"
+#include "app/FirstRun.h"
 #include "app/UMain.h"
 #include "data/DataModule.h"
+#include "links/items/ItemsRes.h"
+#include "links/vendors/UvenRes.h"
+#include "pricepush/Uitemimport.h"
+#include "resources/resource.h"
 #include "tools/demoinstall/DemoCompany.h"
 
 #include <sqlite3.h>
@@ -17,6 +23,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -93,9 +102,11 @@ struct Workstation {
     PROCESS_INFORMATION process{};
 };
 
-class TwoWorkstations : public AppTest {
+// The host company both workstations share: an item for every catalog item of every round, a vendor
+// for every round's manufacturer.
+class SharedCompany : public AppTest {
 protected:
-    TwoWorkstations()
+    SharedCompany()
     {
         host.addOnLibrary = tools::programFolder() + "Pondrick.dll";
         host.vendors.clear();
@@ -110,24 +121,22 @@ protected:
             tools::writeDemoCompany(company, inventory, payables);
         };
         host.layDown();
-        // The first start, with its store, made before the two start: both find it there.
-        {
-            app::TMain1 main;
-            main.FormCreate();
-        }
-        data::FreeDMKATLEX();
-        shown.notes.clear();
     }
 
-    // Starts the workstation; with `follow`, each of its rounds waits for that one's round before.
-    void start(Workstation& station, const Workstation* follow = nullptr)
+    // Starts the workstation for `roundCount` rounds (the test's unless given); with `follow`, each of
+    // its rounds waits for that one's round before; with `go`, it starts once that event is set. Its report goes to a file named after its role
+    // unless one is named already.
+    void start(Workstation& station, const Workstation* follow = nullptr, int roundCount = -1, const std::string& go = "")
     {
-        station.report = folder.path(station.role + ".report");
+        if (station.report.empty())
+            station.report = folder.path(station.role + ".report");
         std::string command = "\"" + tools::programFolder() + "pondrick-workstation.exe\" --data \"" + host.companyDir +
                               "\" --user " + station.user + " --role " + station.role + " --rounds " +
-                              std::to_string(rounds()) + " --report \"" + station.report + "\"";
+                              std::to_string(roundCount < 0 ? rounds() : roundCount) + " --report \"" + station.report + "\"";
         if (follow)
             command += " --follow \"" + follow->report + "\"";
+        if (!go.empty())
+            command += " --go " + go;
         SetEnvironmentVariableA("PONDRICK_PASSWORD", "s3cret!");
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
@@ -163,6 +172,20 @@ protected:
         GetLocalTime(&now);
         return host.systemDir + "\\Pondrick\\logs\\TU" + std::to_string(now.wDay) + std::to_string(now.wMonth) +
                std::to_string(now.wYear) + ".log";
+    }
+};
+
+class TwoWorkstations : public SharedCompany {
+protected:
+    TwoWorkstations()
+    {
+        // The first start, with its store, made before the two start: both find it there.
+        {
+            app::TMain1 main;
+            main.FormCreate();
+        }
+        data::FreeDMKATLEX();
+        shown.notes.clear();
     }
 };
 
@@ -270,6 +293,186 @@ TEST_F(TwoWorkstations, EveryChangeEitherCommittedIsThereAfterwardsAndNeitherHan
     std::printf("two workstations: %d rounds (%d of the linker's beside an import and push), %d selections stored whole, %zu item links and %zu vendor links kept, "
                 "%zu costs and %zu vendor prices each with its log line, %d waits ended as busy\n",
                 rounds(), overlapping, roundsStored, linkedItems.size(), linkedVendors.size(), costed.size(), vendorLines.size(), busy);
+}
+
+// Each report's boxes and failures: all but the store's creation note.
+std::vector<std::string> troubles(const Workstation& station)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : linesOf(station.report))
+        if (line.rfind("round ", 0) != 0 && line != "note 0 Data File creation was successful")
+            found.push_back(station.role + ": " + line);
+    return found;
+}
+
+TEST_F(SharedCompany, TwoWorkstationsStartingAtOnceOnACompanyWithoutItsStoreBothStartAndMakeItOnce)
+{
+    const std::string roomy = folder.path("Roomy");
+    app::layDownPrivateStore({roomy, host.systemDir});
+    const std::string expected = listFiles(roomy + "\\PVData\\TRData");
+    const std::string store = host.companyDir + "\\PVData\\TRData";
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        std::filesystem::remove_all(host.companyDir + "\\PVData");
+        Workstation first{"linker", "ANNA"}, second{"linker", "BEN"};
+        first.report = folder.path("first-" + std::to_string(attempt) + ".report");
+        second.report = folder.path("second-" + std::to_string(attempt) + ".report");
+        // Both wait for one signal, so that they start at the same moment.
+        const std::string signal = "pondrick-start-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
+        HANDLE go = CreateEventA(nullptr, TRUE, FALSE, signal.c_str());
+        start(first, nullptr, 0, signal);
+        start(second, nullptr, 0, signal);
+        Sleep(1000);
+        SetEvent(go);
+        waitForBoth(first, second, 60000);
+        std::vector<std::string> seen = troubles(first), more = troubles(second);
+        seen.insert(seen.end(), more.begin(), more.end());
+        EXPECT_TRUE(seen.empty()) << testing::PrintToString(seen);
+        CloseHandle(go);
+        EXPECT_EQ(listFiles(store), expected);
+        EXPECT_EQ(query(store + "\\trdata.sqlite", "PRAGMA integrity_check"), std::set<std::string>{"ok"});
+        EXPECT_FALSE(folderExists(store + ".unpacking"));
+        EXPECT_FALSE(fileExists(store + ".creating"));
+        // One of them made it, and said so.
+        int made = 0;
+        for (const Workstation* station : {&first, &second})
+            for (const std::string& line : linesOf(station->report))
+                made += line == "note 0 Data File creation was successful";
+        EXPECT_EQ(made, 1);
+    }
+}
+
+// The other workstation in the middle of a write: it holds the file's write lock for as long as the
+// object lives.
+class WriteLockHeld {
+public:
+    explicit WriteLockHeld(const std::string& file)
+    {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw Error("cannot lock " + file + ": " + sqlite3_errmsg(db_));
+    }
+    ~WriteLockHeld()
+    {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    WriteLockHeld(const WriteLockHeld&) = delete;
+    WriteLockHeld& operator=(const WriteLockHeld&) = delete;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// This workstation's main window, beside another that holds a lock.
+class BesideALock : public TwoWorkstations {
+protected:
+    BesideALock()
+    {
+        main = std::make_unique<app::TMain1>();
+        main->FormCreate();
+        ShowWindow(main->hwnd(), SW_SHOWNORMAL);
+        shown.notes.clear();
+    }
+    ~BesideALock() override
+    {
+        closeChildren();
+        main.reset();
+        data::FreeDMKATLEX();
+    }
+
+    void closeChildren()
+    {
+        for (HWND child : main->children())
+            SendMessageA(child, WM_CLOSE, 0, 0);
+        main->processPendingMessages();
+    }
+    HWND open(int command)
+    {
+        SendMessageA(main->hwnd(), WM_COMMAND, command, 0);
+        main->processPendingMessages();
+        const std::vector<HWND> children = main->children();
+        return children.empty() ? nullptr : children.front();
+    }
+    void press(HWND window, int id)
+    {
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+        main->processPendingMessages();
+    }
+    void sendSelection(const std::string& text)
+    {
+        ASSERT_TRUE(OpenClipboard(main->hwnd()));
+        EmptyClipboard();
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+        GlobalUnlock(memory);
+        SetClipboardData(main->links.CF_MyFormat, memory);
+        CloseClipboard();
+        SendMessageA(main->hwnd(), main->links.WM_Link_Performed, 0, 0);
+        main->processPendingMessages();
+    }
+    void push()
+    {
+        auto& window = dynamic_cast<pricepush::TItemImport&>(*ui::Window::fromHandle(open(IDM_SEND_TO_POIV)));
+        window.UpdateRG.setItemIndex(1);
+        window.RGVendor.setItemIndex(1);
+        window.update.click();
+        main->processPendingMessages();
+        closeChildren();
+    }
+    void reconcile(int command, int button)
+    {
+        press(open(command), button);
+        closeChildren();
+    }
+
+    std::string store() const { return host.companyDir + "\\PVData\\TRData\\trdata.sqlite"; }
+    std::string hostItems() const { return host.companyDir + "\\RODEData\\itmmastr.sqlite"; }
+
+    std::unique_ptr<app::TMain1> main;
+};
+
+TEST_F(BesideALock, AWriteThatFindsTheOtherHoldingTheLockSaysSoAndWorksOnceTheLockIsGone)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string()> locked; // the file the other holds
+        std::function<void()> command;
+        std::function<std::set<std::string>()> result; // what the command leaves
+    };
+    // In this order: each needs what the one before it stored.
+    const Case cases[] = {
+        {"catalog import", [&] { return store(); }, [&] { sendSelection(selectionOfRound(1)); },
+         [&] { return query(store(), "SELECT count(*) FROM TRImport UNION ALL SELECT 'links ' || count(*) FROM KATLEX"); }},
+        {"vendor auto-reconcile", [&] { return store(); },
+         [&] { reconcile(IDM_VENDOR_LINKS, IDB_VEN_AUTORECONCILE); },
+         [&] { return query(store(), "SELECT katlexven || ' ' || TSvendor FROM traven"); }},
+        {"item auto-reconcile", [&] { return store(); },
+         [&] { reconcile(IDM_ITEM_LINKS, IDB_ITEMS_AUTORECONCILE); },
+         [&] { return query(store(), "SELECT count(*) FROM KATLEX WHERE itemcode <> ''"); }},
+        {"push", [&] { return hostItems(); }, [&] { push(); },
+         [&] { return query(hostItems(), "SELECT count(*) FROM itmmastr WHERE mostrecentcost <> 0"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::set<std::string> before = c.result();
+        shown.errors.clear();
+        shown.notes.clear();
+        {
+            WriteLockHeld other(c.locked());
+            c.command();
+        }
+        ASSERT_EQ(shown.errors.size(), 1u) << testing::PrintToString(shown.errors) << testing::PrintToString(shown.notes);
+        EXPECT_NE(shown.errors[0].find("in use by another program"), std::string::npos) << shown.errors[0];
+        std::printf("%s beside a lock: %s\n", c.name, shown.errors[0].c_str());
+        EXPECT_EQ(c.result(), before);
+
+        shown.errors.clear();
+        shown.notes.clear();
+        c.command();
+        EXPECT_TRUE(shown.errors.empty()) << testing::PrintToString(shown.errors);
+        EXPECT_NE(c.result(), before);
+    }
 }
 
 } // namespace

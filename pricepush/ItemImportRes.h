@@ -9,6 +9,11 @@
 #define IDB_BITBTN1 705
 #define IDB_UPDATE 706
 #define IDB_BTNHELP 707
+#define IDB_PREVIEW 790
+#define IDT_FLAG_PERCENT 791
+#define IDE_FLAG_PERCENT 792
+#define IDT_PER_CENT 793
+#define IDC_LEAVE_OUT 794
 #define IDR_ITEM_PRICE_FIRST 710 /* radio items follow on */
 #define IDR_RG_VENDOR_FIRST 720
 #define IDR_UPDATE_RG_FIRST 730

@@ -4,6 +4,8 @@
 
 #include "platform/core/Errors.h"
 #include "platform/ui/ErrorHandler.h"
+#include "pricepush/ItemImportRes.h"
+#include "pricepush/preview/TPushPreview.h"
 
 #include <algorithm>
 #include <climits>
@@ -103,6 +105,29 @@ void TItemImport::updateClick()
     GetDataFile();
 }
 
+void TItemImport::previewClick()
+{
+    if (running_)
+        return;
+    if (!data::DMKATLEX)
+        throw Error("The add-on's data files are not open");
+    refreshPushDatasets(*data::DMKATLEX);
+    PricePush push(*data::DMKATLEX, environment()); // a preview writes nothing and logs nothing
+    push.UpdateMode = UpdateMode;
+    push.choices = choices();
+    ChangeList changes;
+    {
+        HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        struct CursorBack {
+            HCURSOR cursor;
+            ~CursorBack() { SetCursor(cursor); }
+        } back{previous};
+        changes = previewPush(push);
+    }
+    TPushPreview dialog(changes);
+    dialog.runModal(hwnd());
+}
+
 void TItemImport::stopClick()
 {
     if (running_)
@@ -114,8 +139,10 @@ void TItemImport::enableForRun(bool running)
     for (ui::RadioGroup* group : {&UpdateRG, &ItemPrice, &RGVendor})
         for (size_t i = 0; i < group->items().size(); ++i)
             EnableWindow(group->button(static_cast<int>(i)), !running);
-    for (const ui::Button* button : {&BitBtn1, &update, &btnHelp})
+    for (const ui::Button* button : {&BitBtn1, &preview, &update, &btnHelp})
         EnableWindow(button->hwnd(), !running);
+    for (int id : {IDE_FLAG_PERCENT, IDC_LEAVE_OUT})
+        EnableWindow(GetDlgItem(panel_, id), !running);
     EnableWindow(btnStop.hwnd(), running);
     if (running)
         SetFocus(btnStop.hwnd());
@@ -137,10 +164,7 @@ void TItemImport::GetDataFile()
         return;
     PricePush push(*data::DMKATLEX, environment());
     push.UpdateMode = UpdateMode;
-    push.choices.UpdateRG = std::max(0, UpdateRG.itemIndex());
-    push.choices.ItemPrice = std::max(0, ItemPrice.itemIndex());
-    push.choices.RGVendor = std::max(0, RGVendor.itemIndex());
-    push.choices.costMethodText = UpdateRG.items()[static_cast<size_t>(push.choices.UpdateRG)];
+    push.choices = choices();
 
     // While the run lets messages through, the window takes no other command and Escape stops it.
     struct RunState {

@@ -139,11 +139,6 @@ PushChoices TItemImport::choices() const
 
 void TItemImport::setFlagPercent(int percent) { SetDlgItemInt(panel_, IDE_FLAG_PERCENT, static_cast<UINT>(percent), FALSE); }
 
-void TItemImport::setLeaveOutFlagged(bool leaveOut)
-{
-    CheckDlgButton(panel_, IDC_LEAVE_OUT, leaveOut ? BST_CHECKED : BST_UNCHECKED);
-}
-
 void TItemImport::BitBtn1Click()
 {
     win::RegistryKey key = win::RegistryKey::createCurrentUser(kDefaultsKey);

@@ -49,7 +49,6 @@ public:
     // to leave flagged lines out.
     PushChoices choices() const;
     void setFlagPercent(int percent);
-    void setLeaveOutFlagged(bool leaveOut);
     void FormClose();     // the log written, the placement saved; the window then goes
     void stopClick();     // "&Stop" or Escape during a run: it ends after the item being pushed
 

@@ -48,7 +48,7 @@ void TPushPreview::onInit()
     using ui::grid::Column;
     const std::vector<std::string>& titles = previewColumnTitles();
     const std::vector<std::string> fields = model_.fieldNames();
-    const int widths[kPreviewColumns] = {14, 13, 10, 16, 11, 16, 9, 30};
+    const int widths[kPreviewColumns] = {12, 12, 9, 15, 9, 12, 8, 34};
     std::vector<Column> columns;
     for (int i = 0; i < kPreviewColumns; ++i)
         columns.push_back({.field = fields[static_cast<size_t>(i)], .width = widths[i], .title = titles[static_cast<size_t>(i)],

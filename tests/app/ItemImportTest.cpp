@@ -4,6 +4,7 @@
 
 #include "app/UMain.h"
 #include "data/DataModule.h"
+#include "platform/ui/ErrorHandler.h"
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Module.h"
 #include "platform/win/Registry.h"

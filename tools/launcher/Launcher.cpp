@@ -372,10 +372,10 @@ void pushPrices(HWND main, const std::string& folder, const std::string& data)
     // The preview first: the changes the push will make, the unit mismatch among them flagged.
     PostMessageA(GetDlgItem(panel, IDB_PREVIEW), BM_CLICK, 0, 0);
     if (HWND preview = waitForWindow("#32770", "Preview of the Price Update", self, 30000)) {
-        Sleep(800);
+        Sleep(500);
         shoot(preview, folder + "\\send-to-poiv-preview.bmp");
         PostMessageA(preview, WM_COMMAND, IDCANCEL, 0);
-        Sleep(500);
+        Sleep(300);
     } else {
         std::fprintf(stderr, "the preview did not appear\n");
     }

@@ -6,6 +6,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "pricepush/ItemImportRes.h"
 #include "pricepush/preview/TPushPreview.h"
+#include "pricepush/RunJournal.h"
 
 #include <algorithm>
 #include <climits>
@@ -139,7 +140,7 @@ void TItemImport::enableForRun(bool running)
     for (ui::RadioGroup* group : {&UpdateRG, &ItemPrice, &RGVendor})
         for (size_t i = 0; i < group->items().size(); ++i)
             EnableWindow(group->button(static_cast<int>(i)), !running);
-    for (const ui::Button* button : {&BitBtn1, &preview, &update, &btnHelp})
+    for (const ui::Button* button : {&BitBtn1, &preview, &update, &btnHelp, &btnUndo})
         EnableWindow(button->hwnd(), !running);
     for (int id : {IDE_FLAG_PERCENT, IDC_LEAVE_OUT})
         EnableWindow(GetDlgItem(panel_, id), !running);
@@ -162,9 +163,18 @@ void TItemImport::GetDataFile()
         throw Error("The add-on's data files are not open");
     if (running_)
         return;
-    PricePush push(*data::DMKATLEX, environment());
+    const PushChoices chosen = choices();
+    // Each run keeps a journal of its own of what it changes, so that it can be undone.
+    PushEnvironment setting = environment();
+    auto recording = std::make_shared<RecordingLog>(
+        runJournalFolder(context_.systemFolder),
+        RunIdentity{localTimeStamp(), context_.userId, context_.companyName, context_.dataLocation, UpdateMode, chosen},
+        setting.log, setting.existingLog);
+    setting.log = [recording]() -> ChangeLog& { return *recording; };
+    setting.existingLog = [recording]() -> ChangeLog* { return recording.get(); };
+    PricePush push(*data::DMKATLEX, std::move(setting));
     push.UpdateMode = UpdateMode;
-    push.choices = choices();
+    push.choices = chosen;
 
     // While the run lets messages through, the window takes no other command and Escape stops it.
     struct RunState {

@@ -11,6 +11,7 @@
 // lines to the disk before the host commit and writes C right after it, so a process killed during a
 // batch leaves lines without C, and the transaction they describe rolled back with it. The one gap is
 // a kill between the host commit and the C record (a single short write): those lines are dropped.
+#include "platform/core/Errors.h"
 #include "platform/core/ShortDate.h"
 #include "pricepush/TradeLine.h"
 
@@ -20,6 +21,13 @@
 #include <vector>
 
 namespace pond::pricepush {
+
+// A journal cannot be written: the run must not commit the batch it was in, and ends with this
+// message.
+class JournalError : public Error {
+public:
+    using Error::Error;
+};
 
 // "TU" + day + month + year + ".log", day and month without leading zeros: TU532004.log.
 std::string logFileName(const Date& date);

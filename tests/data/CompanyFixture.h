@@ -96,4 +96,10 @@ public:
     std::string location; // with a trailing separator
 };
 
+// Where the stores of the test company live in this test program: its SQLite files (the default,
+// tests/data/CompanyStoresOnFiles.cpp), or a database server, when tests/odbc builds the same tests
+// for the server. Called before the data module starts and after it is freed.
+void placeCompanyStores(const Company& company);
+void releaseCompanyStores();
+
 } // namespace pond::data::test

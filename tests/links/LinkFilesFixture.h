@@ -25,6 +25,7 @@ protected:
     {
         folder = std::make_unique<data::test::TempFolder>();
         company = std::make_unique<data::test::Company>(folder->path());
+        data::test::placeCompanyStores(*company);
         dm = &data::CreateDMKATLEX(company->environment(aliases));
         for (db::Table* table : {dm->katlex.get(), dm->items.get(), dm->venitm.get(), dm->katlexvendors.get(),
                                  dm->TRImportlu.get(), dm->TRImport.get()})
@@ -33,6 +34,7 @@ protected:
     void TearDown() override
     {
         data::FreeDMKATLEX();
+        data::test::releaseCompanyStores();
         company.reset();
         folder.reset();
     }

@@ -32,10 +32,15 @@ protected:
     void SetUp() override
     {
         company = std::make_unique<data::test::Company>(folder.path(), kHostVendors);
+        data::test::placeCompanyStores(*company);
         dm = &data::CreateDMKATLEX(company->environment(aliases));
         dm->katlexvendors->open();
     }
-    void TearDown() override { data::FreeDMKATLEX(); }
+    void TearDown() override
+    {
+        data::FreeDMKATLEX();
+        data::test::releaseCompanyStores();
+    }
 
     // Vendor link rows as the capture leaves them: manufacturer name, manufacturer code, vendor.
     void addLinks(const std::vector<std::array<std::string, 3>>& rows)

@@ -91,10 +91,15 @@ protected:
     void SetUp() override
     {
         company = std::make_unique<data::test::Company>(folder.path());
+        data::test::placeCompanyStores(*company);
         dm = &data::CreateDMKATLEX(company->environment(aliases));
         setShortDateFormat("mm/dd/yyyy");
     }
-    void TearDown() override { data::FreeDMKATLEX(); }
+    void TearDown() override
+    {
+        data::FreeDMKATLEX();
+        data::test::releaseCompanyStores();
+    }
 
     // The data module's environment for a company folder laid down like `company`'s.
     data::DataModuleEnvironment environmentOf(const std::string& location)

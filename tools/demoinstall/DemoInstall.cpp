@@ -1,7 +1,9 @@
-// pondrick-demo-install [root]: lays the demo host installation below root (default C:\Timberline)
-// in the current Wine prefix and prints where everything went. The demo company's host tables are
-// filled with the invented items, vendors and supplier items of DemoCompany.h; installing again
-// puts them back as they were.
+// pondrick-demo-install [root] [--server CONNECTION]: lays the demo host installation below root
+// (default C:\Timberline) in the current Wine prefix and prints where everything went. The demo
+// company's host tables are filled with the invented items, vendors and supplier items of
+// DemoCompany.h; installing again puts them back as they were. With --server the host's tables and
+// the private store are on the database server of that ODBC connection ("DSN=..."), reached with
+// the password in PONDRICK_PASSWORD, and the installation's store setting points there.
 #include "DemoCompany.h"
 #include "HostInstallation.h"
 
@@ -12,13 +14,27 @@
 
 #include <windows.h>
 
+#include "platform/db/odbc/OdbcStore.h"
+
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <exception>
 
 int main(int argc, char** argv)
 {
     using namespace pond::tools;
-    std::string root = argc > 1 ? argv[1] : "C:\\Timberline";
+    std::string root = "C:\\Timberline";
+    std::optional<pond::db::StoreLocation> server;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--server" && i + 1 < argc) {
+            const char* password = std::getenv("PONDRICK_PASSWORD");
+            server.emplace(pond::db::StoreLocation::Engine::Odbc, argv[++i], password ? password : "");
+        } else {
+            root = arg;
+        }
+    }
     if (!root.empty() && root.back() == '\\')
         root.pop_back();
     HostInstallation host;
@@ -31,6 +47,10 @@ int main(int argc, char** argv)
     addBuiltAddOn(host);
     host.sessionAccessCode = "4c81e2d7-03b9-4f5e-a6d2-98b7c0e15d64";
     host.hostDatabases = true;
+    if (server) {
+        pond::db::odbc::useServerBackend();
+        host.server = server;
+    }
     const DemoCompany company = generateDemoCompany();
     host.fillHostDatabases = [&company](pond::db::Database& inventory, pond::db::Database& payables) {
         writeDemoCompany(company, inventory, payables);
@@ -57,5 +77,7 @@ int main(int argc, char** argv)
                 host.systemDir.c_str(), host.sharedDir.c_str(), host.companyDir.c_str(), root.c_str());
     std::printf("demo company: %zu item classes, %zu items, %zu vendors, %zu supplier items\n", company.classes.size(),
                 company.items.size(), company.vendors.size(), company.supplierItems.size());
+    if (server)
+        std::printf("host tables and private store on the database server: %s\n", server->connection.c_str());
     return 0;
 }

@@ -1,7 +1,9 @@
 #include "HostInstallation.h"
 
 #include "data/StoreBuilder.h"
+#include "data/StoreSetting.h"
 #include "data/Tables.h"
+#include "platform/db/odbc/OdbcStore.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Table.h"
@@ -147,20 +149,64 @@ void HostInstallation::layDown() const
     }
 }
 
+// The installation's store setting: the engine database names of the PO/IV tables, the AP tables and
+// the private store, all on the server.
+static void writeStoreSetting(const std::string& connection)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, data::kStoreSettingKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        throw Error("Could not create the store setting's registry key");
+    try {
+        for (const char* name : {"PACData", "PACOffData", "PKatlexData"})
+            setValue(key, name, connection);
+    } catch (...) {
+        RegCloseKey(key);
+        throw;
+    }
+    RegCloseKey(key);
+}
+
 void HostInstallation::layDownHostDatabases() const
 {
     std::string company = withBackslash(companyDir);
     std::string inventoryFolder = company + "RODEData";
     removeDataFiles(inventoryFolder, data::hostInventoryTables());
     data::writeDictionary(ansiPath(inventoryFolder), data::hostInventoryTables());
-    data::createTables(ansiPath(inventoryFolder), ansiPath(inventoryFolder));
     std::string payablesDictionary = withBackslash(systemDir) + "ddf";
     removeDataFiles(company, data::hostPayablesTables());
     data::writeDictionary(ansiPath(payablesDictionary), data::hostPayablesTables(), true);
-    data::createTables(ansiPath(payablesDictionary), ansiPath(company));
-
-    db::Database inventory(db::AliasFolders{ansiPath(inventoryFolder), ansiPath(inventoryFolder)});
-    db::Database payables(db::AliasFolders{ansiPath(payablesDictionary), ansiPath(company)});
+    if (!server) {
+        data::createTables(ansiPath(inventoryFolder), ansiPath(inventoryFolder));
+        data::createTables(ansiPath(payablesDictionary), ansiPath(company));
+    }
+    db::AliasFolders inventoryFolders{ansiPath(inventoryFolder), ansiPath(inventoryFolder)};
+    db::AliasFolders payablesFolders{ansiPath(payablesDictionary), ansiPath(company)};
+    std::optional<db::Database> inventoryOnServer, payablesOnServer;
+    if (server) {
+        std::vector<db::TableDef> all = data::hostInventoryTables();
+        for (auto* more : {&data::hostPayablesTables, &data::privateTables})
+            for (db::TableDef& table : (*more)())
+                all.push_back(std::move(table));
+        std::vector<std::string> names;
+        for (const db::TableDef& table : all)
+            names.push_back(table.name);
+        db::odbc::dropServerTables(*server, names);
+        inventoryOnServer.emplace(inventoryFolders, *server);
+        payablesOnServer.emplace(payablesFolders, *server);
+        for (const db::TableDef& table : data::hostInventoryTables())
+            inventoryOnServer->createTable(table.name);
+        for (const db::TableDef& table : data::hostPayablesTables())
+            payablesOnServer->createTable(table.name);
+        auto store = db::openServerStore(*server);
+        for (const db::TableDef& table : data::privateTables())
+            store->createTable(table);
+        writeStoreSetting(server->connection);
+    }
+    db::Database filesInventory(inventoryFolders);
+    db::Database filesPayables(payablesFolders);
+    db::Database& inventory = server ? *inventoryOnServer : filesInventory;
+    db::Database& payables = server ? *payablesOnServer : filesPayables;
     db::LongRun inventoryRun(inventory);
     db::LongRun payablesRun(payables);
     data::appendVendors(payables, vendors);

@@ -4,6 +4,7 @@
 // file that describes the installation, and the company data folder. Tests lay a fresh one each.
 #include <functional>
 #include "data/StoreBuilder.h"
+#include "platform/db/Backend.h"
 
 #include <optional>
 #include <string>
@@ -43,6 +44,11 @@ struct HostInstallation {
     // Writes further rows into the new, empty tables (the PO/IV database, the AP database), after
     // `vendors`; all in one long run per database.
     std::function<void(db::Database& inventory, db::Database& payables)> fillHostDatabases;
+    // The host's databases and the add-on's private store on a database server instead of files:
+    // the tables are laid down (afresh) there, the dictionaries stay in their folders, and the
+    // installation's store setting points the three engine database names at the server. The
+    // location's connection holds no password; its password is used for this installation only.
+    std::optional<db::StoreLocation> server;
 
     // Raises pond::Error naming what could not be written.
     void layDown() const;

@@ -3,10 +3,13 @@
 // support engineer's check of an installation. The password comes from the environment variable
 // PONDRICK_PASSWORD or, when that is not set, from the first line of standard input; it is never
 // taken from the command line and never printed.
+#include "data/StoreSetting.h"
 #include "data/Tables.h"
 #include "hostenv/TSSet.h"
 #include "platform/db/Database.h"
+#include "platform/db/StoreLocations.h"
 #include "platform/db/Table.h"
+#include "platform/db/odbc/OdbcStore.h"
 #include "tools/support/SignOn.h"
 #include "platform/core/Messages.h"
 
@@ -44,10 +47,14 @@ void show(const char* name, bool value) { show(name, std::string(value ? "yes" :
 std::string withBackslash(const std::string& path) { return path.empty() || path.back() == '\\' ? path : path + "\\"; }
 
 // Rows of each table in one database folder, or why it could not be read.
-void showRows(const std::string& folder, const std::vector<pond::db::TableDef>& tables)
+// The rows of each table, where the installation's store setting keeps the engine database's rows.
+void showRows(const std::string& folder, const char* engineName, const std::vector<pond::db::TableDef>& tables)
 {
     try {
-        pond::db::Database database(pond::db::AliasFolders{folder, folder});
+        pond::db::StoreLocation location = pond::db::installationStores().locationOf(engineName);
+        if (location.engine == pond::db::StoreLocation::Engine::Odbc)
+            show("on the server", location.connection);
+        pond::db::Database database(pond::db::AliasFolders{folder, folder}, location);
         for (const pond::db::TableDef& table : tables) {
             pond::db::Table rows(database, table.name);
             rows.open();
@@ -119,9 +126,15 @@ int main(int argc, char** argv)
     show("GLM", ts.nfl().GLM);
     if (!data.empty()) {
         std::printf("Catalog selection and link files\n");
-        showRows(withBackslash(data) + "PVData\\TRData", pond::data::privateTables());
+        try {
+            pond::db::odbc::useServerBackend();
+            pond::data::readStoreSetting(password);
+        } catch (const std::exception& error) {
+            std::printf("  store setting: %s\n", error.what());
+        }
+        showRows(withBackslash(data) + "PVData\\TRData", "PKatlexData", pond::data::privateTables());
         std::printf("Host PO/IV tables\n");
-        showRows(withBackslash(data) + "RODEData", pond::data::hostInventoryTables());
+        showRows(withBackslash(data) + "RODEData", "PACData", pond::data::hostInventoryTables());
     }
     return loaded ? 0 : 1;
 }

@@ -31,11 +31,14 @@
 // With --calls n the launcher loads the DLL, calls show_katlex, frees the DLL, n times over, closing
 // each main window once it shows, as a host does whose user opens the add-on again. After each free
 // it checks that the add-on's window classes went with it (exit code 3 when they did not).
+#include "data/StoreSetting.h"
 #include "links/items/ItemsRes.h"
 #include "links/vendors/UVendorLookupRes.h"
 #include "links/vendors/UvenRes.h"
 #include "platform/db/Database.h"
+#include "platform/db/StoreLocations.h"
 #include "platform/db/Table.h"
+#include "platform/db/odbc/OdbcStore.h"
 #include "platform/win/Library.h"
 #include "platform/win/Registry.h"
 #include "pricepush/ItemImportRes.h"
@@ -274,7 +277,7 @@ void visitVendorLinks(HWND main, const std::string& folder)
 int linkFirstItems(const std::string& data, std::size_t count)
 {
     const std::string store = data + "\\PVData\\TRData";
-    pond::db::Database links(pond::db::AliasFolders{store, store});
+    pond::db::Database links(pond::db::AliasFolders{store, store}, pond::db::installationStores().locationOf("PKatlexData"));
     const pond::tools::DemoCompany demo = pond::tools::generateDemoCompany();
     pond::db::LongRun run(links);
     pond::db::Table items(links, "KATLEX");
@@ -309,7 +312,7 @@ int linkFirstItems(const std::string& data, std::size_t count)
         selection.field("UPC").setString(firstCatalogCode);
         const std::string catalogUnit = selection.gotoKey() ? selection.field("UOM").asString() : "";
         const std::string inventory = data + "\\RODEData";
-        pond::db::Database host(pond::db::AliasFolders{inventory, inventory});
+        pond::db::Database host(pond::db::AliasFolders{inventory, inventory}, pond::db::installationStores().locationOf("PACData"));
         pond::db::Table hostItems(host, "itmmastr");
         hostItems.setIndexFieldNames("itemcode");
         hostItems.open();
@@ -347,7 +350,7 @@ std::string todaysLog()
 std::string linkedItemCosts(const std::string& data, std::size_t count)
 {
     const std::string folder = data + "\\RODEData";
-    pond::db::Database inventory(pond::db::AliasFolders{folder, folder});
+    pond::db::Database inventory(pond::db::AliasFolders{folder, folder}, pond::db::installationStores().locationOf("PACData"));
     pond::db::Table items(inventory, "itmmastr");
     items.open();
     std::string costs;
@@ -596,6 +599,14 @@ int main(int argc, char** argv)
     const std::string screenshots = option("--screenshots", "");
     const int calls = std::atoi(option("--calls", "1").c_str());
     std::string password = pond::tools::readPassword();
+    // The visit writes the private store where the add-on finds it: on the server when the
+    // installation's store setting puts it there.
+    try {
+        pond::db::odbc::useServerBackend();
+        pond::data::readStoreSetting(password);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "store setting: %s\n", error.what());
+    }
 
     std::thread visitor;
     if (!screenshots.empty())

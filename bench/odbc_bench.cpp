@@ -1,0 +1,406 @@
+// Times the datasets on the database server backend against the same work sent straight through
+// ODBC by this program (prepared statements, bound parameters, one transaction where the layer
+// has one, keyset pages of 1,024 rows for a walk), on one table of N rows in a schema of its own on
+// the project's PostgreSQL server (scripts/pg-server; the data source in POND_PG_DSN). One line per
+// workload:
+//     NAME rows=N ratio=R          R = layer time / raw ODBC time
+//     NAME_growth rows=N ratio=G   G = layer time at N rows / layer time at N/2 rows
+// post: N rows appended in one run; walk: every row in key order; lookup: N/10 exact look-ups;
+// lookup_post: N/10 look-ups each followed by a change of one field, in one run; push: per item a
+// look-up of the item by its code, its cost and date written, a look-up of its supplier row and
+// its price written, in one run (the shape of a push to the host's item tables).
+#include "bench/BenchSupport.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+#include "platform/db/odbc/Odbc.h"
+#include "platform/db/odbc/OdbcStore.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace pond::db;
+namespace odbc = pond::db::odbc;
+using pond::bench::scattered;
+using pond::bench::secondsOf;
+
+namespace {
+
+const char* const textColumns[] = {"descr", "maker", "catnum", "unit", "comm", "user"};
+const char* const realColumns[] = {"list", "col1", "col2", "col3", "resale"};
+constexpr int kPage = 1024;
+
+std::string keyOf(long long i) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "K%011lld", i);
+    return buffer;
+}
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "odbc_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+void check(bool ok, const char* what) {
+    if (!ok)
+        fail(std::string(what) + " gave a wrong result");
+}
+
+struct Timings {
+    double post = 1e30, walk = 1e30, lookUp = 1e30, lookUpPost = 1e30, push = 1e30;
+    void keepBest(const Timings& t) {
+        post = std::min(post, t.post);
+        walk = std::min(walk, t.walk);
+        lookUp = std::min(lookUp, t.lookUp);
+        lookUpPost = std::min(lookUpPost, t.lookUpPost);
+        push = std::min(push, t.push);
+    }
+};
+
+class Bench {
+public:
+    Bench(long long rows, const std::filesystem::path& folder, std::string connection, std::string schema)
+        : rows_(rows), lookUps_(std::max(rows / 10, 1LL)), folder_(folder), connection_(std::move(connection)),
+          schema_(std::move(schema)) {
+        std::filesystem::create_directories(folder_);
+        std::ofstream(folder_ / "FILE.DDF") << "Items items.sqlite\nSupply items.sqlite\n";
+        std::ofstream fields(folder_ / "FIELD.DDF");
+        fields << "Items key string(12) required\n";
+        for (const char* c : textColumns)
+            fields << "Items " << c << " string(30)\n";
+        for (const char* c : realColumns)
+            fields << "Items " << c << " float\n";
+        fields << "Items cost decimal(15.4)\nItems stamp date\n";
+        fields << "Supply item string(12)\nSupply vendor string(10)\nSupply price decimal(15.4)\n";
+        fields.close();
+        std::ofstream(folder_ / "INDEX.DDF") << "Items items_key unique case key\n"
+                                             << "Items items_user duplicates nocase user\n"
+                                             << "Supply supply_0 unique case item vendor\n";
+        Database database(AliasFolders{folder_, folder_}, location());
+        database.createTable("Items");
+        database.createTable("Supply");
+    }
+
+    StoreLocation location() const { return StoreLocation(StoreLocation::Engine::Odbc, connection_); }
+
+    Timings layer() {
+        Timings t;
+        Database database(AliasFolders{folder_, folder_}, location());
+        Table items(database, "Items");
+        items.setIndexFieldNames("key");
+        items.open();
+        Field& key = items.field("key");
+        Field& list = items.field("list");
+        emptyTables();
+        t.post = secondsOf([&] {
+            LongRun run(database);
+            std::vector<Field*> texts, reals;
+            for (const char* c : textColumns)
+                texts.push_back(&items.field(c));
+            for (const char* c : realColumns)
+                reals.push_back(&items.field(c));
+            for (long long i = 0; i < rows_; ++i) {
+                items.append();
+                key.setString(keyOf(scattered(i, rows_)));
+                for (int c = 0; c < 6; ++c)
+                    texts[static_cast<size_t>(c)]->setString("text " + std::to_string(c) + " of row " + std::to_string(i));
+                for (int c = 0; c < 5; ++c)
+                    reals[static_cast<size_t>(c)]->setFloat(static_cast<double>(i % 1000) + c + 0.25);
+                items.post();
+            }
+            run.finish();
+        });
+        fillSupply();
+        items.refresh();
+        t.walk = secondsOf([&] {
+            long long seen = 0;
+            double sum = 0;
+            for (items.first(); !items.eof(); items.next()) {
+                sum += list.asFloat();
+                ++seen;
+            }
+            check(seen == rows_ && sum > 0, "layer walk");
+        });
+        t.lookUp = secondsOf([&] {
+            LongRun run(database, LongRun::Reading);
+            long long found = 0;
+            for (long long i = 0; i < lookUps_; ++i) {
+                items.setKey();
+                key.setString(keyOf(scattered(i, rows_)));
+                found += items.gotoKey();
+            }
+            check(found == lookUps_, "layer look-up");
+        });
+        t.lookUpPost = secondsOf([&] {
+            LongRun run(database);
+            for (long long i = 0; i < lookUps_; ++i) {
+                items.setKey();
+                key.setString(keyOf(scattered(i, rows_)));
+                check(items.gotoKey(), "layer look-up before post");
+                items.edit();
+                list.setFloat(static_cast<double>(i) + 0.5);
+                items.post();
+            }
+            run.finish();
+        });
+        t.push = secondsOf([&] {
+            LongRun run(database);
+            Table supply(database, "Supply");
+            supply.open();
+            Field& cost = items.field("cost");
+            Field& stamp = items.field("stamp");
+            Field& item = supply.field("item");
+            Field& vendor = supply.field("vendor");
+            Field& price = supply.field("price");
+            for (long long i = 0; i < rows_; ++i) {
+                std::string code = keyOf(scattered(i, rows_));
+                items.setKey();
+                key.setString(code);
+                check(items.gotoKey(), "layer push item");
+                items.edit();
+                cost.setFloat(static_cast<double>(i % 500) + 0.125);
+                stamp.setDate(pond::Date{2026, 12, 24});
+                items.post();
+                supply.setKey();
+                item.setString(code);
+                vendor.setString("V" + std::to_string(i % 97));
+                check(supply.gotoKey(), "layer push supplier row");
+                supply.edit();
+                price.setFloat(static_cast<double>(i % 500) + 0.125);
+                supply.post();
+            }
+            run.finish();
+        });
+        return t;
+    }
+
+    Timings raw() {
+        Timings t;
+        odbc::Environment environment;
+        odbc::Connection db(environment, connection_);
+        const std::string items = schema_ + ".\"Items\"", supplyTable = schema_ + ".\"Supply\"";
+        std::string columns = "\"key\"";
+        for (const char* c : textColumns)
+            columns += std::string(", \"") + c + "\"";
+        for (const char* c : realColumns)
+            columns += std::string(", \"") + c + "\"";
+        emptyTables();
+        odbc::Statement insert(db, "INSERT INTO " + items + " (" + columns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        t.post = secondsOf([&] {
+            db.setAutoCommit(false);
+            for (long long i = 0; i < rows_; ++i) {
+                std::string key = keyOf(scattered(i, rows_));
+                insert.bind(1, std::string_view(key));
+                for (int c = 0; c < 6; ++c) {
+                    std::string text = "text " + std::to_string(c) + " of row " + std::to_string(i);
+                    insert.bind(2 + c, std::string_view(text));
+                }
+                for (int c = 0; c < 5; ++c)
+                    insert.bind(8 + c, static_cast<double>(i % 1000) + c + 0.25);
+                insert.execute();
+            }
+            db.commit();
+            db.setAutoCommit(true);
+        });
+        fillSupply();
+        const std::string select = "SELECT rowid, " + columns + " FROM " + items;
+        odbc::Statement first(db, select + " ORDER BY \"key\" NULLS FIRST LIMIT " + std::to_string(kPage));
+        odbc::Statement page(db, select + " WHERE \"key\" > ? ORDER BY \"key\" NULLS FIRST LIMIT " + std::to_string(kPage));
+        odbc::Statement find(db, select + " WHERE \"key\" = ?");
+        odbc::Statement update(db, "UPDATE " + items + " SET \"list\" = ? WHERE rowid = ?");
+        struct Row {
+            std::int64_t rowid = 0;
+            std::string key;
+            std::vector<odbc::Datum> values;
+        } row;
+        auto read = [&](odbc::Statement& statement) {
+            row.rowid = std::get<std::int64_t>(statement.column(0, odbc::Statement::Kind::Integer));
+            row.key = std::get<std::string>(statement.column(1, odbc::Statement::Kind::Text));
+            row.values.resize(11);
+            for (int c = 0; c < 6; ++c)
+                row.values[static_cast<size_t>(c)] = statement.column(2 + c, odbc::Statement::Kind::Text);
+            for (int c = 0; c < 5; ++c)
+                row.values[static_cast<size_t>(6 + c)] = statement.column(8 + c, odbc::Statement::Kind::Real);
+        };
+        t.walk = secondsOf([&] {
+            long long seen = 0;
+            double sum = 0;
+            odbc::Statement* next = &first;
+            for (;;) {
+                next->execute();
+                long long before = seen;
+                while (next->fetch()) {
+                    read(*next);
+                    sum += std::get<double>(row.values[6]);
+                    ++seen;
+                }
+                if (seen - before < kPage)
+                    break;
+                page.bind(1, std::string_view(row.key));
+                next = &page;
+            }
+            check(seen == rows_ && sum > 0, "raw walk");
+        });
+        auto lookUp = [&](long long i) {
+            std::string wanted = keyOf(scattered(i, rows_));
+            find.bind(1, std::string_view(wanted));
+            find.execute();
+            bool found = find.fetch();
+            if (found)
+                read(find);
+            find.closeCursor();
+            return found;
+        };
+        t.lookUp = secondsOf([&] {
+            db.setAutoCommit(false);
+            long long found = 0;
+            for (long long i = 0; i < lookUps_; ++i)
+                found += lookUp(i);
+            db.commit();
+            db.setAutoCommit(true);
+            check(found == lookUps_, "raw look-up");
+        });
+        t.lookUpPost = secondsOf([&] {
+            db.setAutoCommit(false);
+            for (long long i = 0; i < lookUps_; ++i) {
+                check(lookUp(i), "raw look-up before post");
+                update.bind(1, static_cast<double>(i) + 0.5);
+                update.bind(2, row.rowid);
+                update.execute();
+            }
+            db.commit();
+            db.setAutoCommit(true);
+        });
+        odbc::Statement findSupply(db, "SELECT rowid, item, vendor, price FROM " + supplyTable +
+                                           " WHERE item = ? AND vendor = ?");
+        odbc::Statement writeItem(db, "UPDATE " + items + " SET cost = ?, stamp = CAST(? AS date) WHERE rowid = ?");
+        odbc::Statement writePrice(db, "UPDATE " + supplyTable + " SET price = ? WHERE rowid = ?");
+        t.push = secondsOf([&] {
+            db.setAutoCommit(false);
+            for (long long i = 0; i < rows_; ++i) {
+                std::string code = keyOf(scattered(i, rows_));
+                check(lookUp(i), "raw push item");
+                writeItem.bind(1, static_cast<double>(i % 500) + 0.125);
+                writeItem.bind(2, std::string_view("2026-12-24"));
+                writeItem.bind(3, row.rowid);
+                writeItem.execute();
+                std::string vendor = "V" + std::to_string(i % 97);
+                findSupply.bind(1, std::string_view(code));
+                findSupply.bind(2, std::string_view(vendor));
+                findSupply.execute();
+                check(findSupply.fetch(), "raw push supplier row");
+                std::int64_t supplier = std::get<std::int64_t>(findSupply.column(0, odbc::Statement::Kind::Integer));
+                findSupply.column(1, odbc::Statement::Kind::Text);
+                findSupply.column(2, odbc::Statement::Kind::Text);
+                findSupply.column(3, odbc::Statement::Kind::Real);
+                findSupply.closeCursor();
+                writePrice.bind(1, static_cast<double>(i % 500) + 0.125);
+                writePrice.bind(2, supplier);
+                writePrice.execute();
+            }
+            db.commit();
+            db.setAutoCommit(true);
+        });
+        return t;
+    }
+
+private:
+    void emptyTables() {
+        odbc::Environment environment;
+        odbc::Connection db(environment, connection_);
+        db.execute("TRUNCATE " + schema_ + ".\"Items\", " + schema_ + ".\"Supply\"");
+    }
+
+    // One supplier row per item, bulk-loaded on the server: not measured.
+    void fillSupply() {
+        odbc::Environment environment;
+        odbc::Connection db(environment, connection_);
+        db.execute("TRUNCATE " + schema_ + ".\"Supply\"");
+        db.execute("INSERT INTO " + schema_ + ".\"Supply\" (item, vendor, price) SELECT \"key\", 'V' || "
+                   "((row_number() OVER (ORDER BY rowid) - 1) % 97), 0 FROM " +
+                   schema_ + ".\"Items\"");
+        db.execute("ANALYZE " + schema_ + ".\"Items\"");
+        db.execute("ANALYZE " + schema_ + ".\"Supply\"");
+    }
+
+    long long rows_;
+    long long lookUps_;
+    std::filesystem::path folder_;
+    std::string connection_;
+    std::string schema_;
+};
+
+// The best of a few rounds, alternating layer and raw so that neither profits from a warmer cache.
+std::pair<Timings, Timings> measure(long long rows, const std::filesystem::path& folder, const std::string& connection,
+                                    const std::string& schema, int rounds) {
+    Bench bench(rows, folder, connection, schema);
+    Timings bestLayer, bestRaw;
+    for (int round = 0; round < rounds; ++round) {
+        bestRaw.keepBest(bench.raw());
+        bestLayer.keepBest(bench.layer());
+    }
+    return {bestLayer, bestRaw};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const pond::bench::Options options = pond::bench::parseOptions(argc, argv, "odbc_bench", 100000, 2);
+    const char* dsn = std::getenv("POND_PG_DSN");
+    if (!dsn || std::getenv("POND_PG_UNAVAILABLE")) {
+        std::fprintf(stderr, "odbc_bench: no database server (run under scripts/pg-server): no lines\n");
+        return 0;
+    }
+    odbc::useServerBackend();
+    const long long rows = options.rows;
+    pond::bench::ScratchFolder base("pond-odbc-bench-");
+    const std::string schema = "bench_" + std::to_string(GetCurrentProcessId());
+    const std::string admin = std::string("DSN=") + dsn;
+    try {
+        {
+            odbc::Environment environment;
+            odbc::Connection db(environment, admin);
+            db.execute("DROP SCHEMA IF EXISTS " + schema + " CASCADE");
+            db.execute("CREATE SCHEMA " + schema);
+        }
+        const std::string connection = admin + ";ConnSettings={SET search_path TO " + schema + "}";
+        auto [layerHalf, rawHalf] = measure(rows / 2, base.path() / "half", connection, schema, options.rounds);
+        auto [layer, raw] = measure(rows, base.path() / "full", connection, schema, options.rounds);
+        {
+            odbc::Environment environment;
+            odbc::Connection db(environment, admin);
+            db.execute("DROP SCHEMA IF EXISTS " + schema + " CASCADE");
+        }
+        auto report = [](long long n, const Timings& layer, const Timings& raw) {
+            std::fprintf(stderr,
+                         "seconds at %lld rows (layer/raw ODBC): post %.3f/%.3f, walk %.3f/%.3f, look-up %.3f/%.3f, "
+                         "look-up+post %.3f/%.3f, push %.3f/%.3f\n",
+                         n, layer.post, raw.post, layer.walk, raw.walk, layer.lookUp, raw.lookUp, layer.lookUpPost,
+                         raw.lookUpPost, layer.push, raw.push);
+        };
+        report(rows / 2, layerHalf, rawHalf);
+        report(rows, layer, raw);
+        auto line = [&](const char* name, double ratio) {
+            std::printf("%s%s rows=%lld ratio=%.2f\n", name, options.suffix.c_str(), rows, ratio);
+        };
+        line("server_post", layer.post / raw.post);
+        line("server_walk", layer.walk / raw.walk);
+        line("server_lookup", layer.lookUp / raw.lookUp);
+        line("server_lookup_post", layer.lookUpPost / raw.lookUpPost);
+        line("server_push", layer.push / raw.push);
+        line("server_post_growth", layer.post / layerHalf.post);
+        line("server_walk_growth", layer.walk / layerHalf.walk);
+        line("server_lookup_growth", layer.lookUp / layerHalf.lookUp);
+        line("server_lookup_post_growth", layer.lookUpPost / layerHalf.lookUpPost);
+        line("server_push_growth", layer.push / layerHalf.push);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "odbc_bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

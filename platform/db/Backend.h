@@ -1,0 +1,190 @@
+#pragma once
+// The seam between the datasets and the engine that keeps their rows. `Table`, `Database` and
+// `LongRun` speak only to a `Store` (one connection: a data file, or a database on a server) and
+// the `Cursor`s it hands out (the prepared reads and writes of one table in one order). Each engine
+// is one backend behind these two classes: SQLite files (platform/db/sqlite), an ODBC data source
+// (platform/db/odbc). Nothing above the seam builds SQL or knows which engine it works on.
+//
+// What every backend keeps to, whatever its SQL:
+// - An order is the segments of one index, most significant first, then the row id, so no two rows
+//   ever tie. An empty value (null) sorts before every other value of its segment; a string segment
+//   of a `nocase` index compares as pond::compareIgnoringCase does (ASCII letters alike, accented
+//   letters as the user's code page pairs them). A table without an index walks in row-id order.
+// - Every read is bounded: the datasets read windows of rows along the order from either end or
+//   from a known row (keyset: the rows past that row's segment values and row id), never by
+//   skipping rows by count, except `rowAt`, the grid's jump to a far position.
+// - Values come and go in their stored form (FieldValue.h): integers and logicals as int64, floats
+//   and decimals as double, strings, dates ("yyyy-mm-dd") and times ("hh:mm:ss") as text in the
+//   user's code page. Empty text is read back as null.
+// - Failures throw pond::Error with a message naming the store (`describe()`) and saying what the
+//   engine said; a message never holds a password.
+#include "platform/db/Dictionary.h"
+#include "platform/db/FieldValue.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pond::db {
+
+// A row's identity in its table for as long as the row exists, whatever the order; never 0.
+using RowId = std::int64_t;
+
+// One row as read: its identity and every declared field, in the declaration's order.
+struct StoredRow {
+    RowId rowid = 0;
+    std::vector<Value> values;
+};
+
+enum class ReadDirection { Forward, Backward };
+
+// What a cursor reads: the rows of one table, in one of its index orders or in row-id order, and,
+// when `filtered`, only those whose first segment of that order equals the filter value (the
+// detail of a master: see Cursor::setFilter).
+struct CursorShape {
+    TableDef table;    // as the dataset declares it; the fields read are these, in this order
+    int order = -1;    // position in table.indexes; -1 for row-id order
+    bool filtered = false;
+};
+
+// The reads and writes of one table in one order, prepared once and run many times. A cursor is in
+// one dataset's hands at a time; given back to its store it keeps what it prepared for the next
+// dataset of the same shape, so a cursor opened and closed per row prepares nothing.
+//
+// Every read fills `rows` (or `row`) from its start, reusing the memory of the rows it held, and
+// sizes it to the rows read. Reads honour the filter and see the store's own uncommitted writes.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+
+    // The value the first segment of the order must equal, for a filtered shape; kept for every
+    // read until set again. A null filter value matches the rows whose first segment is empty.
+    virtual void setFilter(const Value& value) = 0;
+
+    // Up to `limit` rows from the first row of the order (Forward) or from the last, in the order
+    // of reading: the last row comes first when reading Backward.
+    virtual void readEnd(ReadDirection direction, int limit, std::vector<StoredRow>& rows) = 0;
+    // Up to `limit` rows strictly after `from` in the order (Forward), or strictly before it
+    // (Backward, nearest first), by `from`'s values of the order's segments and its row id; the
+    // other values of `from` do not matter and the row need not exist. A row id of
+    // std::numeric_limits<RowId>::min() stands before every row holding the same segment values.
+    virtual void readFrom(const StoredRow& from, ReadDirection direction, int limit, std::vector<StoredRow>& rows) = 0;
+    // The row with that id, when it exists (and passes the filter).
+    virtual bool readRow(RowId rowid, StoredRow& row) = 0;
+    // The first row in the order whose leading segments equal `key` (one value per segment, as
+    // many as given, at least one; a null matches an empty value), case as the index says.
+    virtual bool findKey(const std::vector<Value>& key, StoredRow& row) = 0;
+    // The first row in the order whose field at `field` (position in the declaration) equals the
+    // whole `value`: text with case ignored as `nocase` ignores it, other types exactly; a null
+    // value finds the first empty field.
+    virtual bool locate(int field, const Value& value, StoredRow& row) = 0;
+
+    // The rows the cursor shows.
+    virtual std::int64_t count() = 0;
+    // The rows before `row` in the order, by its segment values and row id, as readFrom reads.
+    virtual std::int64_t countBefore(const StoredRow& row) = 0;
+    // The row id at `position` (from 0) of the order, counting from whichever end is nearer given
+    // that the cursor shows `count` rows; 0 when there is no such row.
+    virtual RowId rowAt(std::int64_t position, std::int64_t count) = 0;
+    // Every row the cursor shows, in the order, with only the fields at `fields` (positions in the
+    // declaration), in that order; one statement for the whole table.
+    virtual void scan(const std::vector<int>& fields, const std::function<void(const std::vector<Value>&)>& row) = 0;
+
+    // Writes the row (null where a value is null) and returns its new id.
+    virtual RowId insert(const std::vector<Value>& values) = 0;
+    // Writes only the fields marked in `assigned` (sized like `values`) to the row with that id,
+    // leaving the row's other fields as another writer left them. False when the row is gone.
+    virtual bool update(RowId rowid, const std::vector<Value>& values, const std::vector<bool>& assigned) = 0;
+    // Deletes the row with that id; nothing when it is gone already.
+    virtual void erase(RowId rowid) = 0;
+};
+
+// How far the store has changed, for rows, counts and positions read before: they stay true while
+// the stamp holds still.
+struct ChangeStamp {
+    std::uint64_t commits = 0; // commits to the store, own and others', as far as the store last saw
+    std::int64_t changes = -1; // rows this process wrote through the store
+    bool operator==(const ChangeStamp&) const = default;
+};
+
+// One connection to where a database's rows live, shared by every database and dataset of the
+// process that uses it, so all see the same rows and one transaction covers them all.
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Names the store in messages: the data file's path, or the data source without its password.
+    virtual const std::string& describe() const = 0;
+
+    // Refuses a table the store does not hold, or holds without one of the declared fields, with a
+    // message naming the store, the table and the field. Checked again only after the store's
+    // layout changed.
+    virtual void checkLayout(const TableDef& table) = 0;
+    // Lays down the table and its indexes when they are not there yet.
+    virtual void createTable(const TableDef& table) = 0;
+
+    // A cursor of that shape: one given back before, or a new one.
+    virtual std::unique_ptr<Cursor> takeCursor(const CursorShape& shape) = 0;
+    virtual void giveBack(std::unique_ptr<Cursor> cursor) = 0;
+
+    // The stamp now: outside a run, a look at the store shows the commits of others since. A
+    // backend that cannot see others' commits counts every such look as one, so that nothing read
+    // before is trusted across a look.
+    virtual ChangeStamp stamp() = 0;
+    // The stamp as of the last statement, for what that statement read or wrote.
+    virtual ChangeStamp lastStamp() const = 0;
+    // Whether the one row written since `before` was the only change to the store.
+    virtual bool onlyOwnRowSince(const ChangeStamp& before) const = 0;
+
+    // A long run: one transaction for everything written until its end. Runs nest; the outermost
+    // begins and ends the transaction. A writing run takes the store's write lock at once (so that
+    // it cannot fail half-way for want of it); a reading run takes no lock until its first read and
+    // then only a reader's.
+    virtual void beginRun(bool reading) = 0;
+    // Ends a run; the outermost commits, throwing when the commit fails or the run was undone.
+    virtual void commitRun() = 0;
+    void endRun() noexcept {
+        try {
+            commitRun();
+        } catch (...) {
+        }
+    }
+    // Ends the outermost run undoing what it wrote.
+    virtual void rollbackRun() noexcept = 0;
+    // True when the engine rolled the run's transaction back on its own (a full disk, a failed
+    // write, a dropped connection): nothing the run wrote will stay.
+    virtual bool undone() const = 0;
+    virtual bool inRun() const = 0;
+};
+
+// Where one database's rows live: SQLite files in its data folder (the default), or a database on a
+// server reached through ODBC.
+struct StoreLocation {
+    enum class Engine { SqliteFiles, Odbc };
+    Engine engine = Engine::SqliteFiles;
+    // Odbc: "DSN=name" or a driver connection string ("Driver={...};Server=...;Database=..."),
+    // never holding a password.
+    std::string connection;
+    // Odbc: the password the connection needs, held in memory for the session only, never written
+    // anywhere and never shown; empty when the data source needs none.
+    std::string password;
+    bool operator==(const StoreLocation&) const = default;
+};
+
+// The stores of the process, one per data file or per server connection string: every database
+// and dataset that names the same place shares one store (and its transaction) while any holds it.
+// A data file is created when missing; with `mustExist` a missing file is an error instead.
+std::shared_ptr<Store> openSqliteStore(const std::filesystem::path& file, bool mustExist = false);
+// Throws pond::Error when no server backend is built in or the connection fails.
+std::shared_ptr<Store> openServerStore(const StoreLocation& location);
+
+// The server backend, where one is built in, makes its stores through this (openServerStore
+// shares them, so the opener is called once per connection string while its store lives); a
+// later call replaces the opener. Without one, openServerStore refuses every server location.
+using ServerStoreOpener = std::function<std::shared_ptr<Store>(const StoreLocation&)>;
+void setServerStoreOpener(ServerStoreOpener opener);
+
+} // namespace pond::db

@@ -209,6 +209,38 @@ RECT TMain1::clientArea()
     return area;
 }
 
+namespace {
+
+std::string errorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SilentAbort&) {
+        return "";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "";
+    }
+}
+
+// One selection gets one box. The capture that follows a failed import mostly fails for the same
+// reason (a full disk, a store that cannot be written): the import's error then says all; otherwise
+// the capture's is added to it. A silent abort on either side counts as no text.
+std::exception_ptr joinedErrors(const std::exception_ptr& import, const std::exception_ptr& capture)
+{
+    std::string text = errorText(import), also = errorText(capture);
+    if (text.empty())
+        return capture;
+    while (!also.empty() && also.back() == '.')
+        also.pop_back();
+    if (also.empty() || text.find(also) != std::string::npos)
+        return import;
+    return std::make_exception_ptr(Error(text + "\r\n\r\nThe catalog links were not brought up to date either: " + also));
+}
+
+} // namespace
+
 bool TMain1::Import()
 {
     if (!data::DMKATLEX) {
@@ -263,12 +295,11 @@ bool TMain1::Import()
     }
     // Emptied after every link, whether or not it brought a selection.
     win::ClipboardSession(hwnd()).empty();
-    bool completed = true;
-    if (importError)
-        completed = ui::guarded([&] { std::rethrow_exception(importError); }) && completed;
-    if (captureError)
-        completed = ui::guarded([&] { std::rethrow_exception(captureError); }) && completed;
-    return completed;
+    if (importError && captureError)
+        importError = joinedErrors(importError, captureError);
+    else if (captureError)
+        importError = captureError;
+    return !importError || ui::guarded([&] { std::rethrow_exception(importError); });
 }
 
 LRESULT TMain1::onLinkPerformed()

@@ -31,11 +31,28 @@ struct PushChoices {
     std::string costMethodText; // the text of the chosen UpdateRG item, written into cost lines
 };
 
-// Where a run writes its log lines, and hears of its commits.
+// A host row the push writes, by the key that finds it again: an item master row by its item code,
+// a supplier row by its item code and supplier.
+struct HostRow {
+    std::string table;    // "itmmastr" or "icsuppitms"
+    std::string itemcode;
+    std::string supplier; // icsuppitms only
+};
+
+// Where a run writes its log lines, hears of every host field it changes and every host row it
+// creates, and hears of its commits. A change is reported right after the post that made it, before
+// its log line, and belongs to the batch that is open then, as the line does.
 class ChangeLog {
 public:
     virtual ~ChangeLog() = default;
     virtual void AddLogfile(const std::string& line) = 0;
+    // A field of an existing or a created row now holds `newValue` where it held `oldValue`.
+    virtual void fieldChanged(const HostRow& row, const std::string& field, const db::Value& oldValue,
+                              const db::Value& newValue)
+    {
+        (void)row, (void)field, (void)oldValue, (void)newValue;
+    }
+    virtual void rowCreated(const HostRow& row) { (void)row; }
     // Before a batch of host rows commits: makes the batch's lines durable, or raises.
     virtual void prepareCommit() = 0;
     virtual void committed() = 0;
@@ -103,6 +120,9 @@ private:
     std::optional<double> chosenPrice(const TItmRec& record, int index) const;
     std::string today() const;
     void logLine(const std::string& line);
+    // Tells the change log of a change; a change that cannot be recorded must not stay, so a failure
+    // here rolls the batch back as a failed log line does.
+    void recordChange(const std::function<void(ChangeLog&)>& tell);
 
     data::TDMKATLEX& dm_;
     PushEnvironment environment_;

@@ -113,14 +113,32 @@ std::string PricePush::today() const { return formatDate(environment_.today()); 
 
 void PricePush::logLine(const std::string& line)
 {
-    // A change whose line cannot be written must not stay: the run rolls its batch back.
+    recordChange([&](ChangeLog& log) { log.AddLogfile(line); });
+}
+
+void PricePush::recordChange(const std::function<void(ChangeLog&)>& tell)
+{
+    // A change whose record cannot be written must not stay: the run rolls its batch back.
     try {
-        environment_.log().AddLogfile(line);
+        tell(environment_.log());
     } catch (...) {
         logFailed_ = true;
         throw;
     }
 }
+
+namespace {
+
+// Reports each of `fields` whose value differs from the one it held before the post.
+template <class Recorder>
+void reportChanges(Recorder&& record, const std::vector<std::pair<db::Field*, db::Value>>& before)
+{
+    for (const auto& [field, old] : before)
+        if (field->value() != old)
+            record(*field, old);
+}
+
+} // namespace
 
 TItmRec PricePush::recordOfSelectionRow()
 {
@@ -182,6 +200,7 @@ void PricePush::FindACitem(TItmRec record)
     items.field("defaultpouom").setString(hostUnit(UpdateMode ? data::trimmed(record.Uom) : record.Uom));
     items.field("stockinguom").setString("EACH");
     items.post();
+    recordChange([&](ChangeLog& log) { log.rowCreated({"itmmastr", f.itemcode->asString(), {}}); });
     logLine(f.itemcode->asString() + "  " + today() + "  New Price " +
             environment_.currency(chosenPrice(record, choices.ItemPrice).value_or(0)));
 }
@@ -205,9 +224,17 @@ void PricePush::UpdateItemcost(TItmRec record, int method, double cost)
     const Fields& f = fields();
     costField(method); // refuses a method there is no field for
     items.edit();
-    f.costs[static_cast<size_t>(method - 1)]->setFloat(cost);
+    db::Field& costField = *f.costs[static_cast<size_t>(method - 1)];
+    const std::vector<std::pair<db::Field*, db::Value>> before{{&costField, costField.value()},
+                                                               {f.datestamp, f.datestamp->value()}};
+    costField.setFloat(cost);
     f.datestamp->setDate(environment_.today());
     items.post();
+    recordChange([&](ChangeLog& log) {
+        const HostRow row{"itmmastr", f.itemcode->asString(), {}};
+        reportChanges([&](db::Field& field, const db::Value& old) { log.fieldChanged(row, field.name(), old, field.value()); },
+                      before);
+    });
     logLine(f.itemcode->asString() + "  " + today() + "  New Price for " + choices.costMethodText + " " +
             environment_.currency(cost));
 }
@@ -246,11 +273,19 @@ void PricePush::UpdateVendorITem(TItmRec record, int priceIndex)
     db::Field& recent = *f.mostrecentprice;
     if (locateIgnoringCase(supplied, *f.supplierItem, itemcode)) {
         supplied.edit();
+        const std::vector<std::pair<db::Field*, db::Value>> before{
+            {&recent, recent.value()}, {f.suppliersitemcode, f.suppliersitemcode->value()}};
         if (price)
             recent.setFloat(*price);
         if (f.suppliersitemcode->asString() != record.Catalog)
             f.suppliersitemcode->setString(record.Catalog);
         supplied.post();
+        recordChange([&](ChangeLog& log) {
+            const HostRow row{"icsuppitms", f.supplierItem->asString(), f.supplier->asString()};
+            reportChanges(
+                [&](db::Field& field, const db::Value& old) { log.fieldChanged(row, field.name(), old, field.value()); },
+                before);
+        });
         logLine(itemcode + "  " + today() + "  New Price " + environment_.currency(recent.asFloat()));
     } else {
         supplied.append();
@@ -259,6 +294,9 @@ void PricePush::UpdateVendorITem(TItmRec record, int priceIndex)
         if (price)
             recent.setFloat(*price);
         supplied.post();
+        recordChange([&](ChangeLog& log) {
+            log.rowCreated({"icsuppitms", f.supplierItem->asString(), f.supplier->asString()});
+        });
         logLine(f.supplier->asString() + "    " + itemcode + "  New Vendor Price " +
                 environment_.currency(recent.asFloat()));
     }

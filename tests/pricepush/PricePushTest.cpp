@@ -54,6 +54,10 @@ TEST_F(PushTest, WritesTheChosenPricesIntoTheCostAndTheVendorsMostRecentPrice)
                                        "EL-100  03/05/2004  New Price for Update Most Recent Cost $12.50",
                                        "EL-100  03/05/2004  New Price $10.25"}));
     EXPECT_TRUE(log->pending.empty());
+    // Every host field the run changed, with the value it held; an unchanged one is not reported.
+    EXPECT_EQ(log->changes, (std::vector<std::string>{
+                                "itmmastr EL-100 mostrecentcost 1 -> 12.5", "itmmastr EL-100 datestamp null -> 2004-03-05",
+                                "icsuppitms EL-100/       123 mostrecentprice 2 -> 10.25"}));
 }
 
 TEST_F(PushTest, EachCostMethodWritesItsOwnField)
@@ -96,6 +100,9 @@ TEST_F(PushTest, CreatesAMissingItemAndSupplierRowFromALinkInLowerCase)
     EXPECT_EQ(log->committedLines, (std::vector<std::string>{"NEW-1  03/05/2004  New Price $3.50",
                                                              "NEW-1  03/05/2004  New Price for Update User Field 3 $3.50",
                                                              "ABC    NEW-1  New Vendor Price $3.50"}));
+    EXPECT_EQ(log->changes, (std::vector<std::string>{"itmmastr NEW-1 created", "itmmastr NEW-1 m1 null -> 3.5",
+                                                      "itmmastr NEW-1 datestamp null -> 2004-03-05",
+                                                      "icsuppitms NEW-1/ABC created"}));
 }
 
 TEST_F(PushTest, APriceThatIsNoNumberLeavesThePriceAsItWas)

@@ -30,14 +30,47 @@ public:
         if (failAtCommit && ++commits == failAtCommit)
             throw Error("The update log's journal cannot be written");
     }
+    void fieldChanged(const HostRow& row, const std::string& field, const db::Value& oldValue,
+                      const db::Value& newValue) override
+    {
+        pendingChanges.push_back(row.table + " " + row.itemcode + (row.supplier.empty() ? "" : "/" + row.supplier) +
+                                 " " + field + " " + text(oldValue) + " -> " + text(newValue));
+    }
+    void rowCreated(const HostRow& row) override
+    {
+        pendingChanges.push_back(row.table + " " + row.itemcode + (row.supplier.empty() ? "" : "/" + row.supplier) +
+                                 " created");
+    }
     void committed() override
     {
         committedLines.insert(committedLines.end(), pending.begin(), pending.end());
+        changes.insert(changes.end(), pendingChanges.begin(), pendingChanges.end());
         pending.clear();
+        pendingChanges.clear();
     }
-    void rolledBack() override { pending.clear(); }
+    void rolledBack() override
+    {
+        pending.clear();
+        pendingChanges.clear();
+    }
+
+    static std::string text(const db::Value& value)
+    {
+        if (const double* number = std::get_if<double>(&value)) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%g", *number);
+            return buffer;
+        }
+        if (const std::string* string = std::get_if<std::string>(&value))
+            return *string;
+        if (const std::int64_t* integer = std::get_if<std::int64_t>(&value))
+            return std::to_string(*integer);
+        return "null";
+    }
 
     std::vector<std::string> committedLines, pending;
+    // The host fields changed and the rows created, as "table key field old -> new" or "table key created".
+    std::vector<std::string> changes, pendingChanges;
     std::size_t failAtLine = 0; // the line, counted from 1, that cannot be written
     int failAtCommit = 0;       // the commit, counted from 1, whose journal cannot be written
     int commits = 0;

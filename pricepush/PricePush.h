@@ -11,6 +11,7 @@
 // be written is rolled back, so every change that stays has its line.
 #include "data/DataModule.h"
 #include "platform/core/ShortDate.h"
+#include "pricepush/RunSummary.h"
 #include "pricepush/TItmRec.h"
 
 #include <chrono>
@@ -18,8 +19,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pond::pricepush {
 
@@ -30,6 +33,11 @@ struct PushChoices {
     int RGVendor = 0;  // the price for the vendor: 0 none, 1 list, 2 to 4 column 1 to 3
     std::string costMethodText; // the text of the chosen UpdateRG item, written into cost lines
 };
+
+// The items of the three radio groups, as the window shows them and the summary file records them.
+const std::vector<std::string>& costMethodTexts();  // UpdateRG
+const std::vector<std::string>& itemPriceTexts();   // ItemPrice
+const std::vector<std::string>& vendorPriceTexts(); // RGVendor
 
 // A host row the push writes, by the key that finds it again: an item master row by its item code,
 // a supplier row by its item code and supplier.
@@ -71,6 +79,8 @@ struct PushEnvironment {
     std::function<void(std::int64_t range)> startProgress = [](std::int64_t) {};
     std::function<void()> step = [] {};
     std::function<void()> endProgress = [] {};
+    // Asked between two catalog items: true ends the run there, keeping what was done before.
+    std::function<bool()> stopRequested = [] { return false; };
     std::chrono::milliseconds batchLength{500};
 };
 
@@ -102,6 +112,10 @@ public:
     // What the last run did.
     std::int64_t recordsUpdated() const { return counter_; }
     std::int64_t pricesNotConverted() const { return notConverted_; }
+    // The last run's summary: the counts of its committed batches, how it ended, the time it took.
+    const RunSummary& summary() const { return summary_; }
+    // Whether an update run finds a trade file or a working copy to read.
+    bool updateFileFound() const;
 
 private:
     class Batches;
@@ -115,7 +129,9 @@ private:
     // Pushes every record `next` hands out, the gauge running over `range`, in batches.
     void pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next);
     void forgetRowsRead() noexcept;
-    void showCompletion();
+    void showCompletion(bool stopped);
+    void countNotConverted();
+    void countMakerWithoutVendorLink(const std::string& manufacturer);
     // The price text the index picks (0 list, 1 to 3 columns), as a number in currency units.
     std::optional<double> chosenPrice(const TItmRec& record, int index) const;
     std::string today() const;
@@ -130,6 +146,9 @@ private:
     std::string linkOrder_, itemOrder_, makerOrder_, vendorOrder_;
     std::int64_t counter_ = 0;
     std::int64_t notConverted_ = 0;
+    RunCounts batchCounts_; // of the batch not yet committed; added to summary_ when it commits
+    RunSummary summary_;
+    std::set<std::string> makersWithoutVendorLink_;
     bool logFailed_ = false;
 };
 

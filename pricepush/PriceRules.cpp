@@ -200,6 +200,7 @@ void PricePush::FindACitem(TItmRec record)
     items.field("defaultpouom").setString(hostUnit(UpdateMode ? data::trimmed(record.Uom) : record.Uom));
     items.field("stockinguom").setString("EACH");
     items.post();
+    ++batchCounts_.itemsCreated;
     recordChange([&](ChangeLog& log) { log.rowCreated({"itmmastr", f.itemcode->asString(), {}}); });
     logLine(f.itemcode->asString() + "  " + today() + "  New Price " +
             environment_.currency(chosenPrice(record, choices.ItemPrice).value_or(0)));
@@ -212,7 +213,7 @@ void PricePush::UpdateItem(TItmRec record)
         if (std::optional<double> cost = chosenPrice(record, choices.ItemPrice))
             UpdateItemcost(record, choices.UpdateRG, *cost);
         else
-            ++notConverted_;
+            countNotConverted();
     }
     if (choices.RGVendor > 0)
         UpdateVendorITem(record, choices.RGVendor);
@@ -230,6 +231,7 @@ void PricePush::UpdateItemcost(TItmRec record, int method, double cost)
     costField.setFloat(cost);
     f.datestamp->setDate(environment_.today());
     items.post();
+    ++batchCounts_.costsWritten;
     recordChange([&](ChangeLog& log) {
         const HostRow row{"itmmastr", f.itemcode->asString(), {}};
         reportChanges([&](db::Field& field, const db::Value& old) { log.fieldChanged(row, field.name(), old, field.value()); },
@@ -250,8 +252,10 @@ bool PricePush::VendorFound(const std::string& manufacturer)
 
 void PricePush::UpdateVendorITem(TItmRec record, int priceIndex)
 {
-    if (!VendorFound(record.Mfr))
+    if (!VendorFound(record.Mfr)) {
+        countMakerWithoutVendorLink(record.Mfr);
         return;
+    }
     const Fields& f = fields();
     db::Table& vendor = *dm_.katlexvendorslu;
     orderBy(vendor, "TSvendor", vendorOrder_);
@@ -269,7 +273,9 @@ void PricePush::UpdateVendorITem(TItmRec record, int priceIndex)
     const std::string itemcode = f.itemcode->asString();
     const std::optional<double> price = chosenPrice(record, priceIndex - 1);
     if (!price)
-        ++notConverted_;
+        countNotConverted();
+    else
+        ++batchCounts_.vendorPricesWritten;
     db::Field& recent = *f.mostrecentprice;
     if (locateIgnoringCase(supplied, *f.supplierItem, itemcode)) {
         supplied.edit();
@@ -294,6 +300,7 @@ void PricePush::UpdateVendorITem(TItmRec record, int priceIndex)
         if (price)
             recent.setFloat(*price);
         supplied.post();
+        ++batchCounts_.supplierRowsCreated;
         recordChange([&](ChangeLog& log) {
             log.rowCreated({"icsuppitms", f.supplierItem->asString(), f.supplier->asString()});
         });

@@ -49,6 +49,8 @@ public:
         }
         host_.reset();
         store_.reset();
+        push_.summary_.counts += push_.batchCounts_;
+        push_.batchCounts_ = {};
         if (log)
             log->committed();
     }
@@ -64,6 +66,7 @@ public:
         store_.reset();
         if (!any)
             return;
+        push_.batchCounts_ = {};
         push_.forgetRowsRead();
         if (ChangeLog* log = push_.environment_.existingLog()) {
             try {
@@ -131,10 +134,33 @@ void PricePush::GetDataFile()
     counter_ = 0;
     notConverted_ = 0;
     logFailed_ = false;
-    if (UpdateMode)
-        updateRun();
-    else
-        normalRun();
+    batchCounts_ = {};
+    makersWithoutVendorLink_.clear();
+    summary_ = {};
+    summary_.updateRun = UpdateMode;
+    const auto started = std::chrono::steady_clock::now();
+    auto takeTime = [&] {
+        summary_.elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    };
+    try {
+        if (UpdateMode)
+            updateRun();
+        else
+            normalRun();
+    } catch (...) {
+        summary_.outcome = RunOutcome::failed;
+        takeTime();
+        throw;
+    }
+    takeTime();
+}
+
+bool PricePush::updateFileFound() const
+{
+    std::error_code ignored;
+    return std::filesystem::exists(tradeFilePath(environment_.systemFolder), ignored) ||
+           std::filesystem::exists(workingCopyPath(environment_.systemFolder), ignored);
 }
 
 // Commits the last batch after the loop, or, when an error ended the loop, keeps the rows posted
@@ -202,18 +228,24 @@ void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>
     environment_.startProgress(range);
     ProgressEnd progressEnd{environment_};
     dm_.katlexvendors->setIndexFieldNames("katlexven");
+    bool stopped = false;
     {
         db::ControlsDisabled quiet(*dm_.katlexvendors);
         Batches batches(*this);
         inBatches(
             [&] {
                 TItmRec record;
-                while (next(record)) {
+                // Stop is heard between two items: the one being pushed is finished first.
+                while (!(stopped = environment_.stopRequested()) && next(record)) {
                     environment_.step();
+                    ++batchCounts_.itemsVisited;
                     if (retrievtitemcode(record)) {
+                        ++batchCounts_.linked;
                         FindACitem(record);
                         UpdateItem(record);
                         ++counter_;
+                    } else {
+                        ++batchCounts_.withoutLink;
                     }
                     batches.tick();
                 }
@@ -221,17 +253,32 @@ void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>
             batches, logFailed_);
     }
     progressEnd.now();
-    showCompletion();
+    if (stopped)
+        summary_.outcome = RunOutcome::stopped;
+    showCompletion(stopped);
 }
 
-void PricePush::showCompletion()
+void PricePush::showCompletion(bool stopped)
 {
-    std::string text = "Update Complete. There were " + std::to_string(counter_) + " records updated.";
+    std::string text = std::string(stopped ? "Update stopped." : "Update Complete.") + " There were " +
+                       std::to_string(counter_) + " records updated.";
     if (notConverted_ > 0)
         text += "\n" + std::to_string(notConverted_) +
                 (notConverted_ == 1 ? " price was not a number and was left as it was."
                                     : " prices were not numbers and were left as they were.");
     messages().note(text);
+}
+
+void PricePush::countNotConverted()
+{
+    ++notConverted_;
+    ++batchCounts_.pricesNotConverted;
+}
+
+void PricePush::countMakerWithoutVendorLink(const std::string& manufacturer)
+{
+    if (makersWithoutVendorLink_.insert(manufacturer).second)
+        ++batchCounts_.makersWithoutVendorLink;
 }
 
 } // namespace pond::pricepush

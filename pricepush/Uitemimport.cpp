@@ -13,14 +13,6 @@ namespace pond::pricepush {
 
 namespace {
 
-const std::vector<std::string> kCostMethods = {"Dont Update Cost",    "Update Most Recent Cost", "Update User Field 3",
-                                               "Update User Field 4", "Update User Field 5",     "Update User Field 6"};
-const std::vector<std::string> kItemPrices = {"Update  Cost with List Price", "Update  Cost with Column 1 Price",
-                                              "Update  Cost with Column 2 Price", "Update  Cost with Column 3 Price"};
-const std::vector<std::string> kVendorPrices = {"Dont Update ", "Update  Cost with List Price",
-                                                "Update  Cost with Column 1 Price", "Update  Cost with Column 2 Price",
-                                                "Update  Cost with Column 3 Price"};
-
 // Help context numbers.
 constexpr int kCostMethodHelp = 10, kItemPriceHelp = 11, kVendorPriceHelp = 12, kUpdateHelp = 9, kWindowHelp = 300;
 
@@ -53,9 +45,9 @@ TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context) : conte
                                 reinterpret_cast<LPARAM>(this));
     if (!panel_)
         throw Error("Could not create the Send To PO/IV window's controls");
-    ItemPrice.create(panel_, IDG_ITEM_PRICE, IDR_ITEM_PRICE_FIRST, kItemPrices);
-    RGVendor.create(panel_, IDG_RG_VENDOR, IDR_RG_VENDOR_FIRST, kVendorPrices);
-    UpdateRG.create(panel_, IDG_UPDATE_RG, IDR_UPDATE_RG_FIRST, kCostMethods);
+    ItemPrice.create(panel_, IDG_ITEM_PRICE, IDR_ITEM_PRICE_FIRST, itemPriceTexts());
+    RGVendor.create(panel_, IDG_RG_VENDOR, IDR_RG_VENDOR_FIRST, vendorPriceTexts());
+    UpdateRG.create(panel_, IDG_UPDATE_RG, IDR_UPDATE_RG_FIRST, costMethodTexts());
     for (ui::RadioGroup* group : {&UpdateRG, &ItemPrice, &RGVendor})
         group->setItemIndex(0);
     setGroupHelp(panel_, IDG_UPDATE_RG, UpdateRG, kCostMethodHelp);

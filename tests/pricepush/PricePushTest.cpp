@@ -283,6 +283,9 @@ TEST_F(PushTest, AFailedBatchKeepsWhatWasCommittedWithItsLinesAndNothingElse)
         }
         EXPECT_TRUE(notes.notes.empty());
         EXPECT_EQ(rows("itmmastr", {"mostrecentcost"}), c.costs);
+        // The summary counts what stayed: the two committed batches, not the one undone.
+        EXPECT_EQ(rules.summary().outcome, RunOutcome::failed);
+        EXPECT_EQ(rules.summary().counts.costsWritten, 2);
         EXPECT_EQ(log->committedLines,
                   (std::vector<std::string>{"EL-1  03/05/2004  New Price for Update Most Recent Cost $1.00",
                                             "EL-2  03/05/2004  New Price for Update Most Recent Cost $2.00"}));

@@ -1,0 +1,134 @@
+// A run of the push in the user's settings, its update log and its filed summary.
+#include "pricepush/HostRun.h"
+
+#include "platform/core/Errors.h"
+#include "platform/win/File.h"
+#include "pricepush/LogText.h"
+
+#include <windows.h>
+
+namespace pond::pricepush {
+
+namespace {
+
+class LoggerView final : public ChangeLog {
+public:
+    explicit LoggerView(Tlogger& logger) : logger_(logger) {}
+    void AddLogfile(const std::string& line) override { logger_.AddLogfile(line); }
+    void prepareCommit() override { logger_.prepareCommit(); }
+    void committed() override { logger_.committed(); }
+    void rolledBack() override { logger_.rolledBack(); }
+
+private:
+    Tlogger& logger_;
+};
+
+Date localToday()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay};
+}
+
+RunStart localRunStart()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return {{now.wYear, now.wMonth, now.wDay}, now.wHour, now.wMinute, now.wSecond};
+}
+
+char userDecimalSeparator()
+{
+    char separator[8] = {};
+    return GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator) >= 2 ? separator[0] : '.';
+}
+
+const std::string& textOf(const std::vector<std::string>& texts, int index)
+{
+    static const std::string none;
+    return index >= 0 && index < static_cast<int>(texts.size()) ? texts[static_cast<size_t>(index)] : none;
+}
+
+} // namespace
+
+HostRunLog::~HostRunLog() { close(); }
+
+ChangeLog& HostRunLog::log()
+{
+    if (!logger_) {
+        logger_ = std::make_unique<Tlogger>(place_);
+        view_ = std::make_unique<LoggerView>(*logger_);
+    }
+    return *view_;
+}
+
+void HostRunLog::close() noexcept
+{
+    try {
+        view_.reset();
+        logger_.reset();
+    } catch (...) {
+    }
+}
+
+PushEnvironment hostEnvironment(const std::string& systemFolder, HostRunLog& log)
+{
+    PushEnvironment environment;
+    environment.systemFolder = systemFolder;
+    environment.today = &localToday;
+    environment.currency = &logCurrency;
+    environment.decimalSeparator = userDecimalSeparator();
+    environment.log = [&log]() -> ChangeLog& { return log.log(); };
+    environment.existingLog = [&log]() -> ChangeLog* { return log.existing(); };
+    return environment;
+}
+
+void refreshPushDatasets(data::TDMKATLEX& dm)
+{
+    for (auto* table : {&dm.katlex, &dm.updateitems, &dm.katlexvendorslu, &dm.katlexvendors, &dm.supplieritems,
+                        &dm.icclass}) {
+        if (!*table)
+            throw Error("The add-on's data files are not open");
+        (*table)->active() ? (*table)->refresh() : (*table)->open();
+    }
+}
+
+void runAndFileSummary(PricePush& push, const std::string& systemFolder, const std::string& userId,
+                       HostRunResult& result, const std::function<void(const HostRunResult&)>& shown)
+{
+    result = {};
+    // An update run without a trade file only says so; there is no run to sum up.
+    result.ran = !push.UpdateMode || push.updateFileFound();
+    const RunStart start = localRunStart();
+    bool filed = false;
+    auto file = [&](const RunSummary& summary) {
+        filed = true;
+        result.summary = summary;
+        if (result.ran) {
+            const RunFacts facts{userId, textOf(costMethodTexts(), push.choices.UpdateRG),
+                                 textOf(itemPriceTexts(), push.choices.ItemPrice),
+                                 textOf(vendorPriceTexts(), push.choices.RGVendor)};
+            try {
+                const std::string folder = logFolder(systemFolder);
+                win::createFolderTree(folder); // the log makes it too, but only at its first line
+                appendSummaryRow(folder + "\\" + summaryFileName(start.date), start, facts, result.summary);
+            } catch (const std::exception& e) {
+                result.filingError = e.what();
+            }
+        }
+        if (shown)
+            shown(result);
+    };
+    push.summarised = file;
+    try {
+        push.GetDataFile();
+    } catch (...) {
+        if (!filed)
+            file(push.summary());
+        throw;
+    }
+    if (!filed)
+        file(push.summary());
+}
+
+} // namespace pond::pricepush

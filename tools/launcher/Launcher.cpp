@@ -485,14 +485,24 @@ void command(HWND window, int id)
     sender.join();
 }
 
+// A step that did not happen ends the run at once: nothing is left waiting.
+[[noreturn]] void fail(const char* what)
+{
+    std::printf("%s\n", what);
+    std::fflush(stdout);
+    ExitProcess(4);
+}
+
 HWND openPushWindow(HWND main, HWND& panel)
 {
+    const DWORD asked = GetTickCount();
     PostMessageA(main, WM_COMMAND, IDM_SEND_TO_POIV, 0);
-    HWND window = waitForWorkWindow(main, "Send To PO/IV", 20000);
+    HWND window = waitForWorkWindow(main, "Send To PO/IV", 120000);
     panel = window ? FindWindowExA(window, nullptr, "#32770", nullptr) : nullptr;
     if (!panel)
-        std::fprintf(stderr, "the Send To PO/IV window did not appear\n");
-    return panel ? window : nullptr;
+        fail("the Send To PO/IV window did not appear");
+    std::printf("Send To PO/IV opened in %lu ms\n", GetTickCount() - asked);
+    return window;
 }
 
 void closeWorkWindow(HWND window, HWND finish)
@@ -505,8 +515,6 @@ void pushRun(HWND main)
 {
     HWND panel = nullptr;
     HWND window = openPushWindow(main, panel);
-    if (!window)
-        return;
     SendMessageA(GetDlgItem(panel, IDR_UPDATE_RG_FIRST + 1), BM_CLICK, 0, 0); // "Update Most Recent Cost"
     SendMessageA(GetDlgItem(panel, IDR_RG_VENDOR_FIRST + 1), BM_CLICK, 0, 0); // the list price for the vendor
     say("started");
@@ -520,17 +528,13 @@ void importRun(HWND main)
     const DWORD self = GetCurrentProcessId();
     PostMessageA(main, WM_COMMAND, IDM_OPEN_KATLEX, 0);
     HWND dialog = waitForWindow("#32770", "Open KATLEX", self, 20000);
-    if (!dialog) {
-        std::fprintf(stderr, "the industry dialog did not appear\n");
-        return;
-    }
+    if (!dialog)
+        fail("the industry dialog did not appear");
     say("started");
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     HWND catalog = waitForCatalogWindow("Katlex", self, 60000);
-    if (!catalog) {
-        std::fprintf(stderr, "the catalog application did not appear\n");
-        return;
-    }
+    if (!catalog)
+        fail("the catalog application did not appear");
     DWORD catalogProcessId = 0;
     GetWindowThreadProcessId(catalog, &catalogProcessId);
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, catalogProcessId);
@@ -544,11 +548,9 @@ void importRun(HWND main)
 void itemLinkRun(HWND main, int button)
 {
     PostMessageA(main, WM_COMMAND, IDM_ITEM_LINKS, 0);
-    HWND window = waitForWorkWindow(main, "Maintain Item Link File", 20000);
-    if (!window) {
-        std::fprintf(stderr, "the item link window did not appear\n");
-        return;
-    }
+    HWND window = waitForWorkWindow(main, "Maintain Item Link File", 120000);
+    if (!window)
+        fail("the item link window did not appear");
     say("started");
     command(window, button);
     say("finished");
@@ -558,14 +560,12 @@ void itemLinkRun(HWND main, int button)
 void runWorkload(const std::string& workload)
 {
     HWND main = waitForMainWindow(GetCurrentProcessId());
-    if (!main) {
-        std::fprintf(stderr, "the main window did not appear\n");
-        return;
-    }
+    if (!main)
+        fail("the main window did not appear");
     if (workload == "start") {
         HWND panel = nullptr;
-        if (HWND window = openPushWindow(main, panel))
-            closeWorkWindow(window, GetDlgItem(panel, IDB_BITBTN1));
+        HWND window = openPushWindow(main, panel);
+        closeWorkWindow(window, GetDlgItem(panel, IDB_BITBTN1));
         say("finished");
     } else if (workload == "push") {
         pushRun(main);
@@ -576,7 +576,7 @@ void runWorkload(const std::string& workload)
     } else if (workload == "reconcile") {
         itemLinkRun(main, IDB_ITEMS_AUTORECONCILE);
     } else {
-        std::fprintf(stderr, "unknown run %s\n", workload.c_str());
+        fail("unknown run");
     }
     PostMessageA(main, WM_CLOSE, 0, 0);
     answerBoxesUntil([&] { return !IsWindow(main); });

@@ -304,6 +304,10 @@ bool TMain1::Import()
 
 LRESULT TMain1::onLinkPerformed()
 {
+    // A selection arriving while Send To PO/IV lets messages through during its run would rewrite
+    // the rows the run walks: it is refused, and the catalog application may send it again.
+    if (pricepush::pushRunning())
+        return 0;
     bool completed = false;
     ui::guarded([&] { completed = Import(); });
     if (!completed)

@@ -12,3 +12,6 @@
 #define IDR_ITEM_PRICE_FIRST 710 /* radio items follow on */
 #define IDR_RG_VENDOR_FIRST 720
 #define IDR_UPDATE_RG_FIRST 730
+#define IDB_STOP 750
+#define IDT_SUMMARY 751
+#define IDE_SUMMARY 752 /* the last run's summary */

@@ -1,9 +1,9 @@
-// The Send To PO/IV window's runs: its choices, its gauge and its update log handed to the push.
+// The Send To PO/IV window's runs: its choices, its gauge, Stop and its update log handed to the
+// push, and the run's summary shown below the groups.
 #include "pricepush/Uitemimport.h"
 
 #include "platform/core/Errors.h"
-#include "pricepush/LogText.h"
-#include "pricepush/Tlogger.h"
+#include "platform/ui/ErrorHandler.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,62 +12,62 @@ namespace pond::pricepush {
 
 namespace {
 
-// The update log as the push sees it.
-class LoggerView final : public ChangeLog {
-public:
-    explicit LoggerView(Tlogger& logger) : logger_(logger) {}
-    void AddLogfile(const std::string& line) override { logger_.AddLogfile(line); }
-    void prepareCommit() override { logger_.prepareCommit(); }
-    void committed() override { logger_.committed(); }
-    void rolledBack() override { logger_.rolledBack(); }
-
-private:
-    Tlogger& logger_;
-};
-
-Date localToday()
-{
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    return {now.wYear, now.wMonth, now.wDay};
-}
-
-char userDecimalSeparator()
-{
-    char separator[8] = {};
-    return GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator) >= 2 ? separator[0] : '.';
-}
-
 // The gauge moves by one per item; it is repainted only when the bar would look different.
 struct GaugeSteps {
     std::int64_t done = 0;
     std::int64_t every = 1;
+    DWORD pumped = 0; // when the window last handled its messages
 };
+
+// How often a run lets the window handle its messages (Stop, Escape, repainting).
+constexpr DWORD kPumpEveryMs = 50;
+
+int runningPushes = 0;
+
+// Counts a run as going on for as long as it lives; nests.
+struct RunningPush {
+    RunningPush() { ++runningPushes; }
+    ~RunningPush() { --runningPushes; }
+    RunningPush(const RunningPush&) = delete;
+    RunningPush& operator=(const RunningPush&) = delete;
+};
+
+// Two counts to a line, lined up at a tab stop.
+std::string twoColumns(const std::string& text)
+{
+    std::string result;
+    int onLine = 0;
+    size_t begin = 0;
+    bool first = true;
+    while (begin < text.size()) {
+        size_t end = text.find("\r\n", begin);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(begin, end - begin);
+        begin = end + 2;
+        if (first) { // the heading has a line of its own
+            result += line;
+            first = false;
+            continue;
+        }
+        result += (onLine % 2 == 0 ? "\r\n" : "\t") + line;
+        ++onLine;
+    }
+    return result;
+}
 
 } // namespace
 
-ChangeLog& TItemImport::log()
-{
-    if (!logger) {
-        logger = std::make_unique<Tlogger>(LogPlace{context_.systemFolder, context_.userId, context_.companyName});
-        loggerView_ = std::make_unique<LoggerView>(*logger);
-    }
-    return *loggerView_;
-}
+bool pushRunning() { return runningPushes > 0; }
 
 PushEnvironment TItemImport::environment()
 {
     auto steps = std::make_shared<GaugeSteps>();
-    PushEnvironment environment;
-    environment.systemFolder = context_.systemFolder;
-    environment.today = &localToday;
-    environment.currency = &logCurrency;
-    environment.decimalSeparator = userDecimalSeparator();
-    environment.log = [this]() -> ChangeLog& { return log(); };
-    environment.existingLog = [this]() -> ChangeLog* { return loggerView_.get(); };
+    PushEnvironment environment = hostEnvironment(context_.systemFolder, *logger);
     environment.startProgress = [this, steps](std::int64_t range) {
         range = std::clamp<std::int64_t>(range, 0, INT_MAX);
-        *steps = {0, std::max<std::int64_t>(1, range / 500)};
+        // The first item lets messages through already: a Stop queued before the run is heard.
+        *steps = {0, std::max<std::int64_t>(1, range / 500), GetTickCount() - kPumpEveryMs};
         G1.setRange(static_cast<int>(range));
         G1.setPosition(0);
         ShowWindow(G1.hwnd(), SW_SHOW);
@@ -78,45 +78,112 @@ PushEnvironment TItemImport::environment()
             G1.setPosition(static_cast<int>(std::min<std::int64_t>(steps->done, INT_MAX)));
             UpdateWindow(G1.hwnd());
         }
+        // Stop and Escape are heard, and the windows repainted, a few times a second.
+        const DWORD now = GetTickCount();
+        if (now - steps->pumped >= kPumpEveryMs) {
+            steps->pumped = now;
+            frame_.processPendingMessages();
+        }
     };
     environment.endProgress = [this] {
         G1.setPosition(0);
         ShowWindow(G1.hwnd(), SW_HIDE);
     };
+    environment.stopRequested = [this] { return stopRequested_; };
     return environment;
 }
 
 void TItemImport::updateClick()
 {
+    if (running_)
+        return;
     if (!data::DMKATLEX)
         throw Error("The add-on's data files are not open");
-    data::TDMKATLEX& dm = *data::DMKATLEX;
-    // Changes others made since the window opened are seen.
-    for (auto* table : {&dm.katlex, &dm.updateitems, &dm.katlexvendorslu, &dm.katlexvendors, &dm.supplieritems,
-                        &dm.icclass}) {
-        if (!*table)
-            throw Error("The add-on's data files are not open");
-        (*table)->active() ? (*table)->refresh() : (*table)->open();
-    }
+    refreshPushDatasets(*data::DMKATLEX);
     GetDataFile();
+}
+
+void TItemImport::stopClick()
+{
+    if (running_)
+        stopRequested_ = true;
+}
+
+void TItemImport::enableForRun(bool running)
+{
+    for (ui::RadioGroup* group : {&UpdateRG, &ItemPrice, &RGVendor})
+        for (size_t i = 0; i < group->items().size(); ++i)
+            EnableWindow(group->button(static_cast<int>(i)), !running);
+    for (const ui::Button* button : {&BitBtn1, &update, &btnHelp})
+        EnableWindow(button->hwnd(), !running);
+    EnableWindow(btnStop.hwnd(), running);
+    if (running)
+        SetFocus(btnStop.hwnd());
+}
+
+void TItemImport::showSummary()
+{
+    std::string text = twoColumns(summaryText(lastRun_.summary));
+    if (!lastRun_.filingError.empty())
+        text += "\r\n" + lastRun_.filingError;
+    SetWindowTextA(summaryBox, text.c_str());
 }
 
 void TItemImport::GetDataFile()
 {
     if (!data::DMKATLEX)
         throw Error("The add-on's data files are not open");
+    if (running_)
+        return;
     PricePush push(*data::DMKATLEX, environment());
     push.UpdateMode = UpdateMode;
     push.choices.UpdateRG = std::max(0, UpdateRG.itemIndex());
     push.choices.ItemPrice = std::max(0, ItemPrice.itemIndex());
     push.choices.RGVendor = std::max(0, RGVendor.itemIndex());
     push.choices.costMethodText = UpdateRG.items()[static_cast<size_t>(push.choices.UpdateRG)];
-    HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    struct CursorBack {
-        HCURSOR cursor;
-        ~CursorBack() { SetCursor(cursor); }
-    } back{previous};
-    push.GetDataFile();
+
+    // While the run lets messages through, the window takes no other command and Escape stops it.
+    struct RunState {
+        TItemImport& window;
+        HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        RunningPush counted;
+        RunState(TItemImport& w) : window(w)
+        {
+            window.running_ = true;
+            window.stopRequested_ = false;
+            window.enableForRun(true);
+        }
+        ~RunState()
+        {
+            window.running_ = false;
+            window.stopRequested_ = false;
+            window.enableForRun(false);
+            SetFocus(window.update.hwnd());
+            SetCursor(previous);
+        }
+    };
+    HostRunResult result;
+    std::exception_ptr error;
+    {
+        RunState state(*this);
+        try {
+            runAndFileSummary(push, context_.systemFolder, context_.userId, result, [this](const HostRunResult& r) {
+                // An update run that found no trade file leaves the last summary standing.
+                if (r.ran) {
+                    lastRun_ = r;
+                    showSummary();
+                }
+            });
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    if (closeAfterRun_) {
+        closeAfterRun_ = false;
+        close();
+    }
+    if (error)
+        std::rethrow_exception(error);
 }
 
 } // namespace pond::pricepush

@@ -91,6 +91,9 @@ public:
 
     bool UpdateMode = false;
     PushChoices choices;
+    // Hears the run's summary once the run has ended by completing or by Stop, before the
+    // completion note; an error ends the run without it.
+    std::function<void(const RunSummary&)> summarised = [](const RunSummary&) {};
 
     // Opens the datasets the rules use.
     void openDatasets();
@@ -130,6 +133,7 @@ private:
     void pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next);
     void forgetRowsRead() noexcept;
     void showCompletion(bool stopped);
+    void takeTime();
     void countNotConverted();
     void countMakerWithoutVendorLink(const std::string& manufacturer);
     // The price text the index picks (0 list, 1 to 3 columns), as a number in currency units.
@@ -148,6 +152,7 @@ private:
     std::int64_t notConverted_ = 0;
     RunCounts batchCounts_; // of the batch not yet committed; added to summary_ when it commits
     RunSummary summary_;
+    std::chrono::steady_clock::time_point runStarted_;
     std::set<std::string> makersWithoutVendorLink_;
     bool logFailed_ = false;
 };

@@ -138,11 +138,7 @@ void PricePush::GetDataFile()
     makersWithoutVendorLink_.clear();
     summary_ = {};
     summary_.updateRun = UpdateMode;
-    const auto started = std::chrono::steady_clock::now();
-    auto takeTime = [&] {
-        summary_.elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    };
+    runStarted_ = std::chrono::steady_clock::now();
     try {
         if (UpdateMode)
             updateRun();
@@ -153,7 +149,12 @@ void PricePush::GetDataFile()
         takeTime();
         throw;
     }
-    takeTime();
+}
+
+void PricePush::takeTime()
+{
+    summary_.elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - runStarted_);
 }
 
 bool PricePush::updateFileFound() const
@@ -255,6 +256,8 @@ void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>
     progressEnd.now();
     if (stopped)
         summary_.outcome = RunOutcome::stopped;
+    takeTime();
+    summarised(summary_);
     showCompletion(stopped);
 }
 

@@ -14,6 +14,9 @@ namespace pond::pricepush {
 namespace {
 
 // Help context numbers.
+// The window's outer height at 96 DPI: the groups and buttons, then the last run's summary.
+constexpr int kItemImportHeight = 490;
+
 constexpr int kCostMethodHelp = 10, kItemPriceHelp = 11, kVendorPriceHelp = 12, kUpdateHelp = 9, kWindowHelp = 300;
 
 void setGroupHelp(HWND panel, int groupBoxId, const ui::RadioGroup& group, int context)
@@ -33,9 +36,12 @@ void restoreChoice(const win::RegistryKey& key, const char* name, ui::RadioGroup
 
 } // namespace
 
-TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context) : context_(std::move(context))
+TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context)
+    : context_(std::move(context)), frame_(frame),
+      logger(std::make_unique<HostRunLog>(LogPlace{context_.systemFolder, context_.userId, context_.companyName}))
 {
-    createChild(frame, "Send To PO/IV", {565, 370}, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME);
+    // Taller than the groups need by the run's summary below them.
+    createChild(frame, "Send To PO/IV", {565, kItemImportHeight}, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME);
     // The title bar's help button shows only on a window without minimise and maximise buttons.
     SetWindowLongA(hwnd(), GWL_EXSTYLE, GetWindowLongA(hwnd(), GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
     SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
@@ -63,6 +69,13 @@ TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context) : conte
     BitBtn1 = ui::Button(GetDlgItem(panel_, IDB_BITBTN1));
     update = ui::Button(GetDlgItem(panel_, IDB_UPDATE));
     btnHelp = ui::Button(GetDlgItem(panel_, IDB_BTNHELP));
+    btnStop = ui::Button(GetDlgItem(panel_, IDB_STOP));
+    summaryBox = GetDlgItem(panel_, IDE_SUMMARY);
+    SetWindowContextHelpId(btnStop.hwnd(), kUpdateHelp);
+    SetWindowContextHelpId(summaryBox, kUpdateHelp);
+    // The summary's second column, in dialog units.
+    const int secondColumn = 180;
+    SendMessageA(summaryBox, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&secondColumn));
     SetWindowContextHelpId(update.hwnd(), kUpdateHelp);
     SetWindowContextHelpId(btnHelp.hwnd(), kWindowHelp);
     layOut();
@@ -117,11 +130,7 @@ void TItemImport::close() { PostMessageA(hwnd(), WM_CLOSE, 0, 0); }
 void TItemImport::FormClose()
 {
     // Writes the day's log; a log that cannot be written troubles nobody here.
-    try {
-        loggerView_.reset();
-        logger.reset();
-    } catch (...) {
-    }
+    logger->close();
     if (context_.savePlacement)
         ui::guarded([this] { context_.savePlacement(hwnd()); });
 }
@@ -132,6 +141,7 @@ bool TItemImport::onCommand(int id)
     case IDB_BITBTN1: BitBtn1Click(); return true;
     case IDB_UPDATE: updateClick(); return true;
     case IDB_BTNHELP: btnHelpClick(); return true;
+    case IDB_STOP: stopClick(); return true;
     }
     return false;
 }
@@ -172,7 +182,20 @@ LRESULT TItemImport::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if ((wParam & 0xFFF0) == SC_CONTEXTHELP)
             ui::helpRouter().enterHelpMode();
         break;
+    case WM_COMMAND:
+        // Escape, as dialog navigation in the window hands it on.
+        if (LOWORD(wParam) == IDCANCEL && lParam == 0) {
+            if (running_)
+                ui::guarded([this] { stopClick(); });
+            return 0;
+        }
+        break;
     case WM_CLOSE:
+        if (running_) {
+            // The run ends between two items first; the window closes once it has.
+            stopRequested_ = closeAfterRun_ = true;
+            return 0;
+        }
         if (!closing_) {
             closing_ = true;
             FormClose();

@@ -3,9 +3,10 @@
 // supplier items by the three choices the user makes in it, over the selection table (normal mode)
 // or over the trade file an update issue left (update mode), and logs every change. The window is
 // split by concern: its controls and saved choices here and in Uitemimport.cpp, its runs in
-// ItemImportRun.cpp, the rules themselves in PricePush.h.
+// ItemImportRun.cpp (with Stop and the summary below the groups), the rules themselves in PricePush.h.
 #include "platform/ui/Controls.h"
 #include "platform/ui/Mdi.h"
+#include "pricepush/HostRun.h"
 #include "pricepush/PricePush.h"
 
 #include <functional>
@@ -13,8 +14,6 @@
 #include <string>
 
 namespace pond::pricepush {
-
-class Tlogger;
 
 // What the opener knows that the window needs.
 struct ItemImportContext {
@@ -34,6 +33,8 @@ public:
     ui::RadioGroup UpdateRG, ItemPrice, RGVendor;
     ui::ProgressGauge G1;
     ui::Button BitBtn1, update, btnHelp;
+    ui::Button btnStop; // "&Stop": enabled while a run goes on, as Escape ends it between two items
+    HWND summaryBox = nullptr; // the last run's summary, read-only
 
     // Handlers.
     void FormShow();      // the saved choices, when there are any
@@ -42,6 +43,11 @@ public:
     void BitBtn1Click();  // "&Finish": the choices saved, the window closed
     void btnHelpClick();
     void FormClose();     // the log written, the placement saved; the window then goes
+    void stopClick();     // "&Stop" or Escape during a run: it ends after the item being pushed
+
+    // The last run of this window: its summary and whether the summary file was written.
+    const HostRunResult& lastRun() const { return lastRun_; }
+    bool running() const { return running_; }
 
     // Closes the window as its close box does: the choices are not saved.
     void close();
@@ -57,14 +63,24 @@ private:
     void layOut();
     bool onCommand(int id);
     PushEnvironment environment();
-    ChangeLog& log();
+    // While a run goes on only Stop takes input; the other controls come back after it.
+    void enableForRun(bool running);
+    void showSummary();
 
     ItemImportContext context_;
+    ui::MdiFrame& frame_;
     HWND panel_ = nullptr;
-    std::unique_ptr<Tlogger> logger;
-    std::unique_ptr<ChangeLog> loggerView_;
+    std::unique_ptr<HostRunLog> logger;
+    HostRunResult lastRun_;
     bool closing_ = false;
+    bool running_ = false;
+    bool stopRequested_ = false;
+    bool closeAfterRun_ = false;
 };
+
+// Whether a Send To PO/IV run is going on in this process: while it pumps messages for its gauge and
+// Stop, nothing else may change the tables it walks (a catalog selection is refused meanwhile).
+bool pushRunning();
 
 // Opens Send To PO/IV as an MDI child of `frame`; the window frees itself when it closes.
 TItemImport& openItemImport(ui::MdiFrame& frame, ItemImportContext context);

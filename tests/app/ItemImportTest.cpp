@@ -94,6 +94,12 @@ protected:
                std::to_string(now.wYear) + ".log";
     }
 
+    std::string todaysSummary() const
+    {
+        const std::string log = todaysLog();
+        return log.substr(0, log.size() - 4) + "-summary.csv";
+    }
+
     RecordingViewer viewer;
     std::unique_ptr<app::TMain1> main;
 };
@@ -105,7 +111,7 @@ TEST_F(ItemImportTest, OpensFromTheMenuWithItsControlsAndTheOneWindowRule)
     RECT outer;
     GetWindowRect(window.hwnd(), &outer);
     EXPECT_EQ(outer.right - outer.left, ui::scaled(565));
-    EXPECT_EQ(outer.bottom - outer.top, ui::scaled(370));
+    EXPECT_EQ(outer.bottom - outer.top, ui::scaled(490)); // with the summary below the groups
     // The title bar's help button shows on a window without minimise and maximise buttons.
     EXPECT_TRUE(GetWindowLongA(window.hwnd(), GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
     EXPECT_FALSE(GetWindowLongA(window.hwnd(), GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
@@ -220,12 +226,82 @@ TEST_F(ItemImportTest, UpdateCountsTheLinkedItemsAndWritesTheirPrices)
     EXPECT_EQ(dm.updateitems->field("mostrecentcost").asString(), "6");
     EXPECT_EQ(dm.updateitems->field("stockinguom").asString(), "EACH");
 
+    // The summary shows below the groups and is filed beside the day's log.
+    const std::string summary = textOf(window.summaryBox);
+    EXPECT_NE(summary.find("Run: Completed in "), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Items visited: 3\tLinked: 1\r\nCosts written: 1\t"), std::string::npos) << summary;
+    const std::string filed = readTextFile(todaysSummary());
+    EXPECT_EQ(filed.rfind("Date,Time,User,Run,", 0), 0u) << filed;
+    EXPECT_NE(filed.find(",MARIA,Normal,Update Most Recent Cost,Update  Cost with List Price,Dont Update ,3,1,1,0,"),
+              std::string::npos)
+        << filed;
+
     // Closing the window writes its block into the day's log.
     closeAll();
     const std::string log = readTextFile(todaysLog());
     EXPECT_NE(log.find("By User - MARIA\r\n \r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("PUSH-3  "), std::string::npos) << log;
     EXPECT_NE(log.find("  New Price for Update Most Recent Cost "), std::string::npos) << log;
+}
+
+// Stop, Escape and closing the window during a run: each is heard between two items (here after the
+// first, as the run lets messages through from its first item on); what was done stays.
+TEST_F(ItemImportTest, StopEscapeOrClosingEndTheRunBetweenTwoItems)
+{
+    data::TDMKATLEX& dm = *data::DMKATLEX;
+    for (const char* n : {"1", "2", "3"}) {
+        const std::string upc = std::string("111111-0000") + n, code = std::string("STOP-") + n;
+        write(*dm.TRImport, {{"UPC", upc.c_str()}, {"ListPrice", "7"}});
+        data::addok = true;
+        write(*dm.katlex, {{"katlexcode", upc.c_str()}, {"itemcode", code.c_str()}});
+        data::addok = false;
+    }
+    struct Case {
+        const char* name;
+        std::function<void(TItemImport&)> press; // queued before the run starts
+        bool closes;
+    };
+    const Case cases[] = {
+        {"the Stop button", [](TItemImport& w) { PostMessageA(w.btnStop.hwnd(), BM_CLICK, 0, 0); }, false},
+        {"Escape", [](TItemImport& w) { PostMessageA(w.update.hwnd(), WM_KEYDOWN, VK_ESCAPE, 0); }, false},
+        {"the close box", [](TItemImport& w) { PostMessageA(w.hwnd(), WM_CLOSE, 0, 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.notes.clear();
+        TItemImport& window = open();
+        window.UpdateRG.setItemIndex(1);
+        c.press(window);
+        window.update.click();
+        EXPECT_EQ(shown.notes, std::vector<std::string>{"Update stopped. There were 1 records updated."});
+        EXPECT_TRUE(shown.errors.empty());
+        EXPECT_EQ(window.lastRun().summary.outcome, pricepush::RunOutcome::stopped);
+        EXPECT_EQ(window.lastRun().summary.counts.itemsVisited, 1);
+        EXPECT_NE(textOf(window.summaryBox).find("Run: Stopped in "), std::string::npos);
+        // After the run the window takes its commands again, and Stop is off.
+        EXPECT_FALSE(window.running());
+        EXPECT_FALSE(IsWindowEnabled(window.btnStop.hwnd()));
+        EXPECT_TRUE(IsWindowEnabled(window.update.hwnd()));
+        EXPECT_TRUE(IsWindowEnabled(window.UpdateRG.button(0)));
+        main->processPendingMessages();
+        EXPECT_EQ(main->childCount(), c.closes ? 0 : 1);
+        closeAll();
+    }
+    // Each run wrote the first item only, and said so in its summary row and in the day's log.
+    dm.updateitems->refresh();
+    for (const auto& [code, created] : {std::pair{"STOP-1", true}, {"STOP-2", false}, {"STOP-3", false}}) {
+        dm.updateitems->setKey();
+        dm.updateitems->field("itemcode").setString(code);
+        EXPECT_EQ(dm.updateitems->gotoKey(), created) << code;
+    }
+    const std::string filed = readTextFile(todaysSummary());
+    size_t stopped = 0;
+    for (size_t at = filed.find(",Stopped,"); at != std::string::npos; at = filed.find(",Stopped,", at + 1))
+        ++stopped;
+    EXPECT_EQ(stopped, 3u) << filed;
+    const std::string log = readTextFile(todaysLog());
+    EXPECT_NE(log.find("STOP-1  "), std::string::npos) << log;
+    EXPECT_EQ(log.find("STOP-2  "), std::string::npos) << log;
 }
 
 TEST_F(ItemImportTest, InUpdateModeAWorkingCopyLeftByAnEarlierRunIsPushedAgain)
@@ -263,12 +339,12 @@ TEST_F(ItemImportTest, KeyboardAndHelpReachEveryControl)
         PostMessageA(GetFocus(), message, key, flags);
         main->processPendingMessages();
     };
-    // Tab walks the groups, standing on the chosen item of each, then the three buttons, and comes
-    // round again; the arrow keys choose within a group.
+    // Tab walks the groups, standing on the chosen item of each, then the three buttons (Stop is
+    // off outside a run) and the summary, and comes round again; the arrow keys choose within a group.
     window.RGVendor.setItemIndex(2);
     std::vector<HWND> expected{window.ItemPrice.button(0), window.RGVendor.button(2), window.UpdateRG.button(0),
                                window.BitBtn1.hwnd(), window.update.hwnd(), window.btnHelp.hwnd(),
-                               window.ItemPrice.button(0)};
+                               window.summaryBox, window.ItemPrice.button(0)};
     SetFocus(expected.front());
     std::vector<HWND> reached{GetFocus()};
     for (size_t i = 1; i < expected.size(); ++i) {

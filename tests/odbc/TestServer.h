@@ -23,6 +23,11 @@ inline std::string serverMissing() {
 
 inline std::string testConnectionString() { return std::string("DSN=") + std::getenv("POND_PG_DSN"); }
 
+// The test data source with `schema` as the one its tables are found and laid down in.
+inline std::string schemaConnectionString(const std::string& schema) {
+    return testConnectionString() + ";ConnSettings={SET search_path TO " + schema + "}";
+}
+
 inline std::string uniqueSchemaName(const char* stem) {
     static int counter = 0;
     return std::string(stem) + "_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount()) + "_" +

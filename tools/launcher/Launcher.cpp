@@ -15,7 +15,8 @@
 // it links the first catalog items and manufacturers to the demo company's items and
 // vendors, as a user would in the link windows, opens "Send To &PO/IV" (saved as send-to-poiv.bmp),
 // pushes the list prices into the most recent costs and the vendors' prices, saves the window with the
-// completion message (send-to-poiv-done.bmp) and after it (send-to-poiv-after.bmp), prints the
+// completion message (send-to-poiv-done.bmp) and after it (send-to-poiv-after.bmp, and
+// send-to-poiv-summary.bmp with the run's summary below the groups, printed too), prints the
 // message and, once "&Finish" has closed the window, the day's update log; then the item link window
 // after its auto-reconcile, with a row's details open (item-links.bmp); and it closes the main window,
 // so show_katlex returns and the launcher ends.
@@ -326,6 +327,12 @@ std::string todaysLog()
 void pushPrices(HWND main, const std::string& folder, const std::string& data)
 {
     const DWORD self = GetCurrentProcessId();
+    // A box left by the steps before would be taken for the run's completion box.
+    while (HWND box = waitForWindow("#32770", nullptr, self, 200)) {
+        std::printf("message box: %s\n", boxText(box).c_str());
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        Sleep(300);
+    }
     std::printf("linked %d catalog items to demo items\n", linkFirstItems(data, 12));
     PostMessageA(main, WM_COMMAND, IDM_SEND_TO_POIV, 0);
     HWND client = FindWindowExA(main, nullptr, "MDIClient", nullptr);
@@ -353,6 +360,11 @@ void pushPrices(HWND main, const std::string& folder, const std::string& data)
         Sleep(500);
     }
     shoot(window, folder + "\\send-to-poiv-after.bmp");
+    // The run's summary below the groups, read from the window as a screen reader would.
+    char summary[2048] = {};
+    GetWindowTextA(GetDlgItem(panel, IDE_SUMMARY), summary, sizeof summary);
+    std::printf("run summary:\n%s\n", summary);
+    shoot(window, folder + "\\send-to-poiv-summary.bmp");
     PostMessageA(GetDlgItem(panel, IDB_BITBTN1), BM_CLICK, 0, 0);
     for (int waited = 0; IsWindow(window) && waited < 10000; waited += 100)
         Sleep(100);

@@ -117,7 +117,11 @@ Connection::Connection(const Environment& environment, std::string connectionStr
     SecureZeroMemory(out, sizeof out);
     handle_.check(rc, "Cannot connect to the database server");
     connected_ = true;
-    handle_.check(SQLSetConnectAttrW(handle_.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+}
+
+void Connection::setAutoCommit(bool on) {
+    handle_.check(SQLSetConnectAttrW(handle_.get(), SQL_ATTR_AUTOCOMMIT,
+                                     reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0),
                   "Database server connection");
 }
 

@@ -61,8 +61,8 @@ private:
     Handle handle_;
 };
 
-// One connection, in manual-commit mode: nothing is written until commit(), so a long run takes its
-// transaction once and an error inside it leaves the rows before it to the caller's choice.
+// One connection. Each statement commits on its own until setAutoCommit(false) opens a transaction
+// that lasts until commit() or rollback().
 class Connection {
 public:
     // `connectionString` may carry a password; it is wiped from this copy once connected.
@@ -74,6 +74,7 @@ public:
     SQLHANDLE get() const { return handle_.get(); }
     const Handle& handle() const { return handle_; }
     void execute(std::string_view sql);
+    void setAutoCommit(bool on);
     void commit();
     void rollback() noexcept;
     // The server's name for the product ("PostgreSQL") and the driver's version.

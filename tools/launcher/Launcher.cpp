@@ -509,7 +509,12 @@ HWND openPushWindow(HWND main, HWND& panel)
 {
     const DWORD asked = GetTickCount();
     PostMessageA(main, WM_COMMAND, IDM_SEND_TO_POIV, 0);
-    HWND window = waitForWorkWindow(main, "Send To PO/IV", 120000);
+    // A box shown while the window opens is answered (and printed) rather than waited behind.
+    HWND window = nullptr;
+    answerBoxesUntil([&] {
+        window = waitForWorkWindow(main, "Send To PO/IV", 100);
+        return window || GetTickCount() - asked > 120000;
+    });
     panel = window ? FindWindowExA(window, nullptr, "#32770", nullptr) : nullptr;
     if (!panel)
         fail("the Send To PO/IV window did not appear");

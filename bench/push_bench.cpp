@@ -14,7 +14,7 @@
 //     push_memory rows=N ratio=M          M = the process's peak working set after the runs at N
 //                                         over the peak after the runs at N/2 (run first)
 #include "BenchSupport.h"
-#include "RawConnection.h"
+#include "PushCompany.h"
 
 #include "platform/core/Messages.h"
 #include "pricepush/PricePush.h"
@@ -44,12 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench::secondsOf;
-
-[[noreturn]] void fail(const std::string& what)
-{
-    std::fprintf(stderr, "push_bench: %s\n", what.c_str());
-    std::exit(1);
-}
+using namespace bench::push;
 
 double peakMiB()
 {
@@ -62,108 +57,6 @@ double peakMiB()
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 #endif
-}
-
-std::string text(sqlite3_stmt* statement, int column)
-{
-    auto p = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string();
-}
-
-using Connection = bench::RawConnection;
-
-void bindText(sqlite3_stmt* statement, int index, const std::string& value)
-{
-    sqlite3_bind_text(statement, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-}
-
-std::string currency(double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "$%.2f", value);
-    return buffer;
-}
-
-// ---------------------------------------------------------------- the company
-
-std::string upcOf(long long i, long long makers)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%06lld-%05lld", i % makers, i / makers);
-    return buffer;
-}
-std::string itemOf(long long i)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "EL-%09lld", i);
-    return buffer;
-}
-std::string vendorOf(long long maker)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "V%05lld", maker);
-    return buffer;
-}
-
-// Lays the company down in `folder` and fills it through raw statements, in an order unrelated to
-// the keys, as the rows would have come.
-void layDownCompany(const fs::path& folder, long long items, long long makers)
-{
-    data::test::Company company(folder.string() + data::test::separator());
-    Connection store(folder / "PVData" / "TRData" / "trdata.sqlite");
-    Connection itemFile(folder / "RODEData" / "itmmastr.sqlite");
-    Connection supplierFile(folder / "RODEData" / "icsuppitms.sqlite");
-    for (Connection* c : {&store, &itemFile, &supplierFile})
-        c->exec("BEGIN");
-    sqlite3_stmt* selection = store.prepare(
-        "INSERT INTO TRImport (UPC, MfrName, CatNum, \"Desc\", UOM, ListPrice, Col1Price, Col2Price, Col3Price) "
-        "VALUES (?, ?, ?, 'BOX 4IN SQUARE', 'E', ?, ?, ?, ?)");
-    sqlite3_stmt* link = store.prepare("INSERT INTO KATLEX (katlexcode, itemcode, altcode1) VALUES (?, ?, ?)");
-    sqlite3_stmt* vendor = store.prepare("INSERT INTO traven (TSvendor, katlexven, altven1) VALUES (?, ?, ?)");
-    sqlite3_stmt* item = itemFile.prepare(
-        "INSERT INTO itmmastr (itemcode, itemdescription, class, usestandardcost, taxable, l1, l2, nonstockitem, "
-        "stockinguom, costingmethod, mostrecentcost) VALUES (?, 'BOX 4IN SQUARE', 'ELEC', 0, 0, 0, 0, 0, 'EACH', 1, 1)");
-    sqlite3_stmt* supplier = supplierFile.prepare(
-        "INSERT INTO icsuppitms (itemcode, supplier, suppliersitemcode, preferred, mostrecentprice) VALUES (?, ?, ?, 0, 1)");
-    for (long long maker = 0; maker < makers; ++maker) {
-        char code[16];
-        std::snprintf(code, sizeof code, "%06lld", maker);
-        bindText(vendor, 1, vendorOf(maker));
-        bindText(vendor, 2, "MFR" + std::to_string(maker));
-        bindText(vendor, 3, code);
-        Connection::run(vendor);
-    }
-    for (long long n = 0; n < items; ++n) {
-        const long long i = bench::scattered(n, items);
-        const std::string upc = upcOf(i, makers), itemcode = itemOf(i), catalog = "CAT-" + std::to_string(i);
-        bindText(selection, 1, upc);
-        bindText(selection, 2, "MFR" + std::to_string(i % makers));
-        bindText(selection, 3, catalog);
-        for (int p = 0; p < 4; ++p)
-            sqlite3_bind_double(selection, 4 + p, 10.0 + static_cast<double>(i % 1000) / 8 - p);
-        Connection::run(selection);
-        bindText(link, 1, upc);
-        bindText(link, 2, itemcode);
-        bindText(link, 3, catalog);
-        Connection::run(link);
-        bindText(item, 1, itemcode);
-        Connection::run(item);
-        for (const std::string& who : {vendorOf(i % makers), std::string("OTHER")}) {
-            bindText(supplier, 1, itemcode);
-            bindText(supplier, 2, who);
-            bindText(supplier, 3, catalog);
-            Connection::run(supplier);
-        }
-    }
-    for (Connection* c : {&store, &itemFile, &supplierFile})
-        c->exec("COMMIT");
-}
-
-void copyCompany(const fs::path& from, const fs::path& to)
-{
-    std::error_code ignored;
-    fs::remove_all(to, ignored);
-    fs::copy(from, to, fs::copy_options::recursive);
 }
 
 // The log's lines, written as they come and flushed at every commit, as a journal is.

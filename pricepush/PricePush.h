@@ -11,6 +11,7 @@
 // be written is rolled back, so every change that stays has its line.
 #include "data/DataModule.h"
 #include "platform/core/ShortDate.h"
+#include "pricepush/PriceChanges.h"
 #include "pricepush/RunSummary.h"
 #include "pricepush/TItmRec.h"
 
@@ -32,7 +33,15 @@ struct PushChoices {
     int ItemPrice = 0; // the price for the cost: 0 list, 1 to 3 column 1 to 3
     int RGVendor = 0;  // the price for the vendor: 0 none, 1 list, 2 to 4 column 1 to 3
     std::string costMethodText; // the text of the chosen UpdateRG item, written into cost lines
+    // A price moving further than this many per cent of the old one, up or down, is flagged.
+    double flagPercent = 25;
+    // The run leaves out every price line with a flagged change, and counts it.
+    bool leaveOutFlagged = false;
 };
+
+// The flags that make a run with `leaveOutFlagged` leave a line out: all but a missing item link,
+// whose line changes nothing anyway.
+inline constexpr std::uint16_t kLeaveOutFlags = kAllFlags & ~NoItemLink;
 
 // The items of the three radio groups, as the window shows them and the summary file records them.
 const std::vector<std::string>& costMethodTexts();  // UpdateRG
@@ -101,6 +110,17 @@ public:
     // mode. Raises the error that ended it; the batches committed before stay.
     void GetDataFile();
 
+    // What the rules would change for one price line, decided by look-ups alone: the datasets are
+    // left on the rows found, as the rules leave them, and nothing is written or logged.
+    void decide(const TItmRec& record, LineChanges& line);
+    // Writes and logs what `decide` decided for the same record, the datasets still where it left them.
+    void apply(const TItmRec& record, const LineChanges& line);
+
+    // Every price line of the current mode with its decision, writing nothing: the selection table,
+    // or in update mode the trade file (or, without one, its working copy) as the run would read it.
+    // Runs in one reading transaction per database. Raises when the update run would find no file.
+    void previewEach(const std::function<void(const TItmRec&, const LineChanges&)>& each);
+
     // The rules, as the run calls them for one price line.
     bool retrievtitemcode(TItmRec record);
     void FindACitem(TItmRec record);
@@ -127,6 +147,14 @@ private:
     Fields& fields();
     // Sets a dataset's order only when it is another one: the name is parsed once per run.
     void orderBy(db::Table& table, std::string_view fieldNames, std::string& known);
+    void decideItem(const TItmRec& record, LineChanges& line);
+    void decideCost(const TItmRec& record, LineChanges& line);
+    void decideVendor(const TItmRec& record, int priceIndex, LineChanges& line);
+    void applyItem(const TItmRec& record, const LineChanges& line);
+    void applyCost(const TItmRec& record, const LineChanges& line);
+    void applyVendor(const TItmRec& record, const LineChanges& line);
+    // The unit and threshold flags of a price change on an existing item.
+    std::uint16_t priceFlags(const TItmRec& record, const LineChanges& line, const FieldChange& change) const;
     void normalRun();
     void updateRun();
     // Pushes every record `next` hands out, the gauge running over `range`, in batches.
@@ -148,6 +176,7 @@ private:
     PushEnvironment environment_;
     std::unique_ptr<Fields> fields_;
     std::string linkOrder_, itemOrder_, makerOrder_, vendorOrder_;
+    std::string foundMaker_; // the manufacturer katlexvendors was last positioned on by VendorFound
     std::int64_t counter_ = 0;
     std::int64_t notConverted_ = 0;
     RunCounts batchCounts_; // of the batch not yet committed; added to summary_ when it commits

@@ -3,7 +3,10 @@
 
 #include "data/Supplier.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldValue.h"
 
+#include <cctype>
+#include <cmath>
 #include <vector>
 
 namespace pond::pricepush {
@@ -64,10 +67,11 @@ struct PricePush::Fields {
         suppliersitemcode = &supplied.field("suppliersitemcode");
         mostrecentprice = &supplied.field("mostrecentprice");
         itemClass = &dm.icclass->field("class");
+        poUnit = &items.field("defaultpouom");
     }
     std::vector<db::Field*> selection, prices, costs;
     db::Field *linkCode, *linkItem, *itemcode, *datestamp, *maker, *makerVendor, *vendor, *supplierItem, *supplier,
-        *suppliersitemcode, *mostrecentprice, *itemClass;
+        *suppliersitemcode, *mostrecentprice, *itemClass, *poUnit;
 };
 
 PricePush::PricePush(data::TDMKATLEX& dm, PushEnvironment environment) : dm_(dm), environment_(std::move(environment))
@@ -180,7 +184,57 @@ bool PricePush::retrievtitemcode(TItmRec record)
     return !blank(fields().linkItem->asString());
 }
 
-void PricePush::FindACitem(TItmRec record)
+// --- decisions: look-ups only
+
+namespace {
+
+// The text a field would store for `text`: cut to its size.
+std::string storedText(const db::Field& field, const std::string& text)
+{
+    return db::convert::toText(field.def(), db::convert::fromText(field.def(), text));
+}
+
+// The number a field would store for `value`: decimals rounded to their scale.
+double storedNumber(const db::Field& field, double value)
+{
+    return db::convert::toFloat(field.def(), db::convert::fromFloat(field.def(), value));
+}
+
+std::optional<double> valueOf(const db::Field& field)
+{
+    return field.isNull() ? std::nullopt : std::optional<double>(field.asFloat());
+}
+
+// The host's PO units the catalog's pricing units stand for.
+bool isScaleUnit(std::string_view unit) { return unit == "EACH" || unit == "HUNDRED" || unit == "THOUSAND"; }
+
+} // namespace
+
+void PricePush::decide(const TItmRec& record, LineChanges& line)
+{
+    line.catalogCode = record.Mfr + "-" + record.Itm;
+    line.itemcode.clear();
+    line.linked = line.createItem = false;
+    line.itemClass.clear();
+    line.poUnit.clear();
+    line.cost.reset();
+    line.vendor = LineChanges::VendorStep::None;
+    line.vendorPrice.reset();
+    line.changes.clear();
+    if (!retrievtitemcode(record)) {
+        FieldChange none;
+        none.flags = NoItemLink;
+        none.writes = false;
+        line.changes.push_back(std::move(none));
+        return;
+    }
+    line.linked = true;
+    decideItem(record, line);
+    decideCost(record, line);
+    decideVendor(record, choices.RGVendor, line);
+}
+
+void PricePush::decideItem(const TItmRec& record, LineChanges& line)
 {
     db::Table& items = *dm_.updateitems;
     const Fields& f = fields();
@@ -188,16 +242,154 @@ void PricePush::FindACitem(TItmRec record)
     orderBy(items, "itemcode", itemOrder_);
     items.setKey();
     f.itemcode->setString(itemcode);
-    if (items.gotoKey())
+    if (items.gotoKey()) {
+        line.itemcode = f.itemcode->asString();
         return;
-
-    items.append();
-    f.itemcode->setString(itemcode);
-    items.field("itemdescription").setString(record.Desc);
-    items.field("class").setString(f.itemClass->asString());
-    items.field("costingmethod").setInteger(1);
+    }
+    line.createItem = true;
+    line.itemcode = storedText(*f.itemcode, itemcode);
+    line.itemClass = f.itemClass->asString();
     // A unit read from a fixed-width column carries the column's padding.
-    items.field("defaultpouom").setString(hostUnit(UpdateMode ? data::trimmed(record.Uom) : record.Uom));
+    line.poUnit = hostUnit(UpdateMode ? data::trimmed(record.Uom) : record.Uom);
+    FieldChange created;
+    created.table = ChangeTable::Items;
+    created.field = "itemcode";
+    created.isText = true;
+    created.newText = line.itemcode;
+    created.flags = ItemCreated;
+    line.changes.push_back(std::move(created));
+}
+
+std::uint16_t PricePush::priceFlags(const TItmRec& record, const LineChanges& line, const FieldChange& change) const
+{
+    std::uint16_t flags = 0;
+    if (!line.createItem) {
+        const std::string catalogUnit = hostUnit(data::trimmed(record.Uom));
+        std::string hostPoUnit(data::trimmed(fields_->poUnit->asString()));
+        for (char& c : hostPoUnit)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!catalogUnit.empty() && isScaleUnit(hostPoUnit) && hostPoUnit != catalogUnit)
+            flags |= UnitMismatch;
+    }
+    if (std::optional<double> percent = change.percent();
+        percent && std::fabs(*percent) > choices.flagPercent + 1e-9)
+        flags |= BeyondThreshold;
+    return flags;
+}
+
+void PricePush::decideCost(const TItmRec& record, LineChanges& line)
+{
+    if (choices.UpdateRG <= 0)
+        return;
+    const Fields& f = fields();
+    FieldChange change;
+    change.table = ChangeTable::Items;
+    change.field = costField(choices.UpdateRG); // refuses a method there is no field for
+    const db::Field& field = *f.costs[static_cast<size_t>(choices.UpdateRG - 1)];
+    if (!line.createItem)
+        change.oldValue = valueOf(field);
+    // A price that is no number leaves the cost as it was: it must never wipe the host's cost.
+    line.cost = chosenPrice(record, choices.ItemPrice);
+    if (line.cost) {
+        change.newValue = storedNumber(field, *line.cost);
+    } else {
+        change.newValue = change.oldValue;
+        change.flags |= NotConverting;
+        change.writes = false;
+    }
+    change.flags |= priceFlags(record, line, change);
+    line.changes.push_back(std::move(change));
+}
+
+void PricePush::decideVendor(const TItmRec& record, int priceIndex, LineChanges& line)
+{
+    if (priceIndex <= 0)
+        return;
+    const Fields& f = fields();
+    FieldChange price;
+    price.table = ChangeTable::Suppliers;
+    price.field = "mostrecentprice";
+    auto noLink = [&](LineChanges::VendorStep step) {
+        line.vendor = step;
+        price.flags = NoVendorLink;
+        price.writes = false;
+        line.changes.push_back(std::move(price));
+    };
+    if (!VendorFound(record.Mfr))
+        return noLink(LineChanges::VendorStep::NoLink);
+    db::Table& vendor = *dm_.katlexvendorslu;
+    orderBy(vendor, "TSvendor", vendorOrder_);
+    const std::string code = f.makerVendor->asString();
+    // The supplier items follow the vendor; a look-up of the vendor they already show is not needed.
+    if (vendor.state() != db::TableState::Browse || vendor.isEmpty() || f.vendor->asString() != code) {
+        vendor.setKey();
+        f.vendor->setString(code);
+        // Without its row the supplier items would still show another vendor's rows.
+        if (!vendor.gotoKey())
+            return noLink(LineChanges::VendorStep::UnknownVendor);
+    }
+
+    db::Table& supplied = *dm_.supplieritems;
+    line.vendorPrice = chosenPrice(record, priceIndex - 1);
+    const db::Field& recent = *f.mostrecentprice;
+    const std::string catalog = storedText(*f.suppliersitemcode, record.Catalog);
+    FieldChange number;
+    number.table = ChangeTable::Suppliers;
+    number.field = "suppliersitemcode";
+    number.isText = true;
+    number.newText = catalog;
+    if (locateIgnoringCase(supplied, *f.supplierItem, line.itemcode)) {
+        line.vendor = LineChanges::VendorStep::Edit;
+        price.oldValue = valueOf(recent);
+        price.newValue = line.vendorPrice ? std::optional<double>(storedNumber(recent, *line.vendorPrice)) : price.oldValue;
+        number.oldText = f.suppliersitemcode->asString();
+    } else {
+        line.vendor = LineChanges::VendorStep::Append;
+        if (line.vendorPrice)
+            price.newValue = storedNumber(recent, *line.vendorPrice);
+        price.flags |= SupplierCreated;
+        number.flags |= SupplierCreated;
+    }
+    if (!line.vendorPrice) {
+        price.flags |= NotConverting;
+        price.writes = false;
+    }
+    price.flags |= priceFlags(record, line, price);
+    line.changes.push_back(std::move(price));
+    if (number.oldText != number.newText || line.vendor == LineChanges::VendorStep::Append)
+        line.changes.push_back(std::move(number));
+}
+
+// --- the writes, as decided
+
+void PricePush::apply(const TItmRec& record, const LineChanges& line)
+{
+    if (!line.linked)
+        return;
+    applyItem(record, line);
+    applyCost(record, line);
+    applyVendor(record, line);
+}
+
+void PricePush::FindACitem(TItmRec record)
+{
+    LineChanges line;
+    decideItem(record, line);
+    applyItem(record, line);
+}
+
+void PricePush::applyItem(const TItmRec& record, const LineChanges& line)
+{
+    if (!line.createItem)
+        return;
+    db::Table& items = *dm_.updateitems;
+    const Fields& f = fields();
+    items.append();
+    f.itemcode->setString(line.itemcode);
+    items.field("itemdescription").setString(record.Desc);
+    items.field("class").setString(line.itemClass);
+    items.field("costingmethod").setInteger(1);
+    items.field("defaultpouom").setString(line.poUnit);
     items.field("stockinguom").setString("EACH");
     items.post();
     ++batchCounts_.itemsCreated;
@@ -208,15 +400,23 @@ void PricePush::FindACitem(TItmRec record)
 
 void PricePush::UpdateItem(TItmRec record)
 {
-    if (choices.UpdateRG > 0) {
-        // A price that is no number leaves the cost as it was: it must never wipe the host's cost.
-        if (std::optional<double> cost = chosenPrice(record, choices.ItemPrice))
-            UpdateItemcost(record, choices.UpdateRG, *cost);
-        else
-            countNotConverted();
-    }
-    if (choices.RGVendor > 0)
-        UpdateVendorITem(record, choices.RGVendor);
+    LineChanges line;
+    line.linked = true;
+    line.itemcode = fields().itemcode->asString();
+    decideCost(record, line);
+    decideVendor(record, choices.RGVendor, line);
+    applyCost(record, line);
+    applyVendor(record, line);
+}
+
+void PricePush::applyCost(const TItmRec& record, const LineChanges& line)
+{
+    if (choices.UpdateRG <= 0)
+        return;
+    if (line.cost)
+        UpdateItemcost(record, choices.UpdateRG, *line.cost);
+    else
+        countNotConverted();
 }
 
 void PricePush::UpdateItemcost(TItmRec record, int method, double cost)
@@ -245,39 +445,45 @@ bool PricePush::VendorFound(const std::string& manufacturer)
 {
     db::Table& vendors = *dm_.katlexvendors;
     orderBy(vendors, "altven1", makerOrder_);
-    vendors.setKey();
-    fields().maker->setString(manufacturer);
-    return vendors.gotoKey() && !blank(fields().makerVendor->asString());
+    // Catalog rows come in UPC order, so one manufacturer's items follow each other: the row its
+    // last look-up found is still the one to stand on (nothing writes the vendor links in a run).
+    if (manufacturer.empty() || manufacturer != foundMaker_ || vendors.state() != db::TableState::Browse ||
+        vendors.isEmpty() || fields().maker->asString() != manufacturer) {
+        foundMaker_.clear();
+        vendors.setKey();
+        fields().maker->setString(manufacturer);
+        if (!vendors.gotoKey())
+            return false;
+        foundMaker_ = manufacturer;
+    }
+    return !blank(fields().makerVendor->asString());
 }
 
 void PricePush::UpdateVendorITem(TItmRec record, int priceIndex)
 {
-    if (!VendorFound(record.Mfr)) {
-        countMakerWithoutVendorLink(record.Mfr);
-        return;
-    }
-    const Fields& f = fields();
-    db::Table& vendor = *dm_.katlexvendorslu;
-    orderBy(vendor, "TSvendor", vendorOrder_);
-    const std::string code = f.makerVendor->asString();
-    // The supplier items follow the vendor; a look-up of the vendor they already show is not needed.
-    if (vendor.state() != db::TableState::Browse || vendor.isEmpty() || f.vendor->asString() != code) {
-        vendor.setKey();
-        f.vendor->setString(code);
-        // Without its row the supplier items would still show another vendor's rows.
-        if (!vendor.gotoKey())
-            return;
-    }
+    LineChanges line;
+    line.linked = true;
+    line.itemcode = fields().itemcode->asString();
+    decideVendor(record, priceIndex, line);
+    applyVendor(record, line);
+}
 
+void PricePush::applyVendor(const TItmRec& record, const LineChanges& line)
+{
+    using Step = LineChanges::VendorStep;
+    if (line.vendor == Step::NoLink)
+        countMakerWithoutVendorLink(record.Mfr);
+    if (line.vendor != Step::Edit && line.vendor != Step::Append)
+        return;
+    const Fields& f = fields();
     db::Table& supplied = *dm_.supplieritems;
-    const std::string itemcode = f.itemcode->asString();
-    const std::optional<double> price = chosenPrice(record, priceIndex - 1);
+    const std::optional<double>& price = line.vendorPrice;
     if (!price)
         countNotConverted();
     else
         ++batchCounts_.vendorPricesWritten;
     db::Field& recent = *f.mostrecentprice;
-    if (locateIgnoringCase(supplied, *f.supplierItem, itemcode)) {
+    if (line.vendor == Step::Edit) {
         supplied.edit();
         const std::vector<std::pair<db::Field*, db::Value>> before{
             {&recent, recent.value()}, {f.suppliersitemcode, f.suppliersitemcode->value()}};
@@ -292,10 +498,10 @@ void PricePush::UpdateVendorITem(TItmRec record, int priceIndex)
                 [&](db::Field& field, const db::Value& old) { log.fieldChanged(row, field.name(), old, field.value()); },
                 before);
         });
-        logLine(itemcode + "  " + today() + "  New Price " + environment_.currency(recent.asFloat()));
+        logLine(line.itemcode + "  " + today() + "  New Price " + environment_.currency(recent.asFloat()));
     } else {
         supplied.append();
-        f.supplierItem->setString(itemcode);
+        f.supplierItem->setString(line.itemcode);
         f.suppliersitemcode->setString(record.Catalog);
         if (price)
             recent.setFloat(*price);
@@ -304,7 +510,7 @@ void PricePush::UpdateVendorITem(TItmRec record, int priceIndex)
         recordChange([&](ChangeLog& log) {
             log.rowCreated({"icsuppitms", f.supplierItem->asString(), f.supplier->asString()});
         });
-        logLine(f.supplier->asString() + "    " + itemcode + "  New Vendor Price " +
+        logLine(f.supplier->asString() + "    " + line.itemcode + "  New Vendor Price " +
                 environment_.currency(recent.asFloat()));
     }
 }

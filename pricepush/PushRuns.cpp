@@ -94,6 +94,7 @@ private:
 
 void PricePush::forgetRowsRead() noexcept
 {
+    foundMaker_.clear();
     // Rows read inside a batch that was rolled back may show changes that are gone.
     for (auto* table : {&dm_.updateitems, &dm_.supplieritems, &dm_.katlexvendorslu, &dm_.TRImport}) {
         try {
@@ -133,6 +134,7 @@ void PricePush::GetDataFile()
 {
     counter_ = 0;
     notConverted_ = 0;
+    foundMaker_.clear();
     logFailed_ = false;
     batchCounts_ = {};
     makersWithoutVendorLink_.clear();
@@ -224,6 +226,44 @@ void PricePush::updateRun()
     });
 }
 
+void PricePush::previewEach(const std::function<void(const TItmRec&, const LineChanges&)>& each)
+{
+    openDatasets();
+    dm_.TRImport->open();
+    foundMaker_.clear();
+    db::LongRun hostReads(dm_.PTSDATA, db::LongRun::Reading);
+    db::LongRun storeReads(dm_.ptrdata, db::LongRun::Reading);
+    dm_.katlexvendors->setIndexFieldNames("katlexven");
+    db::ControlsDisabled quiet(*dm_.katlexvendors);
+    TItmRec record;
+    LineChanges line;
+    auto visit = [&] {
+        decide(record, line);
+        each(record, line);
+    };
+    if (!UpdateMode) {
+        db::Table& selection = *dm_.TRImport;
+        for (selection.first(); !selection.eof(); selection.next()) {
+            record = recordOfSelectionRow();
+            visit();
+        }
+        return;
+    }
+    // The run would copy the trade file, without its first line, to the working copy and read that;
+    // the preview reads the trade file itself and leaves the copy alone.
+    std::error_code ignored;
+    const std::string trade = tradeFilePath(environment_.systemFolder);
+    const bool fresh = std::filesystem::exists(trade, ignored);
+    const std::string path = fresh ? trade : workingCopyPath(environment_.systemFolder);
+    if (!fresh && !std::filesystem::exists(path, ignored))
+        throw Error("An Item Update file \"Trade.DAT\" cannot be found");
+    WorkingCopy lines(path);
+    if (fresh && !lines.next(record))
+        return;
+    while (lines.next(record))
+        visit();
+}
+
 void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next)
 {
     environment_.startProgress(range);
@@ -236,17 +276,20 @@ void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>
         inBatches(
             [&] {
                 TItmRec record;
+                LineChanges line;
                 // Stop is heard between two items: the one being pushed is finished first.
                 while (!(stopped = environment_.stopRequested()) && next(record)) {
                     environment_.step();
                     ++batchCounts_.itemsVisited;
-                    if (retrievtitemcode(record)) {
-                        ++batchCounts_.linked;
-                        FindACitem(record);
-                        UpdateItem(record);
-                        ++counter_;
-                    } else {
+                    decide(record, line);
+                    if (!line.linked) {
                         ++batchCounts_.withoutLink;
+                    } else if (choices.leaveOutFlagged && (line.flags() & kLeaveOutFlags)) {
+                        ++batchCounts_.leftOutFlagged;
+                    } else {
+                        ++batchCounts_.linked;
+                        apply(record, line);
+                        ++counter_;
                     }
                     batches.tick();
                 }
@@ -269,6 +312,9 @@ void PricePush::showCompletion(bool stopped)
         text += "\n" + std::to_string(notConverted_) +
                 (notConverted_ == 1 ? " price was not a number and was left as it was."
                                     : " prices were not numbers and were left as they were.");
+    if (const std::int64_t leftOut = summary_.counts.leftOutFlagged; leftOut > 0)
+        text += "\n" + std::to_string(leftOut) +
+                (leftOut == 1 ? " item with a flagged change was left out." : " items with flagged changes were left out.");
     messages().note(text);
 }
 

@@ -21,7 +21,7 @@ struct RunCounts {
     std::int64_t pricesNotConverted = 0;    // chosen prices that were no number, left as they were
     std::int64_t withoutLink = 0;           // catalog items without an item link (or linked to blanks)
     std::int64_t makersWithoutVendorLink = 0; // manufacturers met without a vendor link, each once
-    std::int64_t leftOutFlagged = 0;        // changes left out because they were flagged
+    std::int64_t leftOutFlagged = 0;        // linked catalog items left out whole for a flagged change
 
     RunCounts& operator+=(const RunCounts& more);
     friend bool operator==(const RunCounts&, const RunCounts&) = default;

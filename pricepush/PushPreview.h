@@ -1,0 +1,73 @@
+#pragma once
+// The preview of a push: every change the run would make for the choices given, found without
+// writing anything, held compactly enough for a million items, in any order and under any flag
+// filter, and written as CSV. Portable.
+#include "pricepush/PriceChanges.h"
+#include "pricepush/PricePush.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pond::pricepush {
+
+enum class PreviewColumn { Item, Catalog, Table, Field, Old, New, Percent, Flags };
+inline constexpr int kPreviewColumns = 8;
+// The columns' titles, as the list and the CSV header show them.
+const std::vector<std::string>& previewColumnTitles();
+
+// The changes of many price lines. Rows keep their texts in one pool; a row is about 40 bytes.
+class ChangeList {
+public:
+    void add(const LineChanges& line);
+    void clear();
+    std::size_t size() const { return rows_.size(); }
+    std::size_t lines() const { return lines_; }
+
+    // A cell as the list shows it: numbers in the general format with a point, the change in per
+    // cent with its sign and one decimal, the flags as words.
+    std::string text(std::size_t row, PreviewColumn column) const;
+    std::uint16_t flags(std::size_t row) const { return rows_[row].flags; }
+    bool writes(std::size_t row) const { return rows_[row].writes; }
+
+    // The rows whose flags meet `anyOf` (all rows for 0), in list order.
+    std::vector<std::uint32_t> select(std::uint16_t anyOf) const;
+    // Orders `rows` by a column: numbers by value (rows without one last), texts ignoring case; ties
+    // keep the list order.
+    void sort(std::vector<std::uint32_t>& rows, PreviewColumn column, bool ascending) const;
+
+    // The CSV of `rows`: the header line, then one line per row, each ended by CR LF.
+    void writeCsv(const std::vector<std::uint32_t>& rows, std::ostream& out) const;
+    static void writeCsvHeader(std::ostream& out);
+    void writeCsvRows(const std::vector<std::uint32_t>& rows, std::ostream& out) const;
+
+private:
+    struct Row {
+        std::uint32_t item = 0, catalog = 0;     // offsets into the pool
+        std::uint32_t oldText = 0, newText = 0;  // offsets into the pool (0: the empty text)
+        double oldValue = 0, newValue = 0;       // NaN: none
+        const char* field = "";
+        std::uint16_t flags = 0;
+        ChangeTable table = ChangeTable::None;
+        bool writes = false, isText = false;
+    };
+    std::uint32_t keep(std::string_view text);
+    std::string_view pooled(std::uint32_t offset) const { return std::string_view(pool_.data() + offset); }
+    std::optional<double> number(std::size_t row, PreviewColumn column) const;
+
+    std::vector<Row> rows_;
+    std::vector<char> pool_ = std::vector<char>(1, '\0');
+    std::size_t lines_ = 0;
+};
+
+// The whole preview of `push`'s choices and mode (PricePush::previewEach).
+ChangeList previewPush(PricePush& push);
+
+// The preview of `push`'s choices and mode written as CSV as it is found, in the run's order, in
+// memory that does not grow with the number of items; for scheduled runs that only preview.
+// Returns the number of rows written.
+std::int64_t writePreviewCsv(PricePush& push, std::ostream& out);
+
+} // namespace pond::pricepush

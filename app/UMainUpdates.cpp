@@ -6,6 +6,7 @@
 #include "app/Uindustry.h"
 #include "app/Uutils.h"
 #include "data/DataModule.h"
+#include "link/ProductCommand.h"
 #include "platform/core/Errors.h"
 #include "platform/win/File.h"
 #include "platform/win/OsError.h"
@@ -17,22 +18,6 @@ namespace {
 const char* const kUpdateItemList = "EDPLIST";
 const char* const kControlFile = "\\TSP\\pondrick.cu";
 const char* const kStatusFile = "\\pondrick.upd";
-
-// The drive part of a path: "C:" of "C:\RUD\updELEC.EXE", "\\server\share" of a UNC path, and
-// nothing for a path without a drive.
-std::string driveOf(const std::string& path)
-{
-    if (path.size() >= 2 && path[1] == ':')
-        return path.substr(0, 2);
-    if (path.rfind("\\\\", 0) == 0) {
-        std::size_t share = path.find('\\', 2);
-        if (share == std::string::npos || share == 2)
-            return {};
-        std::size_t end = path.find('\\', share + 1);
-        return path.substr(0, end == std::string::npos ? path.size() : end);
-    }
-    return {};
-}
 
 // A text file written whole, replacing any file of its name; each line ended by CR LF. Written in
 // pieces, so a long list costs little memory.
@@ -108,7 +93,7 @@ void TMain1::createupdatefile(char atype, const std::string& ainstdrive)
     if (fileExists(control) && !DeleteFileA(control.c_str()))
         throw Error("The file " + control + " cannot be replaced: " + win::systemErrorText(GetLastError()));
     TextFileWriter controlFile(control);
-    controlFile.line(driveOf(folder));
+    controlFile.line(link::driveOf(folder));
     controlFile.line(folder.size() > 2 ? folder.substr(2) : "");
     controlFile.line("NoOp.EXE");
     controlFile.line("SV_PFMS.EXE");
@@ -129,7 +114,7 @@ bool TMain1::runupdate()
 {
     std::string installDrive;
     for (link::Industry found : products.lookUp(link::ProgramKind::UpdateProgram))
-        installDrive = driveOf(products.slot(found));
+        installDrive = link::driveOf(products.slot(found));
     if (products.nFound == 0)
         throw Error(link::kNoCatalogProducts);
     std::optional<std::string> chosen = Tindustry::choose(products.industryItems(), hwnd());

@@ -204,9 +204,7 @@ void TTSSet::SetTSShortdateFormat()
     else
         style = win::IniFile(addBackslash(PathToData_) + "TSWIN.INI").readInteger("General", "Date Style", 1);
 
-    static const char* const formats[] = {"mm-dd-yyyy", "dd-mm-yyyy", "yyyy-mm-dd",
-                                          "mm/dd/yyyy", "dd/mm/yyyy", "yyyy/mm/dd"};
-    TSShortdateFormat_ = style >= 1 && style <= 6 ? formats[style - 1] : "mm/dd/yyyy";
+    TSShortdateFormat_ = hostDateStyleFormat(style);
     setShortDateFormat(TSShortdateFormat_);
 }
 

@@ -1,4 +1,5 @@
 #include "CatalogProducts.h"
+#include "ProductCommand.h"
 
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
@@ -56,8 +57,9 @@ std::vector<Industry> ProductSlots::lookUp(ProgramKind kind)
         const std::string iniPath = windowsFolder + product.iniFile;
         if (!fileExists(iniPath))
             continue;
-        sCmd = win::IniFile(iniPath).readString(product.section, "Directory", "");
-        sCmd += kind == ProgramKind::CatalogApplication ? product.catalogApplication : product.updateProgram;
+        sCmd = productCommand(win::IniFile(iniPath).readString(product.section, "Directory", ""),
+                              kind == ProgramKind::CatalogApplication ? product.catalogApplication
+                                                                      : product.updateProgram);
         slot(product.industry) = sCmd;
         ++nFound;
         found.push_back(product.industry);
@@ -84,9 +86,12 @@ std::string ProductSlots::commandFor(char letter) const
 
 void startProductCommand(const std::string& command)
 {
-    // Quoted, so that a folder with blanks in its name cannot start a program of another name
-    // ("C:\Program Files\..." would first try "C:\Program.exe"); a bare name is still searched for.
-    win::Process program = win::Process::start("\"" + command + "\"", SW_SHOWNORMAL);
+    if (command.empty())
+        return; // no product chosen: nothing to start
+    std::optional<std::string> commandLine = productCommandLine(command);
+    if (!commandLine)
+        throw Error("The catalog program \"" + command + "\" named in its settings file is not a program's path");
+    win::Process program = win::Process::start(*commandLine, SW_SHOWNORMAL);
     program.waitForInputIdle(kStartWaitMs);
 }
 

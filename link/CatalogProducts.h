@@ -65,7 +65,8 @@ using IndustryChoice = std::function<std::optional<std::string>(const std::vecto
 void GetINIData(ProductSlots& slots, const IndustryChoice& choose, const LinkMessages& names, HWND mainWindow);
 
 // Starts a product's command with its window shown, and returns once the program waits for input (or
-// has failed to start), so that a message sent next finds its window. The result is not reported.
+// has failed to start), so that a message sent next finds its window. The result is not reported; a
+// command no program path can spell (productCommandLine) is refused with pond::Error and not started.
 void startProductCommand(const std::string& command);
 
 } // namespace pond::link

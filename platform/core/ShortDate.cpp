@@ -138,4 +138,11 @@ std::optional<Date> parseDate(const std::string& text) { return parseDate(text, 
 
 int fullYear(int twoDigitYear) { return twoDigitYear < kTwoDigitYearPivot ? 2000 + twoDigitYear : 1900 + twoDigitYear; }
 
+std::string hostDateStyleFormat(int style)
+{
+    static const char* const formats[] = {"mm-dd-yyyy", "dd-mm-yyyy", "yyyy-mm-dd",
+                                          "mm/dd/yyyy", "dd/mm/yyyy", "yyyy/mm/dd"};
+    return style >= 1 && style <= 6 ? formats[style - 1] : "mm/dd/yyyy";
+}
+
 } // namespace pond

@@ -17,6 +17,9 @@ struct Date {
 
 bool isValidDate(const Date& date);
 
+// The format of the host's "Date Style" setting: 1 to 6; any other style is "mm/dd/yyyy".
+std::string hostDateStyleFormat(int style);
+
 // The current format; "mm/dd/yyyy" until something sets another.
 std::string shortDateFormat();
 void setShortDateFormat(const std::string& format);

@@ -138,4 +138,13 @@ std::string lowerCase(std::string_view text)
     return result;
 }
 
+std::optional<int> settingNumber(std::string_view text)
+{
+    std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    std::size_t last = text.find_last_not_of(" \t");
+    return parseWholeNumber<int>(text.substr(first, last + 1 - first));
+}
+
 } // namespace pond

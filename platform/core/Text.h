@@ -42,4 +42,8 @@ std::optional<T> parseWholeNumber(std::string_view text)
     return value;
 }
 
+// A whole number as settings files and stored settings hold it: parseWholeNumber's spelling with
+// blanks and tabs around it. Nothing for any other text.
+std::optional<int> settingNumber(std::string_view text);
+
 } // namespace pond

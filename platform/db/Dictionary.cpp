@@ -48,14 +48,38 @@ std::vector<Line> splitLines(std::string_view text) {
 
 std::string lower(std::string_view text) { return lowerCase(text); }
 
+// Windows opens a device for these names, whatever the folder and extension.
+bool isDeviceName(std::string_view name) {
+    std::string stem = lowerCase(name.substr(0, name.find('.')));
+    for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
+        if (stem == device)
+            return true;
+    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '0' &&
+           stem[3] <= '9';
+}
+
+// A name that stands for one file in the data folder on every system: no folders, no device, no
+// trailing dot (which Windows drops, making it another file's name).
 bool isPlainFileName(std::string_view name) {
-    if (name.empty() || name.size() > 128 || name.front() == '.')
+    if (name.empty() || name.size() > 128 || name.front() == '.' || name.back() == '.')
         return false;
     for (char c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.')
             return false;
-    return true;
+    return !isDeviceName(name);
 }
+
+// Every data file keeps the row's own number under these names: a field of such a name would stand
+// in for it, and a post to one row would change every row with the same field value.
+bool isRowNumberName(std::string_view name) {
+    for (const char* reserved : {"rowid", "oid", "_rowid_"})
+        if (equalsIgnoringCase(name, reserved))
+            return true;
+    return false;
+}
+
+// SQLite keeps names beginning so for its own tables.
+bool isEngineName(std::string_view name) { return lowerCase(name.substr(0, 7)) == "sqlite_"; }
 
 std::optional<int> parseNumber(std::string_view text) { return parseWholeNumber<int>(text); }
 
@@ -72,7 +96,7 @@ public:
             if (line.words.size() != 2)
                 fail("FILE.DDF", line.number, "expected a table name and a file name");
             const std::string& name = line.words[0];
-            if (!isPlainIdentifier(name))
+            if (!isPlainIdentifier(name) || isEngineName(name))
                 fail("FILE.DDF", line.number, "\"" + name + "\" is not a valid table name");
             if (!isPlainFileName(line.words[1]))
                 fail("FILE.DDF", line.number, "\"" + line.words[1] + "\" is not a plain file name");
@@ -92,6 +116,8 @@ public:
             field.name = line.words[1];
             if (!isPlainIdentifier(field.name))
                 fail("FIELD.DDF", line.number, "\"" + field.name + "\" is not a valid field name");
+            if (isRowNumberName(field.name))
+                fail("FIELD.DDF", line.number, "\"" + field.name + "\" is the name of the row number every data file keeps");
             if (table.fieldIndex(field.name))
                 fail("FIELD.DDF", line.number, "field " + field.name + " is declared twice");
             readType(line, field);

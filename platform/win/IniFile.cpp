@@ -11,11 +11,7 @@ namespace pond::win {
 
 bool parseInteger(const std::string& text, int& value)
 {
-    size_t first = text.find_first_not_of(" \t");
-    size_t last = text.find_last_not_of(" \t");
-    if (first == std::string::npos)
-        return false;
-    auto number = parseWholeNumber<int>(std::string_view(text).substr(first, last + 1 - first));
+    std::optional<int> number = settingNumber(text);
     if (number)
         value = *number;
     return number.has_value();

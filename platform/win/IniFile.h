@@ -18,7 +18,8 @@ private:
     std::string fileName_;
 };
 
-// A whole decimal number with an optional sign, surrounding blanks allowed; nothing else.
+// A whole decimal number with an optional sign, surrounding blanks allowed; nothing else
+// (pond::settingNumber).
 bool parseInteger(const std::string& text, int& value);
 
 } // namespace pond::win

@@ -3,6 +3,8 @@
 #include "app/UMain.h"
 #include "app/Uutils.h"
 #include "platform/win/Registry.h"
+#include "tests/fuzz/CorpusFiles.h"
+#include "tests/fuzz/SettingInvariants.h"
 
 #include <windows.h>
 
@@ -137,4 +139,33 @@ TEST_F(PlacementTest, MaximisedCloseKeepsTheLastNormalPlacement)
     EXPECT_EQ(r.right - r.left, 800);
     EXPECT_EQ(r.bottom - r.top, 520);
     DestroyWindow(reopened->hwnd());
+}
+
+// The registry fuzzer's corpus as stored placements: whatever the values, the window opens on the
+// main window's area, no smaller than its smallest size, maximised only by "Initmax".
+TEST_F(PlacementTest, AnyStoredValuesPlaceTheWindowWithinReach)
+{
+    pond::fuzz::forEachCorpusInput(POND_REGISTRY_CORPUS, [this](const std::string& name, const std::string& bytes) {
+        const std::vector<std::string_view> values = pond::fuzz::settingValues(bytes);
+        {
+            win::RegistryKey key = win::RegistryKey::createCurrentUser(kKey);
+            const char* names[] = {"Top", "Left", "Height", "Width", "Initmax"};
+            for (std::size_t i = 0; i < 5; ++i)
+                key.writeString(names[i], std::string(pond::fuzz::valueAt(values, i)));
+        }
+        auto* child = new SizedChild(*main);
+        app::positiononload(child->hwnd(), "placementtest");
+        std::optional<int> initmax = settingNumber(pond::fuzz::valueAt(values, 4));
+        bool maximised = initmax && *initmax != 0 && *initmax >= -32767 && *initmax <= 32767;
+        EXPECT_EQ(IsZoomed(child->hwnd()) != FALSE, maximised) << name;
+        ShowWindow(child->hwnd(), SW_RESTORE);
+        RECT r = placed(child->hwnd());
+        EXPECT_GE(r.top, 0) << name;
+        EXPECT_GE(r.left, 0) << name;
+        EXPECT_LE(r.top, 32767) << name;
+        EXPECT_LE(r.left, 32767) << name;
+        EXPECT_GE(r.right - r.left, 780) << name;
+        EXPECT_GE(r.bottom - r.top, 500) << name;
+        DestroyWindow(child->hwnd());
+    });
 }

@@ -1,6 +1,8 @@
 #include "data/VendorRecord.h"
 
 #include "platform/core/Errors.h"
+#include "tests/fuzz/CorpusFiles.h"
+#include "tests/fuzz/VendorRecordInvariants.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,14 @@ TEST(VendorRecord, RefusesWhatItCannotStoreFaithfully)
     record.setText("VENDOR", "ABCDEFGHIJKLMN"); // cut to its ten characters
     EXPECT_EQ(record.text("VENDOR"), "ABCDEFGHIJ");
     EXPECT_EQ(record.text("VNAME"), "");
+}
+
+// Every input of the vendor record fuzzer's corpus, under the checks the fuzzer makes.
+TEST(VendorRecordCorpus, EveryInputKeepsTheInvariants)
+{
+    pond::fuzz::forEachCorpusInput(POND_VENDOR_CORPUS, [](const std::string& name, const std::string& bytes) {
+        EXPECT_EQ(fuzz::vendorRecordViolation(std::vector<std::uint8_t>(bytes.begin(), bytes.end())), "") << name;
+    });
 }
 
 } // namespace

@@ -80,6 +80,16 @@ TEST(Dictionary, MalformedLinesAreRefusedWithFileAndLine) {
         {"T t.sqlite", "T a integer", "T i sometimes case a", "INDEX.DDF line 1: expected \"unique\""},
         {"T t.sqlite", "T a integer required please", "", "FIELD.DDF line 1: expected table, field, type"},
         {"T t.sqlite\nU u.sqlite", "T a integer", "", "FIELD.DDF declares no fields for table U"},
+        // a field standing in for the row number: a post to one row would change all rows sharing its value
+        {"T t.sqlite", "T a integer\nT RowID integer", "", "FIELD.DDF line 2: \"RowID\" is the name of the row number"},
+        {"T t.sqlite", "T oid string(4)", "", "FIELD.DDF line 1: \"oid\" is the name of the row number"},
+        {"T t.sqlite", "T _rowid_ float", "", "FIELD.DDF line 1: \"_rowid_\" is the name of the row number"},
+        {"sqlite_master t.sqlite", "sqlite_master a integer", "", "FILE.DDF line 1: \"sqlite_master\" is not a valid"},
+        // names Windows opens as a device, or as another file's
+        {"T NUL", "T a integer", "", "FILE.DDF line 1: \"NUL\" is not a plain file name"},
+        {"T con.sqlite", "T a integer", "", "FILE.DDF line 1: \"con.sqlite\" is not a plain file name"},
+        {"T Lpt1.db", "T a integer", "", "FILE.DDF line 1: \"Lpt1.db\" is not a plain file name"},
+        {"T links.", "T a integer", "", "FILE.DDF line 1: \"links.\" is not a plain file name"},
     };
     for (const Case& c : cases) {
         std::string message = errorOf([&] { Dictionary::parse(c.files, c.fields, c.indexes, "X"); });

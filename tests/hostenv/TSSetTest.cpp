@@ -1,6 +1,9 @@
 #include "HostFixture.h"
 
 #include "platform/core/ShortDate.h"
+#include "platform/core/Text.h"
+#include "tests/fuzz/CorpusFiles.h"
+#include "tests/fuzz/SettingInvariants.h"
 
 #include <windows.h>
 
@@ -245,4 +248,35 @@ TEST_F(HostTest, SessionObjectThatCannotBeCreatedEndsLoadBeforeTheRegistry)
     EXPECT_TRUE(shown.notes.empty());
     EXPECT_EQ(ts.SystemDir(), "");
     EXPECT_EQ(ts.TSVersion(), "");
+}
+
+// The INI fuzzer's corpus through the real settings files: the date style TS.INI and TSWIN.INI give
+// is the one the portable reading of their values gives. Values the INI syntax itself reads (quotes,
+// line ends) are left to the fuzzer.
+TEST(IniCorpusThroughTheSettingsFiles, TheDateStyleIsTheOneItsValuesGive)
+{
+    const std::string savedFormat = shortDateFormat();
+    pond::fuzz::forEachCorpusInput(POND_INI_CORPUS, [](const std::string& name, const std::string& bytes) {
+        const std::vector<std::string_view> values = pond::fuzz::settingValues(bytes);
+        for (std::size_t i = 0; i < 3; ++i)
+            for (char c : pond::fuzz::valueAt(values, i))
+                if (c == '"' || c == '\'' || (static_cast<unsigned char>(c) < ' ' && c != '\t') ||
+                    static_cast<unsigned char>(c) > 0x7E)
+                    return;
+        ScratchFolder folder;
+        tools::writeTextFile(folder.path("TS.INI"), "[General]\r\nPreferences Storage=" +
+                                                        std::string(pond::fuzz::valueAt(values, 0)) +
+                                                        "\r\nDate Style=" + std::string(pond::fuzz::valueAt(values, 1)) +
+                                                        "\r\n");
+        tools::writeTextFile(folder.path("TSWIN.INI"),
+                             "[General]\r\nDate Style=" + std::string(pond::fuzz::valueAt(values, 2)) + "\r\n");
+        hostenv::TTSSet ts;
+        ts.setSystemDir(folder.path());
+        ts.setPathToData(folder.path());
+        ts.SetTSShortdateFormat();
+        int storage = settingNumber(pond::fuzz::valueAt(values, 0)).value_or(1);
+        int style = settingNumber(pond::fuzz::valueAt(values, storage == 1 ? 1 : 2)).value_or(1);
+        EXPECT_EQ(ts.TSShortdateFormat(), hostDateStyleFormat(style)) << name;
+    });
+    setShortDateFormat(savedFormat);
 }

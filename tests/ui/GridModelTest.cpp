@@ -36,6 +36,8 @@ TEST(StoredLayout, TheStoredOrderWidthsAndTitlesWinAndNewColumnsAreAddedOnlyWhen
     EXPECT_EQ(names(applyLayout(columns, stored, true)), "c:9:See a:12:A b:5:B ");
     EXPECT_EQ(names(applyLayout(columns, stored, false)), "c:9:See a:12:A ");
     EXPECT_EQ(names(applyLayout(columns, {}, false)), "a:10:A b:5:B c:7:C ");
+    // A layout naming none of the grid's fields would leave it without columns.
+    EXPECT_EQ(names(applyLayout(columns, {{"gone", 4, "Gone"}}, false)), "a:10:A b:5:B c:7:C ");
     // What the code says about a column beyond its layout stays: read-only, capitals.
     auto applied = applyLayout(columns, stored, true);
     EXPECT_TRUE(applied[1].readOnly);

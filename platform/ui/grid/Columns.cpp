@@ -57,6 +57,10 @@ std::vector<Column> applyLayout(const std::vector<Column>& columns, const std::v
             break;
         }
     }
+    // A layout that names none of the grid's fields (another grid's, or one from before the fields
+    // were renamed) would leave the grid without columns: the grid's own stand instead.
+    if (result.empty())
+        return columns;
     if (addNewFields)
         for (size_t i = 0; i < columns.size(); ++i)
             if (!placed[i])

@@ -40,7 +40,8 @@ std::optional<LayoutEntry> parseLayoutEntry(std::string_view text); // nothing w
 
 // Applies a stored layout to the grid's own columns: the stored order, widths and titles win; stored
 // fields the grid does not have are dropped; the grid's columns missing in the stored layout are
-// added at its end when `addNewFields`, and left out otherwise. An empty layout keeps the columns.
+// added at its end when `addNewFields`, and left out otherwise. An empty layout, or one naming none
+// of the grid's fields, keeps the columns.
 std::vector<Column> applyLayout(const std::vector<Column>& columns, const std::vector<LayoutEntry>& stored,
                                 bool addNewFields);
 

@@ -1,0 +1,17 @@
+// libFuzzer target for the registry values the add-on reads; see README.md.
+#include "SettingInvariants.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string violation =
+        pond::fuzz::registryValuesViolation(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!violation.empty()) {
+        std::fprintf(stderr, "invariant broken: %s\n", violation.c_str());
+        std::abort();
+    }
+    return 0;
+}

@@ -7,9 +7,11 @@
 
 namespace pond::app {
 
-void createDataModule()
+void createDataModule() { createDataModule(Main1 ? Main1->SYSDir : std::string()); }
+
+void createDataModule(const std::string& systemDirectory)
 {
-    data::CreateDMKATLEX({session().Datalocation, Main1 ? Main1->SYSDir : std::string(), nullptr, {}});
+    data::CreateDMKATLEX({session().Datalocation, systemDirectory, nullptr, {}});
 }
 
 void freeDataModule() { data::FreeDMKATLEX(); }

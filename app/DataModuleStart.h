@@ -5,6 +5,8 @@ namespace pond::app {
 
 // Creates the data module at start-up (its errors reach the caller); it lives until the call ends.
 void createDataModule();
+// The same for a caller without the main window: the host system directory given.
+void createDataModule(const std::string& systemDirectory);
 void freeDataModule();
 
 // The access code handed to the host session object: a setting of the installation (HKEY_LOCAL_MACHINE

@@ -1,5 +1,5 @@
 // The items of Send To PO/IV's three radio groups, exactly as the window shows them.
-#include "pricepush/PricePush.h"
+#include "pricepush/ChoiceTexts.h"
 
 namespace pond::pricepush {
 

@@ -11,6 +11,7 @@
 // be written is rolled back, so every change that stays has its line.
 #include "data/DataModule.h"
 #include "platform/core/ShortDate.h"
+#include "pricepush/ChoiceTexts.h"
 #include "pricepush/PriceChanges.h"
 #include "pricepush/RunSummary.h"
 #include "pricepush/TItmRec.h"
@@ -42,11 +43,6 @@ struct PushChoices {
 // The flags that make a run with `leaveOutFlagged` leave a line out: all but a missing item link,
 // whose line changes nothing anyway.
 inline constexpr std::uint16_t kLeaveOutFlags = kAllFlags & ~NoItemLink;
-
-// The items of the three radio groups, as the window shows them and the summary file records them.
-const std::vector<std::string>& costMethodTexts();  // UpdateRG
-const std::vector<std::string>& itemPriceTexts();   // ItemPrice
-const std::vector<std::string>& vendorPriceTexts(); // RGVendor
 
 // A host row the push writes, by the key that finds it again: an item master row by its item code,
 // a supplier row by its item code and supplier.

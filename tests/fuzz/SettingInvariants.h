@@ -63,8 +63,9 @@ inline std::optional<int> plainSettingNumber(std::string_view text)
 
 inline std::string numberViolation(std::string_view text)
 {
-    return settingNumber(text) == plainSettingNumber(text) ? std::string()
-                                                           : "the number in \"" + std::string(text.substr(0, 40)) + "\"";
+    if (settingNumber(text) == plainSettingNumber(text))
+        return {};
+    return "the number in \"" + std::string(text.substr(0, 40)) + "\"";
 }
 
 // ---------------------------------------------------------------- INI files
@@ -112,7 +113,8 @@ inline std::string iniValuesViolation(std::string_view input)
         if (!drive.starts_with("\\\\") || share == std::string::npos || share == 2 || share + 1 == drive.size() ||
             drive.find('\\', share + 1) != std::string::npos)
             return "a drive \"" + drive.substr(0, 40) + "\" that is no server's share";
-        for (std::string_view name : {std::string_view(drive).substr(2, share - 2), std::string_view(drive).substr(share + 1)})
+        const std::string_view server = std::string_view(drive).substr(2, share - 2);
+        for (std::string_view name : {server, std::string_view(drive).substr(share + 1)})
             if (name == "." || name == ".." || name.find_first_of("?:") != std::string_view::npos)
                 return "a drive \"" + drive.substr(0, 40) + "\" naming a device or another share";
     }

@@ -161,9 +161,11 @@ TEST_F(Package, InstallsSilentlyAndTheAddOnRunsFromWhatItInstalled)
 {
     ASSERT_EQ(msiexec("/i " + inQuotes(package("Pondrick.msi")) + " /qn"), 0u);
 
-    for (const char* file : {"Shared\\Pondrick.dll", "System\\MISC\\TREpdata.epd", "System\\WINHELP\\Pond.chm",
-                             "System\\WINHELP\\CSHelp.txt"})
+    for (const char* file : {"Shared\\Pondrick.dll", "Shared\\pondrick-push.exe", "System\\MISC\\TREpdata.epd",
+                             "System\\WINHELP\\Pond.chm", "System\\WINHELP\\CSHelp.txt"})
         EXPECT_TRUE(exists(installed(file))) << file;
+    // The console program runs from where it was installed, with the DLL beside it.
+    EXPECT_EQ(run(inQuotes(installed("Shared\\pondrick-push.exe")) + " --help"), 0u);
     EXPECT_EQ(readAccessCode(), "4c81e2d7-03b9-4f5e-a6d2-98b7c0e15d64");
     EXPECT_EQ(GetFileAttributesA(installed("System\\Pondrick").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
               static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY)); // where the update run and the logs write
@@ -291,8 +293,8 @@ TEST_F(Package, UpgradesInPlaceRepairsAndRemovesWithoutTouchingCompanyData)
     // Removing it takes what it installed and nothing else.
     ASSERT_EQ(msiexec("/x " + afterUpgrade[0].first + " /qn"), 0u);
     EXPECT_TRUE(installedVersions().empty());
-    for (const char* file : {"Shared\\Pondrick.dll", "System\\MISC\\TREpdata.epd", "System\\WINHELP\\Pond.chm",
-                             "System\\WINHELP\\CSHelp.txt"})
+    for (const char* file : {"Shared\\Pondrick.dll", "Shared\\pondrick-push.exe", "System\\MISC\\TREpdata.epd",
+                             "System\\WINHELP\\Pond.chm", "System\\WINHELP\\CSHelp.txt"})
         EXPECT_FALSE(exists(installed(file))) << file;
     EXPECT_EQ(readAccessCode(), "");
     EXPECT_TRUE(exists(installed("Shared\\tsxCore.dll"))); // the host's own files stay

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <windows.h>
 
 using namespace pond;
@@ -39,6 +41,10 @@ TEST(Registry, ValuesOfAnotherShapeReadAsAbsent)
     rawValue(REG_SZ, "number text", "12", 3);
     rawValue(REG_SZ, "not a number", "12x", 4);
     rawValue(REG_SZ, "empty", "", 0);
+    const std::uint64_t wide = 0x100000007ULL;
+    rawValue(REG_DWORD, "short dword", &number, 2);
+    rawValue(REG_DWORD, "long dword", &wide, sizeof wide);
+    rawValue(REG_QWORD, "qword", &wide, sizeof wide);
 
     RegistryKey key = RegistryKey::openCurrentUser(kKey);
     ASSERT_TRUE(key);
@@ -52,6 +58,10 @@ TEST(Registry, ValuesOfAnotherShapeReadAsAbsent)
     EXPECT_EQ(key.readInteger("number text"), 12);
     EXPECT_EQ(key.readInteger("not a number"), std::nullopt);
     EXPECT_EQ(key.readInteger("binary"), std::nullopt);
+    // A number of another width is not taken for a DWORD, neither cut nor read past.
+    EXPECT_EQ(key.readInteger("short dword"), std::nullopt);
+    EXPECT_EQ(key.readInteger("long dword"), std::nullopt);
+    EXPECT_EQ(key.readInteger("qword"), std::nullopt);
     RegistryKey::deleteCurrentUserTree(kKey);
 }
 

@@ -106,8 +106,13 @@ void HostInstallation::layDown() const
             writeTextFile(withBackslash(sharedDir) + "tsxcore.ini", coreSettings);
         }
     }
-    if (!addOnLibrary.empty())
+    if (!addOnLibrary.empty()) {
         copyFile(addOnLibrary, withBackslash(sharedDir) + "Pondrick.dll");
+        // The console program for scheduled runs goes beside the DLL, as the package puts it.
+        const std::string console = addOnLibrary.substr(0, addOnLibrary.find_last_of('\\') + 1) + "pondrick-push.exe";
+        if (fileExists(console))
+            copyFile(console, withBackslash(sharedDir) + "pondrick-push.exe");
+    }
     if (!storeArchive.empty()) {
         // The add-on's own folder: trade files, update item lists, the update logs.
         createFolders(withBackslash(systemDir) + "Pondrick");

@@ -26,7 +26,8 @@ struct HostInstallation {
     std::string coreLibrary;             // core library to copy into the shared folder; empty: none
     std::string coreSettings;            // text of the core library's tsxcore.ini
 
-    // The add-on as the host installs it: its DLL in the shared folder, the private store's archive in
+    // The add-on as the host installs it: its DLL in the shared folder (with the console program for
+    // scheduled runs when one lies beside the DLL given), the private store's archive in
     // the system folder's MISC, the help file and popup topics in WINHELP. Empty: not installed.
     std::string addOnLibrary;
     std::string storeArchive;

@@ -334,6 +334,10 @@ void pushPrices(HWND main, const std::string& folder, const std::string& data)
         Sleep(300);
     }
     std::printf("linked %d catalog items to demo items\n", linkFirstItems(data, 12));
+    // The whole window in the pictures, its run summary below the groups too: the main window takes
+    // the desktop first.
+    PostMessageA(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    Sleep(300);
     PostMessageA(main, WM_COMMAND, IDM_SEND_TO_POIV, 0);
     HWND client = FindWindowExA(main, nullptr, "MDIClient", nullptr);
     HWND window = nullptr;

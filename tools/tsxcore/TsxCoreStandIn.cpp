@@ -2,6 +2,8 @@
 // it ("tsxcore.ini") says, so tests and the demo can lay down any host:
 //
 //   [Initialize]   Result=<value tsx_ad_initialize returns, default 0>
+//                  PasswordLength=<n>: a password of another length is refused (returns 1), so a test
+//                  sees the password arrive whole without writing it anywhere
 //   [Log]          File=<file that gets one line per call; the password is never written>
 //   [Records]      Garbage=1 fills every record with non-NUL bytes (a misbehaving library)
 //   [Fault]        In=<export name> writes through a null pointer in that function (a crashing library)
@@ -84,10 +86,13 @@ void put(char (&field)[N], const std::string& text)
 
 extern "C" {
 
-__declspec(dllexport) int32_t __cdecl tsx_ad_initialize(const char* dataFolder, const char* userId, const char*)
+__declspec(dllexport) int32_t __cdecl tsx_ad_initialize(const char* dataFolder, const char* userId, const char* password)
 {
     log(std::string("initialize ") + (dataFolder ? dataFolder : "") + "|" + (userId ? userId : ""));
     faultIfAsked("tsx_ad_initialize");
+    const int length = number("Initialize", "PasswordLength", -1);
+    if (length >= 0 && (!password || std::strlen(password) != static_cast<size_t>(length)))
+        return 1;
     return number("Initialize", "Result", 0);
 }
 

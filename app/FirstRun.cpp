@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Paths.h"
+#include "platform/win/File.h"
 #include "platform/win/OsError.h"
 #include "platform/win/Registry.h"
 #include "platform/zip/ZipArchive.h"
@@ -84,6 +85,34 @@ void unpackArchive(const std::string& archive, const std::string& store)
     removeFolder(unpacked);
 }
 
+// Workstations that start the add-on for the first time at once must not unpack into one folder
+// side by side: only one creates the store. It holds this lock, a file beside the store opened
+// without sharing (gone when it is closed, also when the process is killed), while it unpacks; the
+// others wait for it, then find the store made.
+class CreationLock {
+public:
+    explicit CreationLock(const std::string& path)
+    {
+        constexpr int kWaitMs = 60000, kStepMs = 100;
+        for (int waited = 0;; waited += kStepMs) {
+            file_ = win::File::open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE);
+            if (file_)
+                return;
+            const DWORD error = GetLastError();
+            if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
+                throw Error("Cannot create " + path + ": " + win::OsError(error).what());
+            if (waited >= kWaitMs)
+                throw Error("Another workstation has been creating the add-on's data files for a minute and has not "
+                            "finished (" + path + " is in use)");
+            Sleep(kStepMs);
+        }
+    }
+
+private:
+    win::File file_;
+};
+
 void writeVersionFile(const std::string& path)
 {
     FILE* out = std::fopen(path.c_str(), "wb");
@@ -110,8 +139,12 @@ void layDownPrivateStore(const FirstRunPaths& paths)
     const std::string store = storeFolder(data);
     createFolderTree(store);
     if (!data.empty() && pathKind(store + "\\" + kDictionaryFile) == PathKind::missing) {
-        unpackArchive(misc + "\\TREpdata.epd", store);
-        messages().note("Data File creation was successful");
+        CreationLock creating(store + ".creating");
+        // Another workstation may have made the store while this one waited.
+        if (pathKind(store + "\\" + kDictionaryFile) == PathKind::missing) {
+            unpackArchive(misc + "\\TREpdata.epd", store);
+            messages().note("Data File creation was successful");
+        }
     }
     try {
         win::RegistryKey alias = win::RegistryKey::createCurrentUser("\\SOFTWARE\\Titan\\Btrieve\\Aliases\\KatlexData");

@@ -3,7 +3,8 @@
 // files unpacked from the host's archive, the engine alias and the version file. It never overwrites
 // a file that is there and never leaves a half-built store behind: the archive is unpacked into a
 // folder beside the store and moved in file by file, the dictionary file (File.DDF) last, so a store
-// without File.DDF is one the next start completes.
+// without File.DDF is one the next start completes. Workstations starting at once create it once:
+// the one that creates it holds a lock file beside the store ("TRData.creating"), the others wait.
 #include <string>
 
 namespace pond::app {

@@ -167,6 +167,7 @@ pricepush::TItemImport& TMain1::runkatlex()
     context.systemFolder = systemFolder();
     context.userId = session().TsUserid;
     context.companyName = TS1.getcompanydetails().CompanyName;
+    context.dataLocation = session().Datalocation;
     context.savePlacement = [](HWND window) { positiononclose(window, "ItemImport"); };
     return pricepush::openItemImport(*this, std::move(context));
 }

@@ -9,6 +9,9 @@
 #define IDB_BITBTN1 705
 #define IDB_UPDATE 706
 #define IDB_BTNHELP 707
+#define IDB_UNDO_LAST_RUN 708
+#define IDD_UNDO_LISTING 740 /* what an undo left alone and the rows the run created */
+#define IDE_UNDO_LISTING 741
 #define IDR_ITEM_PRICE_FIRST 710 /* radio items follow on */
 #define IDR_RG_VENDOR_FIRST 720
 #define IDR_UPDATE_RG_FIRST 730

@@ -4,6 +4,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/ui/ErrorHandler.h"
+#include "pricepush/RunJournal.h"
 
 #include <algorithm>
 #include <climits>
@@ -114,7 +115,7 @@ void TItemImport::enableForRun(bool running)
     for (ui::RadioGroup* group : {&UpdateRG, &ItemPrice, &RGVendor})
         for (size_t i = 0; i < group->items().size(); ++i)
             EnableWindow(group->button(static_cast<int>(i)), !running);
-    for (const ui::Button* button : {&BitBtn1, &update, &btnHelp})
+    for (const ui::Button* button : {&BitBtn1, &update, &btnHelp, &btnUndo})
         EnableWindow(button->hwnd(), !running);
     EnableWindow(btnStop.hwnd(), running);
     if (running)
@@ -135,12 +136,22 @@ void TItemImport::GetDataFile()
         throw Error("The add-on's data files are not open");
     if (running_)
         return;
-    PricePush push(*data::DMKATLEX, environment());
+    PushChoices choices;
+    choices.UpdateRG = std::max(0, UpdateRG.itemIndex());
+    choices.ItemPrice = std::max(0, ItemPrice.itemIndex());
+    choices.RGVendor = std::max(0, RGVendor.itemIndex());
+    choices.costMethodText = UpdateRG.items()[static_cast<size_t>(choices.UpdateRG)];
+    // Each run keeps a journal of its own of what it changes, so that it can be undone.
+    PushEnvironment setting = environment();
+    auto recording = std::make_shared<RecordingLog>(
+        runJournalFolder(context_.systemFolder),
+        RunIdentity{localTimeStamp(), context_.userId, context_.companyName, context_.dataLocation, UpdateMode, choices},
+        setting.log, setting.existingLog);
+    setting.log = [recording]() -> ChangeLog& { return *recording; };
+    setting.existingLog = [recording]() -> ChangeLog* { return recording.get(); };
+    PricePush push(*data::DMKATLEX, std::move(setting));
     push.UpdateMode = UpdateMode;
-    push.choices.UpdateRG = std::max(0, UpdateRG.itemIndex());
-    push.choices.ItemPrice = std::max(0, ItemPrice.itemIndex());
-    push.choices.RGVendor = std::max(0, RGVendor.itemIndex());
-    push.choices.costMethodText = UpdateRG.items()[static_cast<size_t>(push.choices.UpdateRG)];
+    push.choices = choices;
 
     // While the run lets messages through, the window takes no other command and Escape stops it.
     struct RunState {
@@ -168,6 +179,8 @@ void TItemImport::GetDataFile()
         RunState state(*this);
         try {
             runAndFileSummary(push, context_.systemFolder, context_.userId, result, [this](const HostRunResult& r) {
+                // The run has ended: nothing is left to stop while its completion note shows.
+                EnableWindow(btnStop.hwnd(), FALSE);
                 // An update run that found no trade file leaves the last summary standing.
                 if (r.ran) {
                     lastRun_ = r;

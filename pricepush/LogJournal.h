@@ -18,6 +18,7 @@
 // A window killed after its block replaced the day's file but before its journal was deleted leaves
 // an A record: the next window finds the block in the day's file between m and n and does not add it
 // again.
+#include "platform/core/Errors.h"
 #include "platform/core/ShortDate.h"
 #include "pricepush/TradeLine.h"
 
@@ -29,6 +30,13 @@
 #include <vector>
 
 namespace pond::pricepush {
+
+// A journal cannot be written: the run must not commit the batch it was in, and ends with this
+// message.
+class JournalError : public Error {
+public:
+    using Error::Error;
+};
 
 // "TU" + day + month + year + ".log", day and month without leading zeros: TU532004.log.
 std::string logFileName(const Date& date);

@@ -213,7 +213,7 @@ void Tlogger::OpenLog(const LogPlace& place)
     if (!journal_)
         failJournal(GetLastError());
 
-    pending_ += journalRecord(JournalRecord::Header, "Item Master File updated   " + logDate() + "     " + logTime());
+    pending_ += journalRecord(JournalRecord::Header, place.title + logDate() + "     " + logTime());
     pending_ += journalRecord(JournalRecord::Header, place.companyName);
     pending_ += journalRecord(JournalRecord::Header, "By User - " + place.userId);
     pending_ += journalRecord(JournalRecord::Header, " ");

@@ -12,6 +12,7 @@
 // (recoverUpdateLogs).
 #include "platform/core/Errors.h"
 #include "platform/win/File.h"
+#include "pricepush/LogJournal.h"
 
 #include <string>
 
@@ -22,13 +23,7 @@ struct LogPlace {
     std::string systemFolder; // without a backslash at its end
     std::string userId;       // the host user handed to the system at start
     std::string companyName;  // of the host's company details
-};
-
-// The journal cannot be written: the run must not commit the batch it was in, and ends with this
-// message.
-class JournalError : public Error {
-public:
-    using Error::Error;
+    std::string title = "Item Master File updated   "; // the block's first line, before the date
 };
 
 std::string logFolder(const std::string& systemFolder); // <system folder>\logs

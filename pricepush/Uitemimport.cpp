@@ -13,6 +13,8 @@ namespace pond::pricepush {
 
 namespace {
 
+const UINT kCompleteUndo = WM_APP + 1;
+
 // Help context numbers.
 // The window's outer height at 96 DPI: the groups and buttons, then the last run's summary.
 constexpr int kItemImportHeight = 490;
@@ -70,6 +72,7 @@ TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context)
     update = ui::Button(GetDlgItem(panel_, IDB_UPDATE));
     btnHelp = ui::Button(GetDlgItem(panel_, IDB_BTNHELP));
     btnStop = ui::Button(GetDlgItem(panel_, IDB_STOP));
+    btnUndo = ui::Button(GetDlgItem(panel_, IDB_UNDO_LAST_RUN));
     summaryBox = GetDlgItem(panel_, IDE_SUMMARY);
     SetWindowContextHelpId(btnStop.hwnd(), kUpdateHelp);
     SetWindowContextHelpId(summaryBox, kUpdateHelp);
@@ -83,6 +86,8 @@ TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context)
     FormCreate();
     ui::guarded([this] { FormShow(); });
     SetFocus(ItemPrice.button(0));
+    // An undo a killed window left half done is completed once this window shows.
+    PostMessageA(hwnd(), kCompleteUndo, 0, 0);
 }
 
 TItemImport::~TItemImport() = default;
@@ -142,6 +147,7 @@ bool TItemImport::onCommand(int id)
     case IDB_UPDATE: updateClick(); return true;
     case IDB_BTNHELP: btnHelpClick(); return true;
     case IDB_STOP: stopClick(); return true;
+    case IDB_UNDO_LAST_RUN: undoLastRunClick(); return true;
     }
     return false;
 }
@@ -174,6 +180,9 @@ INT_PTR CALLBACK TItemImport::panelProc(HWND panel, UINT message, WPARAM wParam,
 LRESULT TItemImport::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case kCompleteUndo:
+        ui::guarded([this] { completeInterruptedUndo(); });
+        return 0;
     case WM_SIZE:
         if (panel_)
             layOut();

@@ -8,6 +8,7 @@
 #include "platform/ui/Mdi.h"
 #include "pricepush/HostRun.h"
 #include "pricepush/PricePush.h"
+#include "pricepush/PushUndo.h"
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@ struct ItemImportContext {
     std::string systemFolder; // the system's folder: the trade file and the "logs" folder lie in it
     std::string userId;       // the host user, named in the log
     std::string companyName;  // the company, named in the log
+    std::string dataLocation; // the company's data folder: its runs are told apart by it
     std::function<void(HWND)> savePlacement; // the window's placement, stored when it closes
 };
 
@@ -33,6 +35,7 @@ public:
     ui::RadioGroup UpdateRG, ItemPrice, RGVendor;
     ui::ProgressGauge G1;
     ui::Button BitBtn1, update, btnHelp;
+    ui::Button btnUndo; // "Undo last run"
     ui::Button btnStop; // "&Stop": enabled while a run goes on, as Escape ends it between two items
     HWND summaryBox = nullptr; // the last run's summary, read-only
 
@@ -42,6 +45,7 @@ public:
     void GetDataFile();   // the run of the current mode
     void BitBtn1Click();  // "&Finish": the choices saved, the window closed
     void btnHelpClick();
+    void undoLastRunClick(); // "Undo last run": the last run's changes put back, after a question
     void FormClose();     // the log written, the placement saved; the window then goes
     void stopClick();     // "&Stop" or Escape during a run: it ends after the item being pushed
 
@@ -63,6 +67,9 @@ private:
     void layOut();
     bool onCommand(int id);
     PushEnvironment environment();
+    UndoEnvironment undoEnvironment(HostRunLog& undoLog);
+    // An undo a killed window left half done is completed when a window opens.
+    void completeInterruptedUndo();
     // While a run goes on only Stop takes input; the other controls come back after it.
     void enableForRun(bool running);
     void showSummary();

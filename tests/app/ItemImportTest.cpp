@@ -4,6 +4,7 @@
 
 #include "app/UMain.h"
 #include "data/DataModule.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Module.h"
 #include "platform/win/Registry.h"
@@ -244,6 +245,118 @@ TEST_F(ItemImportTest, UpdateCountsTheLinkedItemsAndWritesTheirPrices)
     EXPECT_NE(log.find("  New Price for Update Most Recent Cost "), std::string::npos) << log;
 }
 
+std::string& listingShown()
+{
+    static std::string text;
+    return text;
+}
+
+void CALLBACK readAndCloseListing(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (ui::Dialog* dialog = ui::Dialog::current()) {
+        KillTimer(nullptr, timer);
+        char text[4096] = {};
+        GetDlgItemTextA(dialog->hwnd(), IDE_UNDO_LISTING, text, sizeof text);
+        listingShown() = text;
+        dialog->end(IDOK);
+    }
+}
+
+TEST_F(ItemImportTest, UndoLastRunAsksWithTheCountsPutsTheCostBackAndListsTheCreatedItem)
+{
+    data::TDMKATLEX& dm = *data::DMKATLEX;
+    write(*dm.TRImport, {{"UPC", "111111-00001"}, {"ListPrice", "6"}});
+    write(*dm.TRImport, {{"UPC", "111111-00002"}, {"ListPrice", "7"}});
+    data::addok = true;
+    write(*dm.katlex, {{"katlexcode", "111111-00001"}, {"itemcode", "UNDO-1"}});
+    write(*dm.katlex, {{"katlexcode", "111111-00002"}, {"itemcode", "UNDO-2"}});
+    data::addok = false;
+    write(*dm.updateitems, {{"itemcode", "UNDO-1"}, {"mostrecentcost", "2"}});
+    auto cost = [&dm](const char* code) {
+        dm.updateitems->setKey();
+        dm.updateitems->field("itemcode").setString(code);
+        return dm.updateitems->gotoKey() ? dm.updateitems->field("mostrecentcost").asString() : "(none)";
+    };
+
+    TItemImport& window = open();
+    EXPECT_EQ(textOf(window.btnUndo.hwnd()), "Undo &last run");
+    EXPECT_TRUE(IsWindowVisible(window.btnUndo.hwnd()));
+    window.UpdateRG.setItemIndex(1);
+    window.update.click();
+    ASSERT_EQ(cost("UNDO-1"), "6");
+
+    // Answered No: nothing changes.
+    shown.notes.clear();
+    window.btnUndo.click();
+    ASSERT_EQ(shown.questions.size(), 1u);
+    EXPECT_NE(shown.questions[0].find("\n2 field values go back"), std::string::npos) << shown.questions[0];
+    EXPECT_NE(shown.questions[0].find("\n1 items and supplier rows the run created are listed, not deleted."),
+              std::string::npos);
+    EXPECT_TRUE(shown.notes.empty());
+    EXPECT_EQ(cost("UNDO-1"), "6");
+
+    shown.answer = true;
+    SetTimer(nullptr, 0, 50, &readAndCloseListing);
+    window.btnUndo.click();
+    EXPECT_EQ(shown.notes,
+              std::vector<std::string>{"Undo Complete. 2 fields were restored; 0 were changed since and were left as they were."});
+    EXPECT_TRUE(shown.errors.empty());
+    EXPECT_EQ(cost("UNDO-1"), "2");
+    EXPECT_EQ(cost("UNDO-2"), "7");
+    EXPECT_NE(listingShown().find("Created by the run, kept (1):\r\n  Item UNDO-2\r\n"), std::string::npos)
+        << listingShown();
+
+    shown.notes.clear();
+    window.btnUndo.click();
+    ASSERT_EQ(shown.notes.size(), 1u);
+    EXPECT_NE(shown.notes[0].find("has been undone already."), std::string::npos) << shown.notes[0];
+
+    // The run's block, then the undo's own, saying what was put back.
+    closeAll();
+    const std::string log = readTextFile(todaysLog());
+    const std::size_t run = log.find("Item Master File updated   "), undo = log.find("Item Master File restored   ");
+    ASSERT_NE(undo, std::string::npos) << log;
+    EXPECT_LT(run, undo);
+    EXPECT_NE(log.find("UNDO-1  ", undo), std::string::npos) << log;
+    EXPECT_NE(log.find("  Price Restored for Most Recent Cost ", undo), std::string::npos) << log;
+    EXPECT_NE(log.find("  Created by the Run, Kept\r\n", undo), std::string::npos) << log;
+}
+
+TEST_F(ItemImportTest, AnUndoThatWasInterruptedIsCompletedWhenTheWindowOpens)
+{
+    data::TDMKATLEX& dm = *data::DMKATLEX;
+    write(*dm.TRImport, {{"UPC", "111111-00001"}, {"ListPrice", "6"}});
+    data::addok = true;
+    write(*dm.katlex, {{"katlexcode", "111111-00001"}, {"itemcode", "UNDO-1"}});
+    data::addok = false;
+    write(*dm.updateitems, {{"itemcode", "UNDO-1"}, {"mostrecentcost", "2"}});
+    TItemImport& first = open();
+    first.UpdateRG.setItemIndex(1);
+    first.update.click();
+    closeAll();
+
+    // An undo that began, as its progress file says, and was killed before it put anything back.
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((systemFolder() + "\\logs\\*.run").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    tools::writeTextFile(systemFolder() + "\\logs\\" + found.cFileName + ".undo", "U\t2004-03-06 09:00:00\tMARIA\n");
+
+    shown.notes.clear();
+    SetTimer(nullptr, 0, 50, &readAndCloseListing);
+    open();
+    main->processPendingMessages();
+    ASSERT_EQ(shown.notes.size(), 1u);
+    EXPECT_NE(shown.notes[0].find("was interrupted and has now been completed.\nUndo Complete. 2 fields were restored;"),
+              std::string::npos)
+        << shown.notes[0];
+    EXPECT_TRUE(shown.questions.empty());
+    dm.updateitems->setKey();
+    dm.updateitems->field("itemcode").setString("UNDO-1");
+    ASSERT_TRUE(dm.updateitems->gotoKey());
+    EXPECT_EQ(dm.updateitems->field("mostrecentcost").asString(), "2");
+}
+
 // Stop, Escape and closing the window during a run: each is heard between two items (here after the
 // first, as the run lets messages through from its first item on); what was done stays.
 TEST_F(ItemImportTest, StopEscapeOrClosingEndTheRunBetweenTwoItems)
@@ -340,11 +453,12 @@ TEST_F(ItemImportTest, KeyboardAndHelpReachEveryControl)
         main->processPendingMessages();
     };
     // Tab walks the groups, standing on the chosen item of each, then the three buttons (Stop is
-    // off outside a run) and the summary, and comes round again; the arrow keys choose within a group.
+    // off outside a run), the summary and Undo last run beside it, and comes round again; the arrow
+    // keys choose within a group.
     window.RGVendor.setItemIndex(2);
     std::vector<HWND> expected{window.ItemPrice.button(0), window.RGVendor.button(2), window.UpdateRG.button(0),
                                window.BitBtn1.hwnd(), window.update.hwnd(), window.btnHelp.hwnd(),
-                               window.summaryBox, window.ItemPrice.button(0)};
+                               window.summaryBox, window.btnUndo.hwnd(), window.ItemPrice.button(0)};
     SetFocus(expected.front());
     std::vector<HWND> reached{GetFocus()};
     for (size_t i = 1; i < expected.size(); ++i) {

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -214,6 +215,8 @@ protected:
         return rows;
     }
 
+    void pushMeetsAFullDisk(bool hostTablesOnTheDisk);
+
     std::unique_ptr<app::TMain1> main;
 };
 
@@ -240,6 +243,7 @@ TEST_P(FullDiskWindow, AnImportThatMeetsAFullDiskSaysSoKeepsEveryFileWholeAndWor
 
     ASSERT_EQ(shown.errors.size(), 1u) << testing::PrintToString(shown.errors);
     const std::string& error = shown.errors[0];
+    std::printf("the import on a full disk said: %s\n", error.c_str());
     const bool undone = error.find("none of the 3000 lines of this selection were stored") != std::string::npos;
     EXPECT_TRUE(undone || error.find("lines of the selection were stored") != std::string::npos) << error;
     EXPECT_EQ(damagedFiles(host.companyDir), "");
@@ -277,9 +281,16 @@ LoggedItems loggedItems(const std::string& log)
     return items;
 }
 
-TEST_P(FullDiskWindow, APushThatMeetsAFullDiskSaysSoLeavesTheLogWholeAndEveryChangeLoggedAndWorksOnceThereIsSpace)
+// The push meets the full disk with the host's tables and the logs on it, or with the logs alone
+// (the host's tables elsewhere: the log's journal is what fails, and the run must stop before more
+// rows change).
+void FullDiskWindow::pushMeetsAFullDisk(bool hostTablesOnTheDisk)
 {
     host.systemDir = diskFolder + "\\System";
+    if (!hostTablesOnTheDisk) {
+        host.companyDir = folder.path("Company");
+        app::session().Datalocation = host.companyDir;
+    }
     start();
     data::TDMKATLEX& dm = *data::DMKATLEX;
     const std::string logs = host.systemDir + "\\Pondrick\\logs";
@@ -337,6 +348,7 @@ TEST_P(FullDiskWindow, APushThatMeetsAFullDiskSaysSoLeavesTheLogWholeAndEveryCha
 
     ASSERT_EQ(errors.size() + notes.size(), 1u) << testing::PrintToString(errors) << testing::PrintToString(notes);
     ASSERT_EQ(errors.size(), 1u) << notes[0];
+    std::printf("the push on a full disk said: %s\n", errors[0].c_str());
     EXPECT_EQ(damagedFiles(host.companyDir), "");
 
     // The next window adds what the journal holds: every item the host has now has its lines, no more.
@@ -372,6 +384,16 @@ TEST_P(FullDiskWindow, APushThatMeetsAFullDiskSaysSoLeavesTheLogWholeAndEveryCha
     logged = loggedItems(readFile(todaysLog).substr(earlier.size()));
     EXPECT_EQ(logged.costed.size(), static_cast<std::size_t>(items));
     EXPECT_EQ(damagedFiles(host.companyDir), "");
+}
+
+TEST_P(FullDiskWindow, APushThatMeetsAFullDiskSaysSoLeavesTheLogWholeAndEveryChangeLoggedAndWorksOnceThereIsSpace)
+{
+    pushMeetsAFullDisk(true);
+}
+
+TEST_P(FullDiskWindow, APushWhoseLogMeetsAFullDiskStopsWithEveryChangeLoggedAndWorksOnceThereIsSpace)
+{
+    pushMeetsAFullDisk(false);
 }
 
 std::string formName(const testing::TestParamInfo<SmallDisk::Form>& form)

@@ -16,8 +16,10 @@
 // vendors, as a user would in the link windows, opens "Send To &PO/IV" (saved as send-to-poiv.bmp),
 // pushes the list prices into the most recent costs and the vendors' prices, saves the window with the
 // completion message (send-to-poiv-done.bmp) and after it (send-to-poiv-after.bmp, and
-// send-to-poiv-summary.bmp with the run's summary below the groups, printed too), prints the
-// message and, once "&Finish" has closed the window, the day's update log; then the item link window
+// send-to-poiv-summary.bmp with the run's summary below the groups, printed too), undoes the run with
+// "Undo last run" (send-to-poiv-undo.bmp with its completion box; the costs before and after printed),
+// prints the message and, once "&Finish" has closed the window, the day's update log with the
+// undo's block after the push's; then the item link window
 // after its auto-reconcile, with a row's details open (item-links.bmp); and it closes the main window,
 // so show_katlex returns and the launcher ends.
 //
@@ -323,6 +325,65 @@ std::string todaysLog()
            std::to_string(now.wYear) + ".log";
 }
 
+// The most recent costs of the demo items the visit linked, one "code cost" a line.
+std::string linkedItemCosts(const std::string& data, std::size_t count)
+{
+    const std::string folder = data + "\\RODEData";
+    pond::db::Database inventory(pond::db::AliasFolders{folder, folder});
+    pond::db::Table items(inventory, "itmmastr");
+    items.open();
+    std::string costs;
+    const pond::tools::DemoCompany demo = pond::tools::generateDemoCompany();
+    for (std::size_t i = 0; i < count && i < demo.items.size(); ++i) {
+        items.setKey();
+        items.field("itemcode").setString(demo.items[i].code);
+        if (items.gotoKey())
+            costs += "  " + demo.items[i].code + "  " + items.field("mostrecentcost").asString() + "\n";
+    }
+    return costs;
+}
+
+// "Undo last run" on the push just made: the question with its counts answered Yes, the completion box
+// (send-to-poiv-undo.bmp), the lists it leaves, and the costs before and after it.
+void undoThePush(HWND main, HWND panel, const std::string& folder, const std::string& data)
+{
+    const DWORD self = GetCurrentProcessId();
+    std::printf("most recent costs after the push:\n%s", linkedItemCosts(data, 12).c_str());
+    PostMessageA(GetDlgItem(panel, IDB_UNDO_LAST_RUN), BM_CLICK, 0, 0);
+    HWND question = waitForWindow("#32770", nullptr, self, 10000);
+    if (!question) {
+        std::fprintf(stderr, "Undo last run asked nothing\n");
+        return;
+    }
+    Sleep(300);
+    const std::string asked = boxText(question);
+    std::printf("message box: %s\n", asked.c_str());
+    // Without a run to undo the box is a note, and the undo ends there.
+    const bool isQuestion = asked.find("?\n") != std::string::npos || asked.find("? ") != std::string::npos;
+    PostMessageA(question, WM_COMMAND, isQuestion ? IDYES : IDOK, 0);
+    for (int waited = 0; IsWindow(question) && waited < 10000; waited += 50)
+        Sleep(50);
+    if (!isQuestion)
+        return;
+    if (HWND box = waitForWindow("#32770", nullptr, self, 30000)) {
+        Sleep(500);
+        std::printf("message box: %s\n", boxText(box).c_str());
+        shoot(main, folder + "\\send-to-poiv-undo.bmp");
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        for (int waited = 0; IsWindow(box) && waited < 10000; waited += 50)
+            Sleep(50);
+    }
+    if (HWND listing = waitForWindow("#32770", "Undo last run", self, 10000)) {
+        Sleep(300);
+        char text[4096] = {};
+        GetDlgItemTextA(listing, IDE_UNDO_LISTING, text, sizeof text);
+        std::printf("what the undo left:\n%s\n", text);
+        PostMessageA(listing, WM_COMMAND, IDOK, 0);
+        Sleep(300);
+    }
+    std::printf("most recent costs after the undo:\n%s", linkedItemCosts(data, 12).c_str());
+}
+
 // "Send To &PO/IV" over the linked items: list prices into the most recent costs and the vendors' prices.
 void pushPrices(HWND main, const std::string& folder, const std::string& data)
 {
@@ -369,6 +430,7 @@ void pushPrices(HWND main, const std::string& folder, const std::string& data)
     GetWindowTextA(GetDlgItem(panel, IDE_SUMMARY), summary, sizeof summary);
     std::printf("run summary:\n%s\n", summary);
     shoot(window, folder + "\\send-to-poiv-summary.bmp");
+    undoThePush(main, panel, folder, data);
     PostMessageA(GetDlgItem(panel, IDB_BITBTN1), BM_CLICK, 0, 0);
     for (int waited = 0; IsWindow(window) && waited < 10000; waited += 100)
         Sleep(100);

@@ -54,6 +54,21 @@ std::string withoutPassword(const std::string& connection) {
     return shown;
 }
 
+// The connection string with the password added as a braced value (any character allowed, a
+// closing brace doubled). The caller wipes the result.
+std::string withPassword(const std::string& connection, const std::string& password) {
+    std::string full = connection;
+    if (password.empty())
+        return full;
+    full += ";PWD={";
+    for (char c : password) {
+        full += c;
+        if (c == '}')
+            full += '}';
+    }
+    return full + "}";
+}
+
 class OdbcCursor;
 
 class OdbcStore final : public Store {
@@ -75,7 +90,8 @@ public:
     }
     ChangeStamp lastStamp() const override { return {commits_, changes_}; }
     bool onlyOwnRowSince(const ChangeStamp& before) const override {
-        return before.commits == commits_ && before.changes + 1 == changes_;
+        // Outside a run the write committed at once, which counts as one commit.
+        return before.commits + (runDepth_ > 0 ? 0 : 1) == commits_ && before.changes + 1 == changes_;
     }
 
     void beginRun(bool reading) override;
@@ -92,7 +108,11 @@ public:
     }
     std::uint64_t generation() const { return generation_; }
     const std::string& schema() const { return schema_; }
-    void wrote(std::int64_t rows) { changes_ += rows; }
+    void wrote(std::int64_t rows) {
+        changes_ += rows;
+        if (runDepth_ == 0)
+            ++commits_; // each statement outside a run commits on its own
+    }
 
     // Runs `work` (statements of a cursor), turning the driver's failures into messages naming the
     // store, making a dropped connection again, and repeating a read once it is.
@@ -201,17 +221,7 @@ OdbcStore::~OdbcStore() {
 }
 
 void OdbcStore::connect() {
-    std::string full = connection_string_;
-    if (!password_.empty()) {
-        // A braced value may hold any character; a closing brace is doubled.
-        full += ";PWD={";
-        for (char c : password_) {
-            full += c;
-            if (c == '}')
-                full += '}';
-        }
-        full += "}";
-    }
+    std::string full = withPassword(connection_string_, password_);
     try {
         connection_ = std::make_unique<Connection>(environment_, std::move(full));
     } catch (const Failure& failure) {
@@ -865,5 +875,23 @@ void OdbcCursor::erase(RowId rowid) {
 std::shared_ptr<Store> openOdbcStore(const StoreLocation& location) { return std::make_shared<OdbcStore>(location); }
 
 void useServerBackend() { setServerStoreOpener(openOdbcStore); }
+
+void dropServerTables(const StoreLocation& location, const std::vector<std::string>& names) {
+    Environment environment;
+    Connection server(environment, withPassword(location.connection, location.password));
+    Statement find(server, "SELECT table_schema, table_name FROM information_schema.tables WHERE table_schema = "
+                           "current_schema() AND lower(table_name) = lower(CAST(? AS varchar))");
+    for (const std::string& name : names) {
+        find.bind(1, std::string_view(name));
+        find.execute();
+        std::vector<std::string> found;
+        while (find.fetch()) {
+            std::string schema = std::get<std::string>(find.column(0, Statement::Kind::Text));
+            found.push_back(qualifiedName(schema, std::get<std::string>(find.column(1, Statement::Kind::Text))));
+        }
+        for (const std::string& table : found)
+            server.execute("DROP TABLE IF EXISTS " + table + " CASCADE");
+    }
+}
 
 } // namespace pond::db::odbc

@@ -15,6 +15,8 @@
 #include "platform/db/Backend.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace pond::db::odbc {
 
@@ -22,5 +24,10 @@ namespace pond::db::odbc {
 void useServerBackend();
 
 std::shared_ptr<Store> openOdbcStore(const StoreLocation& location);
+
+// Drops the tables of those names (letter case ignored) from the location's current schema, with
+// everything that depends on them; for laying an installation down afresh. Names not there are
+// passed over.
+void dropServerTables(const StoreLocation& location, const std::vector<std::string>& names);
 
 } // namespace pond::db::odbc

@@ -69,8 +69,9 @@ std::vector<std::string> createSchemaStatements(std::string_view schema) {
             lower += folded;
         }
     }
+    // The schema itself is there already (the connection's current one), and a role that may
+    // create tables in it need not be allowed to create schemas.
     return {
-        "CREATE SCHEMA IF NOT EXISTS " + quotedName(schema),
         "CREATE OR REPLACE FUNCTION " + quotedName(schema) +
             ".pond_fold(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS "
             "$fold$ SELECT translate($1, '" + upper + "', '" + lower + "') COLLATE \"C\" $fold$",

@@ -34,8 +34,8 @@ std::string segmentExpression(std::string_view schema, const FieldDef& field, bo
 // The SQL that turns a bound parameter into the field's type on the server.
 std::string parameterExpression(const FieldDef& field);
 
-// The statements that lay down the schema's fold function, the table and its indexes, each when it
-// is not there yet.
+// The statements that lay down the table and its indexes when they are not there yet, and the
+// schema's fold function (the schema must exist).
 std::vector<std::string> createStatements(std::string_view schema, const TableDef& table);
 std::vector<std::string> createSchemaStatements(std::string_view schema);
 

@@ -1,0 +1,146 @@
+#pragma once
+// The run journal: every host field one push run changes, with the value it held and the value the run
+// wrote, and every host row it creates, so the run can be undone. It lives in a file of its own in
+// the log folder beside the day's update log, "<stamp>-<process>-<n>.run", one per run that changed
+// anything; the stamps sort in the order runs began.
+//
+// The file is text, one record a line ended by LF, its fields separated by tabs; a tab, CR, LF or
+// backslash inside a field is written \t, \r, \n or \\:
+//   P <version 1> <started> <user> <company> <data location> <N normal|U update> <UpdateRG>
+//     <ItemPrice> <RGVendor> <cost method text>        the run, first record
+//   F <table> <item code> <supplier> <field> <old> <new>      a field changed
+//   N <table> <item code> <supplier>                          a row created
+//   C                                                         the batch before it was committed
+//   R                                                         it was rolled back
+// A value is "-" when empty, "i" + an integer, "f" + a float in 17 significant digits, or "s" + text.
+// As with the update log's journal, a batch's records reach the disk before its host rows commit and
+// its C record follows the commit, so every committed change has its record. Records after the last
+// C or R belong to a batch whose fate a kill left open: the undo restores such a field only where it
+// still holds what the run wrote.
+//
+// An undo writes "<run>.undo" beside the run's file:
+//   U <started> <user>                                         the undo began
+//   K <table> <item code> <supplier> <field> <current> <run's> a field changed since, left alone
+//   D <n>                                                      the first n field records, counted
+//                                                              from the run's end, are dealt with
+//   E                                                          the undo has ended
+// K records count only when a D record follows them; an undo killed half-way goes on after the last D.
+#include "platform/db/FieldValue.h"
+#include "pricepush/PricePush.h"
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pond::pricepush {
+
+// Who ran what, when, on which company: what makes "the last run" of a company well defined.
+struct RunIdentity {
+    std::string started;      // local time, "yyyy-mm-dd hh:mm:ss"
+    std::string user;
+    std::string company;      // the company's name, as the log's header has it
+    std::string dataLocation; // the company's data folder: runs are told apart by it
+    bool updateMode = false;
+    PushChoices choices;
+};
+
+// A value as the journal writes it, and back.
+std::string journalValue(const db::Value& value);
+db::Value valueOfJournal(std::string_view text);
+
+// One record's fields, escaped and joined by tabs, ended by LF; and split back.
+std::string journalLine(const std::vector<std::string_view>& fields);
+std::vector<std::string> journalFields(std::string_view line);
+
+// An append-only file whose writes can be put on the disk. Raises JournalError.
+class DurableFile {
+public:
+    DurableFile(std::string path, bool createNew);
+    ~DurableFile();
+    DurableFile(const DurableFile&) = delete;
+    DurableFile& operator=(const DurableFile&) = delete;
+
+    void write(std::string_view bytes);
+    void flush(); // what was written is the system's: it outlives this process
+    void sync();  // what was written is on the disk
+    const std::string& path() const { return path_; }
+
+private:
+    [[noreturn]] void fail(const std::string& what);
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
+
+// Writes one run's journal, in step with the run's batches. The file is made at the first change;
+// a run that changed nothing leaves none.
+class RunJournal {
+public:
+    RunJournal(std::string logFolder, RunIdentity identity);
+    // Ends an open batch as committed (a run commits what it posted when it ends).
+    ~RunJournal();
+    RunJournal(const RunJournal&) = delete;
+    RunJournal& operator=(const RunJournal&) = delete;
+
+    void fieldChanged(const HostRow& row, const std::string& field, const db::Value& oldValue,
+                      const db::Value& newValue);
+    void rowCreated(const HostRow& row);
+    // Before a batch commits: its records go to the disk. Raises JournalError.
+    void prepareCommit();
+    void committed();
+    void rolledBack();
+
+    // Empty until the first change.
+    std::string path() const { return file_ ? file_->path() : std::string(); }
+
+private:
+    void add(std::string record);
+    void flushPending(bool toDisk);
+
+    std::string folder_;
+    RunIdentity identity_;
+    std::unique_ptr<DurableFile> file_;
+    std::string pending_;
+    bool batchOpen_ = false;
+};
+
+// A change log that records the run's changes in a run journal and hands its lines to the update log;
+// both hear of every commit, the journal first. The window and the console program use it alike.
+class RecordingLog final : public ChangeLog {
+public:
+    // `lines` gives the update log, made at the first line; `existingLines` answers without making it.
+    RecordingLog(std::string logFolder, RunIdentity identity, std::function<ChangeLog&()> lines,
+                 std::function<ChangeLog*()> existingLines);
+
+    void AddLogfile(const std::string& line) override { lines_().AddLogfile(line); }
+    void fieldChanged(const HostRow& row, const std::string& field, const db::Value& oldValue,
+                      const db::Value& newValue) override
+    {
+        journal_.fieldChanged(row, field, oldValue, newValue);
+    }
+    void rowCreated(const HostRow& row) override { journal_.rowCreated(row); }
+    void prepareCommit() override;
+    void committed() override;
+    void rolledBack() override;
+
+    const RunJournal& journal() const { return journal_; }
+
+private:
+    RunJournal journal_;
+    std::function<ChangeLog&()> lines_;
+    std::function<ChangeLog*()> existingLines_;
+};
+
+// The local time as the journal's identity has it, "yyyy-mm-dd hh:mm:ss".
+std::string localTimeStamp();
+
+// The folder of the run journals: the update log's, "<system folder>\logs".
+std::string runJournalFolder(const std::string& systemFolder);
+
+// A file name in `folder`, with the separator of the platform.
+std::string inLogFolder(const std::string& folder, const std::string& name);
+
+} // namespace pond::pricepush

@@ -1,0 +1,164 @@
+// "Undo last run" over push runs that kept their run journal: what goes back, what is left and listed,
+// what is refused.
+#include "UndoFixture.h"
+
+#include <algorithm>
+
+namespace pond::pricepush::test {
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class PushUndoTest : public UndoTest {
+protected:
+    // Two items and one supplier row that exist, an item and supplier rows the run creates.
+    void fill()
+    {
+        itemClass("AAA");
+        vendorLink("111111", "       123");
+        selection({{"UPC", "111111-00001"}, {"ListPrice", "10"}, {"CatNum", "CAT-1"}});
+        selection({{"UPC", "111111-00002"}, {"ListPrice", "11"}, {"CatNum", "CAT-2"}});
+        selection({{"UPC", "111111-00003"}, {"ListPrice", "12"}, {"CatNum", "CAT-3"}, {"UOM", "E"}});
+        link("111111-00001", "EL-1");
+        link("111111-00002", "EL-2");
+        link("111111-00003", "NEW-3");
+        item({{"itemcode", "EL-1"}, {"mostrecentcost", "1"}, {"datestamp", "01/02/2004"}});
+        item({{"itemcode", "EL-2"}, {"mostrecentcost", "3"}});
+        supplierRow({{"itemcode", "EL-1"}, {"supplier", "       123"}, {"suppliersitemcode", "OLD-1"},
+                     {"mostrecentprice", "2"}});
+    }
+
+    std::vector<std::string> items() { return rows("itmmastr", {"itemcode", "mostrecentcost", "datestamp"}); }
+    std::vector<std::string> supplierRows()
+    {
+        return rows("icsuppitms", {"itemcode", "supplier", "suppliersitemcode", "mostrecentprice"});
+    }
+};
+
+TEST_F(PushUndoTest, PutsBackTheCostsAndVendorPricesOfTheLastRunAndListsTheRowsItCreated)
+{
+    fill();
+    const std::vector<std::string> itemsBefore = items();
+    journalledRun(1, 0, 1);
+    ASSERT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost"}),
+              (std::vector<std::string>{"itemcode=EL-1 mostrecentcost=10", "itemcode=EL-2 mostrecentcost=11",
+                                        "itemcode=NEW-3 mostrecentcost=12"}));
+
+    std::optional<UndoResult> result = undoLast();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(answers.questions.size(), 1u);
+    // EL-1: cost, date, vendor price, supplier's item code; EL-2: cost and date.
+    EXPECT_TRUE(contains(answers.questions[0], "the run of 2004-03-05 10:00:00 by MARY")) << answers.questions[0];
+    EXPECT_TRUE(contains(answers.questions[0], "\n6 field values go back")) << answers.questions[0];
+    EXPECT_TRUE(contains(answers.questions[0], "\n3 items and supplier rows the run created are listed, not deleted."));
+    EXPECT_EQ(answers.notes,
+              std::vector<std::string>{"Undo Complete. 6 fields were restored; 0 were changed since and were left as they were."});
+
+    // The rows that were there hold what they held; the created ones stay as the run made them.
+    EXPECT_EQ(items(), (std::vector<std::string>{"itemcode=EL-1 mostrecentcost=1 datestamp=01/02/2004",
+                                                 "itemcode=EL-2 mostrecentcost=3 datestamp=",
+                                                 "itemcode=NEW-3 mostrecentcost=12 datestamp=03/05/2004"}));
+    EXPECT_EQ(supplierRows(), (std::vector<std::string>{
+                                  "itemcode=EL-1 supplier=       123 suppliersitemcode=OLD-1 mostrecentprice=2",
+                                  "itemcode=EL-2 supplier=       123 suppliersitemcode=CAT-2 mostrecentprice=11",
+                                  "itemcode=NEW-3 supplier=       123 suppliersitemcode=CAT-3 mostrecentprice=12"}));
+    EXPECT_EQ(result->createdCount, 3);
+    EXPECT_EQ(result->created, (std::vector<std::string>{"Vendor        123, item EL-2", "Item NEW-3",
+                                                         "Vendor        123, item NEW-3"}));
+    EXPECT_TRUE(contains(listing, "Changed since the run, left as they are (0):\r\n  (none)\r\n")) << listing;
+    EXPECT_TRUE(contains(listing, "Created by the run, kept (3):\r\n  Vendor        123, item EL-2\r\n")) << listing;
+
+    // The undo's block: lines in the push's style, the last change first, all committed.
+    EXPECT_TRUE(undoLog.pending.empty());
+    EXPECT_EQ(undoLog.committedLines,
+              (std::vector<std::string>{"       123    EL-2  Vendor Row Created by the Run, Kept",
+                                        "NEW-3  03/06/2004  Created by the Run, Kept",
+                                        "       123    NEW-3  Vendor Row Created by the Run, Kept",
+                                        "EL-2  03/06/2004  Date Restored (empty)",
+                                        "EL-2  03/06/2004  Price Restored for Most Recent Cost $3.00",
+                                        "       123    EL-1  Supplier Item Code Restored OLD-1",
+                                        "       123    EL-1  Vendor Price Restored $2.00",
+                                        "EL-1  03/06/2004  Date Restored 01/02/2004",
+                                        "EL-1  03/06/2004  Price Restored for Most Recent Cost $1.00"}));
+
+    // Undone once, the run cannot be undone again; nothing changes.
+    EXPECT_FALSE(undoLast());
+    EXPECT_EQ(answers.notes, std::vector<std::string>{"The last run, the run of 2004-03-05 10:00:00 by MARY, has "
+                                                      "been undone already."});
+    EXPECT_TRUE(answers.questions.empty());
+    EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost", "datestamp"}).front(), itemsBefore.front());
+}
+
+TEST_F(PushUndoTest, AFieldChangedSinceTheRunIsLeftAsItIsAndListed)
+{
+    fill();
+    journalledRun(1, 0, 1);
+    setField("itmmastr", "EL-2", "mostrecentcost", "7");
+    setField("icsuppitms", "EL-1", "mostrecentprice", "9");
+
+    std::optional<UndoResult> result = undoLast();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(answers.notes,
+              std::vector<std::string>{"Undo Complete. 4 fields were restored; 2 were changed since and were left as they were."});
+    EXPECT_EQ(items(), (std::vector<std::string>{"itemcode=EL-1 mostrecentcost=1 datestamp=01/02/2004",
+                                                 "itemcode=EL-2 mostrecentcost=7 datestamp=",
+                                                 "itemcode=NEW-3 mostrecentcost=12 datestamp=03/05/2004"}));
+    EXPECT_EQ(supplierRows().front(), "itemcode=EL-1 supplier=       123 suppliersitemcode=OLD-1 mostrecentprice=9");
+    EXPECT_EQ(result->changedSince,
+              (std::vector<std::string>{"Item EL-2, Most Recent Cost: now $7.00, the run wrote $11.00",
+                                        "Vendor        123, item EL-1, Vendor Price: now $9.00, the run wrote $10.00"}));
+    EXPECT_TRUE(contains(listing, "Changed since the run, left as they are (2):\r\n  Item EL-2, Most Recent Cost: "
+                                  "now $7.00, the run wrote $11.00\r\n"))
+        << listing;
+    EXPECT_EQ(std::count_if(undoLog.committedLines.begin(), undoLog.committedLines.end(),
+                            [](const std::string& line) { return contains(line, "Not Restored, Changed Since: "); }),
+              2);
+    EXPECT_NE(std::find(undoLog.committedLines.begin(), undoLog.committedLines.end(),
+                        "EL-2  03/06/2004  Not Restored, Changed Since: Most Recent Cost"),
+              undoLog.committedLines.end());
+}
+
+TEST_F(PushUndoTest, RefusesWhenThereIsNothingToUndoAndDoesNothingWhenTheUserSaysNo)
+{
+    fill();
+    EXPECT_FALSE(undoLast());
+    EXPECT_EQ(answers.notes, std::vector<std::string>{"There is no run of this company to undo."});
+
+    // Another company's run is not this company's last run; nor is a run that changed nothing.
+    journalledRun(1, 0, 1, location() + "Other");
+    EXPECT_FALSE(undoLast());
+    EXPECT_EQ(answers.notes, std::vector<std::string>{"There is no run of this company to undo."});
+    journalledRun(0, 0, 0);
+    EXPECT_FALSE(undoLast());
+    EXPECT_EQ(answers.notes, std::vector<std::string>{"There is no run of this company to undo."});
+
+    // Only the last run: what the earlier one wrote stays.
+    setField("itmmastr", "EL-1", "mostrecentcost", "5");
+    journalledRun(1, 0, 0);
+    const std::vector<std::string> afterRun = items();
+    EXPECT_FALSE(undoLast(false));
+    EXPECT_EQ(answers.questions.size(), 1u);
+    EXPECT_TRUE(answers.notes.empty());
+    EXPECT_EQ(items(), afterRun);
+    EXPECT_TRUE(undoLog.committedLines.empty());
+    ASSERT_TRUE(undoLast());
+    EXPECT_EQ(items(), (std::vector<std::string>{"itemcode=EL-1 mostrecentcost=5 datestamp=03/05/2004",
+                                                 "itemcode=EL-2 mostrecentcost=11 datestamp=03/05/2004",
+                                                 "itemcode=NEW-3 mostrecentcost=12 datestamp=03/05/2004"}));
+}
+
+TEST_F(PushUndoTest, JournalValuesAndRecordsReadBackAsWritten)
+{
+    const db::Value values[] = {db::Value{}, db::Value{std::int64_t{-42}}, db::Value{0.1 + 0.2}, db::Value{1e-300},
+                                db::Value{std::string("a\tb\\c\r\nd")}, db::Value{std::string()}};
+    for (const db::Value& value : values) {
+        const std::string line = journalLine({"F", journalValue(value), "x"});
+        const std::vector<std::string> fields = journalFields(line);
+        ASSERT_EQ(fields.size(), 3u) << line;
+        EXPECT_EQ(valueOfJournal(fields[1]), value) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    }
+}
+
+} // namespace
+} // namespace pond::pricepush::test

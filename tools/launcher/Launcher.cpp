@@ -576,12 +576,13 @@ HWND openPushWindow(HWND main, HWND& panel)
     const DWORD asked = GetTickCount();
     PostMessageA(main, WM_COMMAND, IDM_SEND_TO_POIV, 0);
     // A box shown while the window opens is answered (and printed) rather than waited behind.
+    // The window shows before its panel of controls is made: both are waited for.
     HWND window = nullptr;
     answerBoxesUntil([&] {
         window = waitForWorkWindow(main, "Send To PO/IV", 100);
-        return window || GetTickCount() - asked > 120000;
+        panel = window ? FindWindowExA(window, nullptr, "#32770", nullptr) : nullptr;
+        return panel || GetTickCount() - asked > 120000;
     });
-    panel = window ? FindWindowExA(window, nullptr, "#32770", nullptr) : nullptr;
     if (!panel)
         fail("the Send To PO/IV window did not appear");
     std::printf("Send To PO/IV opened in %lu ms\n", GetTickCount() - asked);

@@ -1,6 +1,8 @@
 // The rules and runs of the price push on a company of their own, with the update log recorded.
 #include "PushFixture.h"
 
+#include "platform/db/sqlite/DataFile.h"
+
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -374,7 +376,9 @@ TEST_F(PushTest, AStoreCommitThatFailsAfterTheHostCommitKeepsTheHostChangesLines
         out << "UPDATE ISSUE 04-10\r\n" << tradeLine({{1, "111111"}, {7, "00001"}, {83, "001250"}}) << "\r\n";
     }
     // A reader of the private store that does not let go: the update run's rows in it cannot commit.
-    dm->ptrdata.fileOf(dm->ptrdata.dictionary().table("TRImport"))->connection().setBusyTimeout(50);
+    dynamic_cast<db::DataFile&>(*dm->ptrdata.storeOf(dm->ptrdata.dictionary().table("TRImport")))
+        .connection()
+        .setBusyTimeout(50);
     sqlite3* reader = nullptr;
     const std::string store = folder.path("PVData") + data::test::separator() + "TRData" + data::test::separator();
     ASSERT_EQ(sqlite3_open((store + "trdata.sqlite").c_str(), &reader), SQLITE_OK);

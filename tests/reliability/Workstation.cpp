@@ -25,6 +25,7 @@
 #include "platform/db/Table.h"
 #include "pricepush/Uitemimport.h"
 #include "resources/resource.h"
+#include "tests/reliability/HandOver.h"
 #include "tests/reliability/WorkstationRounds.h"
 #include "tools/support/SignOn.h"
 
@@ -103,23 +104,6 @@ void closeChildren(app::TMain1& main)
 void pressButton(HWND window, int id)
 {
     SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
-}
-
-void sendSelection(app::TMain1& main, const std::string& text)
-{
-    for (int tries = 0; !OpenClipboard(main.hwnd()); ++tries) {
-        if (tries == 100)
-            return;
-        Sleep(20);
-    }
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
-    GlobalUnlock(memory);
-    SetClipboardData(main.links.CF_MyFormat, memory);
-    CloseClipboard();
-    SendMessageA(main.hwnd(), main.links.WM_Link_Performed, 0, 0);
-    main.processPendingMessages();
 }
 
 void pushPrices(app::TMain1& main)
@@ -236,7 +220,7 @@ int main(int argc, char** argv)
                 waitForRound(arguments->options.at("--follow"), round - 1);
             const std::string began = std::to_string(GetTickCount());
             if (role != "linker")
-                sendSelection(main, test::selectionOfRound(round));
+                test::handOverSelection(main, test::selectionOfRound(round));
             if (role != "importer")
                 linkerRound(main);
             if (role != "linker")

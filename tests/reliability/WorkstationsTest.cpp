@@ -5,6 +5,7 @@
 // price line of the day's log the host row it names, and no host change without its line. A wait for
 // the other's lock may end in the clear "in use by another program" message, never silently; neither
 // process may hang. POND_WORKSTATION_ROUNDS sets the rounds (3 unless set; the suite's full form: 20).
+#include "HandOver.h"
 #include "SmallDisk.h"
 #include "WorkstationRounds.h"
 
@@ -446,18 +447,7 @@ protected:
         SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
         main->processPendingMessages();
     }
-    void sendSelection(const std::string& text)
-    {
-        ASSERT_TRUE(OpenClipboard(main->hwnd()));
-        EmptyClipboard();
-        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
-        GlobalUnlock(memory);
-        SetClipboardData(main->links.CF_MyFormat, memory);
-        CloseClipboard();
-        SendMessageA(main->hwnd(), main->links.WM_Link_Performed, 0, 0);
-        main->processPendingMessages();
-    }
+    void sendSelection(const std::string& text) { ASSERT_TRUE(handOverSelection(*main, text)); }
     void push()
     {
         auto& window = dynamic_cast<pricepush::TItemImport&>(*ui::Window::fromHandle(open(IDM_SEND_TO_POIV)));

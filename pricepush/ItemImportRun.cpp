@@ -179,6 +179,8 @@ void TItemImport::GetDataFile()
         RunState state(*this);
         try {
             runAndFileSummary(push, context_.systemFolder, context_.userId, result, [this](const HostRunResult& r) {
+                // The run has ended: nothing is left to stop while its completion note shows.
+                EnableWindow(btnStop.hwnd(), FALSE);
                 // An update run that found no trade file leaves the last summary standing.
                 if (r.ran) {
                     lastRun_ = r;

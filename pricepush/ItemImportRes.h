@@ -9,6 +9,11 @@
 #define IDB_BITBTN1 705
 #define IDB_UPDATE 706
 #define IDB_BTNHELP 707
+#define IDB_PREVIEW 790
+#define IDT_FLAG_PERCENT 791
+#define IDE_FLAG_PERCENT 792
+#define IDT_PER_CENT 793
+#define IDC_LEAVE_OUT 794
 #define IDB_UNDO_LAST_RUN 708
 #define IDD_UNDO_LISTING 740 /* what an undo left alone and the rows the run created */
 #define IDE_UNDO_LISTING 741

@@ -4,6 +4,8 @@
 
 #include "platform/core/Errors.h"
 #include "platform/ui/ErrorHandler.h"
+#include "pricepush/ItemImportRes.h"
+#include "pricepush/preview/TPushPreview.h"
 #include "pricepush/RunJournal.h"
 
 #include <algorithm>
@@ -104,6 +106,29 @@ void TItemImport::updateClick()
     GetDataFile();
 }
 
+void TItemImport::previewClick()
+{
+    if (running_)
+        return;
+    if (!data::DMKATLEX)
+        throw Error("The add-on's data files are not open");
+    refreshPushDatasets(*data::DMKATLEX);
+    PricePush push(*data::DMKATLEX, environment()); // a preview writes nothing and logs nothing
+    push.UpdateMode = UpdateMode;
+    push.choices = choices();
+    ChangeList changes;
+    {
+        HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        struct CursorBack {
+            HCURSOR cursor;
+            ~CursorBack() { SetCursor(cursor); }
+        } back{previous};
+        changes = previewPush(push);
+    }
+    TPushPreview dialog(changes);
+    dialog.runModal(hwnd());
+}
+
 void TItemImport::stopClick()
 {
     if (running_)
@@ -115,8 +140,10 @@ void TItemImport::enableForRun(bool running)
     for (ui::RadioGroup* group : {&UpdateRG, &ItemPrice, &RGVendor})
         for (size_t i = 0; i < group->items().size(); ++i)
             EnableWindow(group->button(static_cast<int>(i)), !running);
-    for (const ui::Button* button : {&BitBtn1, &update, &btnHelp, &btnUndo})
+    for (const ui::Button* button : {&BitBtn1, &preview, &update, &btnHelp, &btnUndo})
         EnableWindow(button->hwnd(), !running);
+    for (int id : {IDE_FLAG_PERCENT, IDC_LEAVE_OUT})
+        EnableWindow(GetDlgItem(panel_, id), !running);
     EnableWindow(btnStop.hwnd(), running);
     if (running)
         SetFocus(btnStop.hwnd());
@@ -136,22 +163,18 @@ void TItemImport::GetDataFile()
         throw Error("The add-on's data files are not open");
     if (running_)
         return;
-    PushChoices choices;
-    choices.UpdateRG = std::max(0, UpdateRG.itemIndex());
-    choices.ItemPrice = std::max(0, ItemPrice.itemIndex());
-    choices.RGVendor = std::max(0, RGVendor.itemIndex());
-    choices.costMethodText = UpdateRG.items()[static_cast<size_t>(choices.UpdateRG)];
+    const PushChoices chosen = choices();
     // Each run keeps a journal of its own of what it changes, so that it can be undone.
     PushEnvironment setting = environment();
     auto recording = std::make_shared<RecordingLog>(
         runJournalFolder(context_.systemFolder),
-        RunIdentity{localTimeStamp(), context_.userId, context_.companyName, context_.dataLocation, UpdateMode, choices},
+        RunIdentity{localTimeStamp(), context_.userId, context_.companyName, context_.dataLocation, UpdateMode, chosen},
         setting.log, setting.existingLog);
     setting.log = [recording]() -> ChangeLog& { return *recording; };
     setting.existingLog = [recording]() -> ChangeLog* { return recording.get(); };
     PricePush push(*data::DMKATLEX, std::move(setting));
     push.UpdateMode = UpdateMode;
-    push.choices = choices;
+    push.choices = chosen;
 
     // While the run lets messages through, the window takes no other command and Escape stops it.
     struct RunState {

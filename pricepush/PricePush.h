@@ -116,6 +116,8 @@ public:
     // or in update mode the trade file (or, without one, its working copy) as the run would read it.
     // Runs in one reading transaction per database. Raises when the update run would find no file.
     void previewEach(const std::function<void(const TItmRec&, const LineChanges&)>& each);
+    // About how many lines previewEach will visit: the selection table's rows, or 0 in update mode.
+    std::int64_t linesToPreview();
 
     // The rules, as the run calls them for one price line.
     bool retrievtitemcode(TItmRec record);

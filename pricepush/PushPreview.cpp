@@ -111,6 +111,13 @@ void ChangeList::add(const LineChanges& line)
     }
 }
 
+void ChangeList::reserveLines(std::size_t lines)
+{
+    // Two changes and two short texts a line, as a push that writes the cost and the vendor's price has.
+    rows_.reserve(2 * lines);
+    pool_.reserve(32 * lines);
+}
+
 void ChangeList::clear()
 {
     rows_.clear();
@@ -222,6 +229,7 @@ void ChangeList::writeCsv(const std::vector<std::uint32_t>& order, std::ostream&
 ChangeList previewPush(PricePush& push)
 {
     ChangeList list;
+    list.reserveLines(static_cast<std::size_t>(std::max<std::int64_t>(0, push.linesToPreview())));
     push.previewEach([&](const TItmRec&, const LineChanges& line) { list.add(line); });
     return list;
 }

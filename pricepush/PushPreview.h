@@ -23,6 +23,8 @@ class ChangeList {
 public:
     void add(const LineChanges& line);
     void clear();
+    // Room for about this many price lines, so a large preview is not copied as it grows.
+    void reserveLines(std::size_t lines);
     std::size_t size() const { return rows_.size(); }
     std::size_t lines() const { return lines_; }
 

@@ -264,6 +264,14 @@ void PricePush::previewEach(const std::function<void(const TItmRec&, const LineC
         visit();
 }
 
+std::int64_t PricePush::linesToPreview()
+{
+    if (UpdateMode || !dm_.TRImport)
+        return 0;
+    dm_.TRImport->open();
+    return dm_.TRImport->recordCount();
+}
+
 void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next)
 {
     environment_.startProgress(range);

@@ -9,6 +9,8 @@
 #include "pricepush/ItemImportRes.h"
 #include "pricepush/Tlogger.h"
 
+#include <algorithm>
+
 namespace pond::pricepush {
 
 namespace {
@@ -79,6 +81,9 @@ TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context)
     // The summary's second column, in dialog units.
     const int secondColumn = 180;
     SendMessageA(summaryBox, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&secondColumn));
+    preview = ui::Button(GetDlgItem(panel_, IDB_PREVIEW));
+    SendDlgItemMessageA(panel_, IDE_FLAG_PERCENT, EM_LIMITTEXT, 4, 0);
+    setFlagPercent(kDefaultFlagPercent);
     SetWindowContextHelpId(update.hwnd(), kUpdateHelp);
     SetWindowContextHelpId(btnHelp.hwnd(), kWindowHelp);
     layOut();
@@ -117,7 +122,27 @@ void TItemImport::FormShow()
     restoreChoice(key, "vendor", RGVendor);
     restoreChoice(key, "itemprice", ItemPrice);
     restoreChoice(key, "updaterg", UpdateRG);
+    std::optional<int> percent = key.readInteger(kFlagPercentValue);
+    if (percent && *percent >= 1 && *percent <= 9999)
+        setFlagPercent(*percent);
 }
+
+PushChoices TItemImport::choices() const
+{
+    PushChoices chosen;
+    chosen.UpdateRG = std::max(0, UpdateRG.itemIndex());
+    chosen.ItemPrice = std::max(0, ItemPrice.itemIndex());
+    chosen.RGVendor = std::max(0, RGVendor.itemIndex());
+    chosen.costMethodText = UpdateRG.items()[static_cast<size_t>(chosen.UpdateRG)];
+    BOOL read = FALSE;
+    const UINT percent = GetDlgItemInt(panel_, IDE_FLAG_PERCENT, &read, FALSE);
+    // An empty or zero threshold would flag every change: the default stands instead.
+    chosen.flagPercent = read && percent >= 1 ? percent : kDefaultFlagPercent;
+    chosen.leaveOutFlagged = IsDlgButtonChecked(panel_, IDC_LEAVE_OUT) == BST_CHECKED;
+    return chosen;
+}
+
+void TItemImport::setFlagPercent(int percent) { SetDlgItemInt(panel_, IDE_FLAG_PERCENT, static_cast<UINT>(percent), FALSE); }
 
 void TItemImport::BitBtn1Click()
 {
@@ -125,6 +150,7 @@ void TItemImport::BitBtn1Click()
     key.writeInteger("vendor", RGVendor.itemIndex());
     key.writeInteger("itemprice", ItemPrice.itemIndex());
     key.writeInteger("updaterg", UpdateRG.itemIndex());
+    key.writeInteger(kFlagPercentValue, static_cast<int>(choices().flagPercent));
     close();
 }
 
@@ -145,6 +171,7 @@ bool TItemImport::onCommand(int id)
     switch (id) {
     case IDB_BITBTN1: BitBtn1Click(); return true;
     case IDB_UPDATE: updateClick(); return true;
+    case IDB_PREVIEW: previewClick(); return true;
     case IDB_BTNHELP: btnHelpClick(); return true;
     case IDB_STOP: stopClick(); return true;
     case IDB_UNDO_LAST_RUN: undoLastRunClick(); return true;

@@ -38,6 +38,7 @@ public:
     ui::Button btnUndo; // "Undo last run"
     ui::Button btnStop; // "&Stop": enabled while a run goes on, as Escape ends it between two items
     HWND summaryBox = nullptr; // the last run's summary, read-only
+    ui::Button preview; // "&Preview": the changes "&Update" would make, before any is made
 
     // Handlers.
     void FormShow();      // the saved choices, when there are any
@@ -45,6 +46,12 @@ public:
     void GetDataFile();   // the run of the current mode
     void BitBtn1Click();  // "&Finish": the choices saved, the window closed
     void btnHelpClick();
+    void previewClick();  // the datasets refreshed, the changes found, the preview shown
+
+    // The choices as the controls show them: the three groups, the flag threshold and the option
+    // to leave flagged lines out.
+    PushChoices choices() const;
+    void setFlagPercent(int percent);
     void undoLastRunClick(); // "Undo last run": the last run's changes put back, after a question
     void FormClose();     // the log written, the placement saved; the window then goes
     void stopClick();     // "&Stop" or Escape during a run: it ends after the item being pushed
@@ -94,5 +101,8 @@ TItemImport& openItemImport(ui::MdiFrame& frame, ItemImportContext context);
 
 // Where the window keeps the user's choices, under HKEY_CURRENT_USER.
 inline constexpr const char* kDefaultsKey = "\\SOFTWARE\\Norvane\\Katlex\\defaults";
+// The value there that keeps the flag threshold, in whole per cent, and its default.
+inline constexpr const char* kFlagPercentValue = "flagpercent";
+inline constexpr int kDefaultFlagPercent = 25;
 
 } // namespace pond::pricepush

@@ -4,15 +4,21 @@
 
 #include "app/UMain.h"
 #include "data/DataModule.h"
+#include "platform/ui/ErrorHandler.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Module.h"
 #include "platform/win/Registry.h"
 #include "pricepush/ItemImportRes.h"
 #include "pricepush/Uitemimport.h"
+#include "pricepush/preview/PushPreviewDialogRes.h"
+#include "pricepush/preview/TPushPreview.h"
 #include "resources/resource.h"
 
 #include <windows.h>
+#include <commctrl.h>
+
+#include <filesystem>
 
 using namespace pond;
 using namespace pond::test;
@@ -32,6 +38,46 @@ std::string textOf(HWND window)
     char text[256] = {};
     GetWindowTextA(window, text, sizeof text);
     return text;
+}
+
+std::function<void(pricepush::TPushPreview&)>& previewAction()
+{
+    static std::function<void(pricepush::TPushPreview&)> action;
+    return action;
+}
+
+void CALLBACK drivePreview(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (auto* dialog = dynamic_cast<pricepush::TPushPreview*>(ui::Dialog::current())) {
+        KillTimer(nullptr, timer);
+        auto action = std::move(previewAction());
+        ui::guarded([&] { action(*dialog); });
+        dialog->end(IDCANCEL);
+    }
+}
+
+// Runs `action` on the preview once it shows, then closes it.
+void whenPreviewShown(std::function<void(pricepush::TPushPreview&)> action)
+{
+    previewAction() = std::move(action);
+    SetTimer(nullptr, 0, 30, &drivePreview);
+}
+
+// The texts of a list view's rows, cells joined with "|".
+std::vector<std::string> listRows(HWND list)
+{
+    std::vector<std::string> rows;
+    const int columns = Header_GetItemCount(ListView_GetHeader(list));
+    for (int row = 0; row < ListView_GetItemCount(list); ++row) {
+        std::string line;
+        for (int column = 0; column < columns; ++column) {
+            char text[128] = {};
+            ListView_GetItemText(list, row, column, text, sizeof text);
+            line += (column ? "|" : "") + std::string(text);
+        }
+        rows.push_back(line);
+    }
+    return rows;
 }
 
 class ItemImportTest : public AppTest {
@@ -452,13 +498,22 @@ TEST_F(ItemImportTest, KeyboardAndHelpReachEveryControl)
         PostMessageA(GetFocus(), message, key, flags);
         main->processPendingMessages();
     };
-    // Tab walks the groups, standing on the chosen item of each, then the three buttons (Stop is
-    // off outside a run), the summary and Undo last run beside it, and comes round again; the arrow
-    // keys choose within a group.
+    // Tab walks the groups, standing on the chosen item of each, the flag threshold and option, then
+    // the four buttons (Stop is off outside a run), the summary and Undo last run beside it, and comes
+    // round again; the arrow keys choose within a group.
     window.RGVendor.setItemIndex(2);
-    std::vector<HWND> expected{window.ItemPrice.button(0), window.RGVendor.button(2), window.UpdateRG.button(0),
-                               window.BitBtn1.hwnd(), window.update.hwnd(), window.btnHelp.hwnd(),
-                               window.summaryBox, window.btnUndo.hwnd(), window.ItemPrice.button(0)};
+    std::vector<HWND> expected{window.ItemPrice.button(0),
+                               window.RGVendor.button(2),
+                               window.UpdateRG.button(0),
+                               GetDlgItem(window.panel(), IDE_FLAG_PERCENT),
+                               GetDlgItem(window.panel(), IDC_LEAVE_OUT),
+                               window.BitBtn1.hwnd(),
+                               window.preview.hwnd(),
+                               window.update.hwnd(),
+                               window.btnHelp.hwnd(),
+                               window.summaryBox,
+                               window.btnUndo.hwnd(),
+                               window.ItemPrice.button(0)};
     SetFocus(expected.front());
     std::vector<HWND> reached{GetFocus()};
     for (size_t i = 1; i < expected.size(); ++i) {
@@ -497,3 +552,86 @@ TEST_F(ItemImportTest, KeyboardAndHelpReachEveryControl)
 }
 
 } // namespace
+
+TEST_F(ItemImportTest, PreviewListsSortsFiltersAndExportsTheChangesWithoutWritingAny)
+{
+    data::TDMKATLEX& dm = *data::DMKATLEX;
+    write(*dm.TRImport, {{"UPC", "111111-00001"}, {"ListPrice", "12"}, {"UOM", "C"}});
+    write(*dm.TRImport, {{"UPC", "111111-00002"}, {"ListPrice", "5"}, {"UOM", "E"}});
+    write(*dm.TRImport, {{"UPC", "111111-00003"}, {"ListPrice", "6"}});
+    write(*dm.updateitems, {{"itemcode", "PREV-1"}, {"mostrecentcost", "10"}, {"defaultpouom", "EACH"}});
+    data::addok = true;
+    write(*dm.katlex, {{"katlexcode", "111111-00001"}, {"itemcode", "PREV-1"}});
+    write(*dm.katlex, {{"katlexcode", "111111-00002"}, {"itemcode", "PREV-2"}});
+    data::addok = false;
+    const std::string csv = folder.path("preview.csv");
+
+    TItemImport& window = open();
+    window.UpdateRG.setItemIndex(1);
+    std::vector<std::string> all, sorted, mismatched;
+    std::string count;
+    whenPreviewShown([&](pricepush::TPushPreview& dialog) {
+        HWND list = dialog.grid().hwnd();
+        all = listRows(list);
+        // A click on the "Item code" header sorts by it; a second click turns the order.
+        NMLISTVIEW click{};
+        click.hdr = {list, static_cast<UINT_PTR>(IDC_PREVIEW_GRID), LVN_COLUMNCLICK};
+        click.iSubItem = 0;
+        SendMessageA(dialog.hwnd(), WM_NOTIFY, IDC_PREVIEW_GRID, reinterpret_cast<LPARAM>(&click));
+        SendMessageA(dialog.hwnd(), WM_NOTIFY, IDC_PREVIEW_GRID, reinterpret_cast<LPARAM>(&click));
+        sorted = listRows(list);
+        // The filter on one flag, chosen in its list.
+        HWND filter = dialog.item(IDL_PREVIEW_FILTER);
+        SendMessageA(filter, CB_SETCURSEL, 3, 0); // "Flag: unit mismatch"
+        SendMessageA(dialog.hwnd(), WM_COMMAND, MAKEWPARAM(IDL_PREVIEW_FILTER, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(filter));
+        mismatched = listRows(list);
+        char text[128] = {};
+        GetDlgItemTextA(dialog.hwnd(), IDT_PREVIEW_COUNT, text, sizeof text);
+        count = text;
+        dialog.chooseFile = [&](HWND) { return std::optional<std::string>(csv); };
+        SendMessageA(dialog.item(IDB_PREVIEW_EXPORT), BM_CLICK, 0, 0);
+    });
+    window.preview.click();
+    EXPECT_EQ(shown.errors, std::vector<std::string>{});
+    EXPECT_EQ(all, (std::vector<std::string>{
+                       "PREV-1|111111-00001|itmmastr|mostrecentcost|10|12|+20.0|unit mismatch",
+                       "PREV-2|111111-00002|itmmastr|itemcode||PREV-2||item created",
+                       "PREV-2|111111-00002|itmmastr|mostrecentcost||5||",
+                       "|111111-00003||||||no item link"}));
+    EXPECT_EQ(sorted, (std::vector<std::string>{
+                          "PREV-2|111111-00002|itmmastr|itemcode||PREV-2||item created",
+                          "PREV-2|111111-00002|itmmastr|mostrecentcost||5||",
+                          "PREV-1|111111-00001|itmmastr|mostrecentcost|10|12|+20.0|unit mismatch",
+                          "|111111-00003||||||no item link"}));
+    EXPECT_EQ(mismatched, std::vector<std::string>{"PREV-1|111111-00001|itmmastr|mostrecentcost|10|12|+20.0|unit mismatch"});
+    EXPECT_EQ(count, "1 of 4 changes, 3 catalog items");
+    EXPECT_EQ(readTextFile(csv), "Item code,Catalog code,Table,Field,Old value,New value,Change %,Flags\r\n"
+                                 "PREV-1,111111-00001,itmmastr,mostrecentcost,10,12,+20.0,unit mismatch\r\n");
+
+    // Nothing was written: the item is not created, the cost is as it was, no line was logged.
+    dm.updateitems->refresh();
+    EXPECT_EQ(dm.updateitems->recordCount(), 1);
+    dm.updateitems->first();
+    EXPECT_EQ(dm.updateitems->field("mostrecentcost").asString(), "10");
+
+    // With flagged changes left out, the push changes only what is not flagged: PREV-2 is created,
+    // so it too stays as it is.
+    SendMessageA(GetDlgItem(window.panel(), IDC_LEAVE_OUT), BM_CLICK, 0, 0);
+    window.update.click();
+    EXPECT_EQ(shown.notes, std::vector<std::string>{"Update Complete. There were 0 records updated.\n"
+                                                    "2 items with flagged changes were left out."});
+    dm.updateitems->refresh();
+    EXPECT_EQ(dm.updateitems->recordCount(), 1);
+
+    // The threshold goes with the other choices on Finish.
+    SetDlgItemTextA(window.panel(), IDE_FLAG_PERCENT, "40");
+    window.BitBtn1.click();
+    main->processPendingMessages();
+    EXPECT_EQ(win::RegistryKey::openCurrentUser(pricepush::kDefaultsKey).readInteger("flagpercent"), 40);
+    TItemImport& again = open();
+    EXPECT_EQ(again.choices().flagPercent, 40);
+    EXPECT_FALSE(again.choices().leaveOutFlagged);
+    closeAll();
+    EXPECT_FALSE(std::filesystem::exists(todaysLog()));
+}

@@ -47,10 +47,12 @@ TEST_F(AppTest, MainWindowAndAboutBoxScreenshots)
     DeleteFileA((shots + "\\item-links.bmp").c_str());
     DeleteFileA((shots + "\\vendor-links.bmp").c_str());
     DeleteFileA((shots + "\\vendor-lookup.bmp").c_str());
+    DeleteFileA((shots + "\\send-to-poiv-preview.bmp").c_str());
 
     EXPECT_EQ(runLauncher(host, "--screenshots \"" + shots + "\""), 0u);
     for (const char* name :
-         {"\\main-window.bmp", "\\about-box.bmp", "\\item-links.bmp", "\\vendor-links.bmp", "\\vendor-lookup.bmp"}) {
+         {"\\main-window.bmp", "\\about-box.bmp", "\\item-links.bmp", "\\vendor-links.bmp", "\\vendor-lookup.bmp",
+          "\\send-to-poiv-preview.bmp"}) {
         WIN32_FILE_ATTRIBUTE_DATA data{};
         ASSERT_TRUE(GetFileAttributesExA((shots + name).c_str(), GetFileExInfoStandard, &data)) << name;
         EXPECT_GT(data.nFileSizeLow, 40000u) << name; // a real picture, not an empty one

@@ -13,13 +13,15 @@
 // its answer; then "Maintain &Vendor Link File" maximised in the main window, saved as vendor-links.bmp
 // after "&Auto Reconcile Vendors", and its vendor lookup typed into (saved as vendor-lookup.bmp); then
 // it links the first catalog items and manufacturers to the demo company's items and
-// vendors, as a user would in the link windows, opens "Send To &PO/IV" (saved as send-to-poiv.bmp),
-// pushes the list prices into the most recent costs and the vendors' prices, saves the window with the
-// completion message (send-to-poiv-done.bmp) and after it (send-to-poiv-after.bmp, and
-// send-to-poiv-summary.bmp with the run's summary below the groups, printed too), undoes the run with
-// "Undo last run" (send-to-poiv-undo.bmp with its completion box; the costs before and after printed),
-// prints the message and, once "&Finish" has closed the window, the day's update log with the
-// undo's block after the push's; then the item link window
+// vendors, as a user would in the link windows (the first item bought in another unit than the
+// catalog prices it in), opens "Send To &PO/IV" (saved as send-to-poiv.bmp), shows the preview of
+// the push with that unit mismatch flagged (send-to-poiv-preview.bmp), pushes the list prices into
+// the most recent costs and the vendors' prices, saves the window with the completion message
+// (send-to-poiv-done.bmp) and after it (send-to-poiv-after.bmp, and send-to-poiv-summary.bmp with
+// the run's summary below the groups, printed too), undoes the run with "Undo last run"
+// (send-to-poiv-undo.bmp with its completion box; the costs before and after printed), prints the
+// message and, once "&Finish" has closed the window, the day's update log with the undo's block
+// after the push's; then the item link window
 // after its auto-reconcile, with a row's details open (item-links.bmp); and it closes the main window,
 // so show_katlex returns and the launcher ends.
 //
@@ -279,7 +281,10 @@ int linkFirstItems(const std::string& data, std::size_t count)
     items.setIndexFieldNames("katlexcode");
     items.open();
     int linked = 0;
+    std::string firstCatalogCode;
     for (std::size_t i = 0; i < count && i < demo.items.size() && !items.eof(); ++i, items.next()) {
+        if (i == 0)
+            firstCatalogCode = items.field("katlexcode").asString();
         items.edit();
         items.field("itemcode").setString(demo.items[i].code);
         items.post();
@@ -293,6 +298,29 @@ int linkFirstItems(const std::string& data, std::size_t count)
         makers.post();
     }
     run.finish();
+
+    // The first linked item is bought in another unit than the catalog prices it in, as happens
+    // when an item's PO unit was set by hand: the preview flags it.
+    if (linked > 0) {
+        pond::db::Table selection(links, "TRImport");
+        selection.setIndexFieldNames("UPC");
+        selection.open();
+        selection.setKey();
+        selection.field("UPC").setString(firstCatalogCode);
+        const std::string catalogUnit = selection.gotoKey() ? selection.field("UOM").asString() : "";
+        const std::string inventory = data + "\\RODEData";
+        pond::db::Database host(pond::db::AliasFolders{inventory, inventory});
+        pond::db::Table hostItems(host, "itmmastr");
+        hostItems.setIndexFieldNames("itemcode");
+        hostItems.open();
+        hostItems.setKey();
+        hostItems.field("itemcode").setString(demo.items[0].code);
+        if (hostItems.gotoKey()) {
+            hostItems.edit();
+            hostItems.field("defaultpouom").setString(catalogUnit == "E" ? "HUNDRED" : "EACH");
+            hostItems.post();
+        }
+    }
     return linked;
 }
 
@@ -406,6 +434,16 @@ void pushPrices(HWND main, const std::string& folder, const std::string& data)
     PostMessageA(GetDlgItem(panel, IDR_UPDATE_RG_FIRST + 1), BM_CLICK, 0, 0); // "Update Most Recent Cost"
     PostMessageA(GetDlgItem(panel, IDR_RG_VENDOR_FIRST + 1), BM_CLICK, 0, 0); // the list price for the vendor
     Sleep(300);
+    // The preview first: the changes the push will make, the unit mismatch among them flagged.
+    PostMessageA(GetDlgItem(panel, IDB_PREVIEW), BM_CLICK, 0, 0);
+    if (HWND preview = waitForWindow("#32770", "Preview of the Price Update", self, 30000)) {
+        Sleep(500);
+        shoot(preview, folder + "\\send-to-poiv-preview.bmp");
+        PostMessageA(preview, WM_COMMAND, IDCANCEL, 0);
+        Sleep(300);
+    } else {
+        std::fprintf(stderr, "the preview did not appear\n");
+    }
     PostMessageA(GetDlgItem(panel, IDB_UPDATE), BM_CLICK, 0, 0);
     if (HWND box = waitForWindow("#32770", nullptr, self, 30000)) {
         Sleep(500);

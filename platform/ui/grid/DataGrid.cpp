@@ -231,9 +231,29 @@ void DataGrid::modelChanged(ModelChange change) {
 
 // ---------------------------------------------------------------- notifications
 
+void DataGrid::setSortMark(int column, bool ascending)
+{
+    HWND header = ListView_GetHeader(list_);
+    for (int i = 0; i < Header_GetItemCount(header); ++i) {
+        HDITEMA item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, i, &item);
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (i == column)
+            item.fmt |= ascending ? HDF_SORTUP : HDF_SORTDOWN;
+        Header_SetItem(header, i, &item);
+    }
+}
+
 bool DataGrid::onReflectedNotify(NMHDR& header, LRESULT& result) {
     State& s = *state_;
     switch (header.code) {
+    case LVN_COLUMNCLICK: {
+        const int column = reinterpret_cast<NMLISTVIEW&>(header).iSubItem;
+        if (onColumnClick && column >= 0 && column < static_cast<int>(columns_.size()))
+            onColumnClick(*this, column);
+        return true;
+    }
     case LVN_GETDISPINFOA: {
         auto& info = reinterpret_cast<NMLVDISPINFOA&>(header);
         if (!(info.item.mask & LVIF_TEXT) || !info.item.pszText || info.item.cchTextMax <= 0)

@@ -80,6 +80,9 @@ public:
     std::function<void(DataGrid&)> onDropDown;    // a DropDown column's button was pressed
     std::function<void(DataGrid&)> onDoubleClick; // on a row
     std::function<void(DataGrid&, POINT screen)> onContextMenu;
+    std::function<void(DataGrid&, int column)> onColumnClick; // a header click; index into columns()
+    // Shows an arrow in a column's header (ascending or descending), or none for column -1.
+    void setSortMark(int column, bool ascending);
 
     // --- drag and drop between grids of one window. A press on a drag source makes the row under
     // the pointer current; moving 10 pixels with the button held starts the drag. Over a grid whose

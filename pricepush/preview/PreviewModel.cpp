@@ -1,0 +1,59 @@
+// The preview's rows for the grid.
+#include "pricepush/preview/PreviewModel.h"
+
+#include <algorithm>
+
+namespace pond::pricepush {
+
+PreviewModel::PreviewModel(const ChangeList& changes) : changes_(changes) { rebuild(); }
+
+std::vector<std::string> PreviewModel::fieldNames() const
+{
+    return {"item", "catalog", "table", "field", "old", "new", "percent", "flags"};
+}
+
+void PreviewModel::moveTo(std::int64_t row)
+{
+    if (shown_.empty())
+        return;
+    current_ = std::clamp<std::int64_t>(row, 0, rowCount() - 1);
+    notify(ui::grid::ModelChange::RowMoved);
+}
+
+void PreviewModel::readRows(std::int64_t firstRow, int count, const std::vector<int>& fields, ui::grid::RowTexts& texts)
+{
+    texts.clear();
+    for (std::int64_t row = std::max<std::int64_t>(firstRow, 0); row < firstRow + count && row < rowCount(); ++row) {
+        std::vector<std::string> cells;
+        for (int field : fields)
+            cells.push_back(field >= 0 && field < kPreviewColumns
+                                ? changes_.text(shown_[static_cast<std::size_t>(row)], static_cast<PreviewColumn>(field))
+                                : std::string());
+        texts.push_back(std::move(cells));
+    }
+}
+
+void PreviewModel::setFilter(std::uint16_t anyOf)
+{
+    filter_ = anyOf;
+    rebuild();
+}
+
+void PreviewModel::sortBy(PreviewColumn column, bool ascending)
+{
+    order_ = {column, ascending};
+    changes_.sort(shown_, column, ascending);
+    current_ = 0;
+    notify(ui::grid::ModelChange::DataChanged);
+}
+
+void PreviewModel::rebuild()
+{
+    shown_ = changes_.select(filter_);
+    if (order_)
+        changes_.sort(shown_, order_->first, order_->second);
+    current_ = 0;
+    notify(ui::grid::ModelChange::DataChanged);
+}
+
+} // namespace pond::pricepush

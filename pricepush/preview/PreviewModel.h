@@ -1,0 +1,36 @@
+#pragma once
+// A push's preview as a grid's rows: read-only, in the order and under the flag filter chosen.
+#include "platform/ui/grid/GridModel.h"
+#include "pricepush/PushPreview.h"
+
+namespace pond::pricepush {
+
+class PreviewModel : public ui::grid::GridModel {
+public:
+    explicit PreviewModel(const ChangeList& changes); // not owned; it must outlive the model
+
+    std::vector<std::string> fieldNames() const override;
+    std::int64_t rowCount() override { return static_cast<std::int64_t>(shown_.size()); }
+    std::int64_t currentRow() override { return shown_.empty() ? -1 : current_; }
+    void moveTo(std::int64_t row) override;
+    void readRows(std::int64_t firstRow, int count, const std::vector<int>& fields, ui::grid::RowTexts& texts) override;
+    void refresh() override {}
+
+    // Rows whose flags meet `anyOf` (every row for 0), in the order last chosen.
+    void setFilter(std::uint16_t anyOf);
+    void sortBy(PreviewColumn column, bool ascending);
+    std::uint16_t filter() const { return filter_; }
+    // The rows as shown, as indexes into the change list.
+    const std::vector<std::uint32_t>& shown() const { return shown_; }
+
+private:
+    void rebuild();
+
+    const ChangeList& changes_;
+    std::vector<std::uint32_t> shown_;
+    std::int64_t current_ = 0;
+    std::uint16_t filter_ = 0;
+    std::optional<std::pair<PreviewColumn, bool>> order_;
+};
+
+} // namespace pond::pricepush

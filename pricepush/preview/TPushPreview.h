@@ -1,0 +1,53 @@
+#pragma once
+// The preview of a Send To PO/IV run: every change the run would make for the choices made, in a
+// read-only grid sortable by any column (a click on its header; another click turns the order),
+// filtered by flag, and exported to CSV. The caller builds the changes; the dialog writes nothing
+// but the file the user chooses.
+#include "platform/ui/Dialog.h"
+#include "platform/ui/grid/DataGrid.h"
+#include "pricepush/preview/PreviewModel.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pond::pricepush {
+
+class TPushPreview : public ui::Dialog {
+public:
+    explicit TPushPreview(const ChangeList& changes);
+    ~TPushPreview() override;
+
+    ui::grid::DataGrid& grid() { return grid_; }
+    PreviewModel& model() { return model_; }
+
+    // The filter list's entries: "All changes", "Flagged changes", then one per flag.
+    void chooseFilter(int entry);
+    void sortBy(int column); // as a header click does
+    // "Export...": asks for a file, then writes the rows as shown.
+    void exportClick();
+    void exportTo(const std::string& path) const;
+
+    // Asks for the CSV file to write; nothing when the user cancels. Tests replace it.
+    std::function<std::optional<std::string>(HWND owner)> chooseFile;
+
+protected:
+    void onInit() override;
+    bool onCommand(int id, int code) override;
+    INT_PTR onMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void layOut();
+    void showCount();
+
+    const ChangeList& changes_;
+    PreviewModel model_;
+    ui::grid::DataGrid grid_;
+    int sortColumn_ = -1;
+    bool ascending_ = true;
+};
+
+// The save dialog for a CSV file, starting at "preview.csv".
+std::optional<std::string> askForCsvFile(HWND owner);
+
+} // namespace pond::pricepush

@@ -10,6 +10,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Paths.h"
 #include "platform/win/Registry.h"
+#include "pricepush/RunJournal.h"
 #include "platform/win/StructuredGuard.h"
 #include "pricepush/HostRun.h"
 #include "pricepush/PushPreview.h"
@@ -146,13 +147,23 @@ PondPushResult run(const ScheduledPushArguments& arguments)
     StopOnConsoleBreak stop;
     pricepush::PushEnvironment environment = pricepush::hostEnvironment(systemFolder, log);
     environment.stopRequested = [] { return stopAsked.load(); };
+    pricepush::PushChoices choices;
+    choices.UpdateRG = arguments.UpdateRG;
+    choices.ItemPrice = arguments.ItemPrice;
+    choices.RGVendor = arguments.RGVendor;
+    choices.costMethodText = pricepush::costMethodTexts()[static_cast<size_t>(arguments.UpdateRG)];
+    choices.leaveOutFlagged = arguments.leaveOutFlagged;
+    // The run keeps its journal as the window's do, so "Undo last run" reaches a scheduled run too.
+    auto recording = std::make_shared<pricepush::RecordingLog>(
+        pricepush::runJournalFolder(systemFolder),
+        pricepush::RunIdentity{pricepush::localTimeStamp(), state.TsUserid, host.getcompanydetails().CompanyName,
+                               state.Datalocation, arguments.updateRun, choices},
+        environment.log, environment.existingLog);
+    environment.log = [recording]() -> pricepush::ChangeLog& { return *recording; };
+    environment.existingLog = [recording]() -> pricepush::ChangeLog* { return recording.get(); };
     pricepush::PricePush push(dm, environment);
     push.UpdateMode = arguments.updateRun;
-    push.choices.UpdateRG = arguments.UpdateRG;
-    push.choices.ItemPrice = arguments.ItemPrice;
-    push.choices.RGVendor = arguments.RGVendor;
-    push.choices.costMethodText = pricepush::costMethodTexts()[static_cast<size_t>(arguments.UpdateRG)];
-    push.choices.leaveOutFlagged = arguments.leaveOutFlagged;
+    push.choices = choices;
     pricepush::HostRunResult result;
     try {
         push.openDatasets();

@@ -256,6 +256,15 @@ RunContents contentsOf(const std::string& runPath)
     return contents;
 }
 
+// One company folder, whatever the letter case or a separator at its end.
+bool sameFolder(std::string a, std::string b)
+{
+    for (std::string* folder : {&a, &b})
+        while (!folder->empty() && (folder->back() == '\\' || folder->back() == '/'))
+            folder->pop_back();
+    return equalsIgnoringCase(a, b);
+}
+
 // The run's identity, from its first record alone.
 RunIdentity headerOf(const std::string& runPath)
 {
@@ -337,11 +346,11 @@ std::optional<UndoPlan> PushUndo::lastRun() const
     std::sort(names.rbegin(), names.rend());
     for (const std::string& name : names) {
         const std::string path = inLogFolder(folder, name);
-        if (!equalsIgnoringCase(headerOf(path).dataLocation, environment_.dataLocation))
+        // Runs are told apart by company; a run that kept nothing is passed over.
+        if (!sameFolder(headerOf(path).dataLocation, environment_.dataLocation))
             continue;
         RunContents contents = contentsOf(path);
-        // Runs are told apart by company; a run that kept nothing is passed over.
-        if (!contents.identified || !equalsIgnoringCase(contents.run.dataLocation, environment_.dataLocation))
+        if (!contents.identified)
             continue;
         if (contents.fields == 0 && contents.created.empty())
             continue;

@@ -3,7 +3,8 @@
 
 namespace pond::app {
 
-// Creates the data module at start-up (its errors reach the caller); it lives until the call ends.
+// Reads where the stores live (data/StoreSetting.h), then creates the data module (its errors reach
+// the caller); it lives until the call ends.
 void createDataModule();
 // The same for a caller without the main window: the host system directory given.
 void createDataModule(const std::string& systemDirectory);

@@ -124,7 +124,14 @@ void TDMKATLEX::DataModuleCreate()
     Setapm();
     createDatasets();
     std::optional<Error> firstError;
-    attempt(firstError, [this] { ptrdata.connect(); });
+    attempt(firstError, [this] {
+        ptrdata.connect();
+        // A private store on a database server is laid down there when it is not yet, as the first
+        // start lays down the files of one in the company folder.
+        if (ptrdata.location().engine == db::StoreLocation::Engine::Odbc)
+            for (const db::TableDef& table : privateTables())
+                ptrdata.createTable(table.name);
+    });
     // The host's databases fail only the datasets that cannot be opened: the catalog link and
     // the link files go on without them.
     try {

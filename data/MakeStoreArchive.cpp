@@ -3,7 +3,6 @@
 // machine that builds, so it runs in either tree.
 #include "data/StoreBuilder.h"
 #include "data/Tables.h"
-#include "platform/db/Sqlite.h"
 
 #include <cstdio>
 #include <exception>
@@ -20,12 +19,9 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(folder);
         // Lower-case names: the first start looks for file.ddf to tell whether the store is there.
         pond::data::writeDictionary(folder, pond::data::privateTables(), true);
+        // Laid down through the database layer, which keeps every data file in the plain
+        // rollback-journal mode: a file packed in write-ahead mode could not be opened over a network.
         pond::data::createTables(folder, folder);
-        // Packed in the plain rollback-journal mode: the add-on chooses the mode the folder it lands
-        // in allows, and a file packed in write-ahead mode could not be opened over a network at all.
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().extension() == ".sqlite")
-                pond::db::sqlite::Connection(entry.path().string(), 1000).execute("PRAGMA journal_mode=DELETE");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make-store-archive: %s\n", e.what());
         return 1;

@@ -18,6 +18,7 @@
 //   user's code page. Empty text is read back as null.
 // - Failures throw pond::Error with a message naming the store (`describe()`) and saying what the
 //   engine said; a message never holds a password.
+#include "platform/core/Secret.h"
 #include "platform/db/Dictionary.h"
 #include "platform/db/FieldValue.h"
 
@@ -26,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pond::db {
@@ -161,7 +163,8 @@ public:
 };
 
 // Where one database's rows live: SQLite files in its data folder (the default), or a database on a
-// server reached through ODBC.
+// server reached through ODBC. The password is a secret: every copy is wiped before its memory is
+// given back.
 struct StoreLocation {
     enum class Engine { SqliteFiles, Odbc };
     Engine engine = Engine::SqliteFiles;
@@ -171,6 +174,35 @@ struct StoreLocation {
     // Odbc: the password the connection needs, held in memory for the session only, never written
     // anywhere and never shown; empty when the data source needs none.
     std::string password;
+
+    StoreLocation() = default;
+    StoreLocation(Engine engine, std::string connection, std::string_view password = {})
+        : engine(engine), connection(std::move(connection)), password(password) {}
+    StoreLocation(const StoreLocation& other) = default;
+    // A move copies the password and wipes the source: a short text moved would stay behind in the
+    // source's own buffer.
+    StoreLocation(StoreLocation&& other)
+        : engine(other.engine), connection(std::move(other.connection)), password(other.password) {
+        wipe(other.password);
+    }
+    StoreLocation& operator=(const StoreLocation& other) {
+        if (this != &other) {
+            engine = other.engine;
+            connection = other.connection;
+            replaceSecret(password, other.password);
+        }
+        return *this;
+    }
+    StoreLocation& operator=(StoreLocation&& other) {
+        if (this != &other) {
+            engine = other.engine;
+            connection = std::move(other.connection);
+            replaceSecret(password, other.password);
+            wipe(other.password);
+        }
+        return *this;
+    }
+    ~StoreLocation() { wipe(password); }
     bool operator==(const StoreLocation&) const = default;
 };
 

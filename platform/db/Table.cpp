@@ -10,36 +10,6 @@ namespace pond::db {
 
 namespace {
 
-// Statement cache keys: the kind in the low byte, then what varies the SQL text of that kind.
-enum StatementKind : std::uint64_t {
-    SelectEnd = 1,   // first or last rows of the order
-    SelectAfter,     // rows after (or before) a row, one query per segment
-    SelectKey,       // exact key
-    SelectLocate,
-    SelectRowid,
-    SelectRowidFiltered,
-    SelectRowidAt,   // the rowid at a position, from either end
-    CountRows,
-    CountBefore,     // rows before a row, one query per range
-    InsertRow,
-    DeleteRow,
-};
-
-std::uint64_t keyOf(StatementKind kind, std::uint64_t a = 0, std::uint64_t mask = 0) {
-    return kind | (a << 8) | (mask << 24);
-}
-
-void bindValue(sqlite::Statement& statement, int index, const Value& value) {
-    if (auto number = std::get_if<std::int64_t>(&value))
-        statement.bind(index, *number);
-    else if (auto number = std::get_if<double>(&value))
-        statement.bind(index, *number);
-    else if (auto text = std::get_if<std::string>(&value))
-        statement.bind(index, std::string_view(*text));
-    else
-        statement.bindNull(index);
-}
-
 const Value nullValue;
 
 // What a required field holds in a new row until it is given a value, as a record of the host's
@@ -64,7 +34,7 @@ Value defaultValue(const FieldDef& field) {
 }
 
 constexpr int largestWindow = 1024;
-constexpr size_t largestSegmentCount = 32; // keeps the null pattern of a key within a cache key
+constexpr size_t largestSegmentCount = 32; // keeps the null pattern of a key within a backend's cache key
 
 } // namespace
 
@@ -118,35 +88,13 @@ void Table::open() {
     database_.connect();
     if (beforeOpen)
         beforeOpen(*this);
-    // While the file is open in this process it cannot have gone from the folder.
-    auto file = lastFile_.lock();
-    if (!file || !database_.uses(*file))
-        file = database_.fileOf(def_, true);
-    if (!file->checked(def_.name)) {
-        {
-        sqlite::Statement exists(file->connection(),
-                                 "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
-        exists.bind(1, std::string_view(def_.name));
-        sqlite::ResetOnExit reset(exists);
-        if (!exists.step() || exists.columnInt(0) == 0)
-            throw Error("The data file " + file->connection().path() + " does not hold table " + def_.name);
-        }
-        // A file changed behind the program's back must not be half-read: every declared field is there.
-        sqlite::Statement columns(file->connection(), "SELECT name FROM pragma_table_info(?)");
-        columns.bind(1, std::string_view(def_.name));
-        sqlite::ResetOnExit reset(columns);
-        std::vector<bool> present(def_.fields.size(), false);
-        while (columns.step())
-            if (auto index = def_.fieldIndex(columns.columnText(0)))
-                present[*index] = true;
-        for (std::size_t i = 0; i < present.size(); ++i)
-            if (!present[i])
-                throw Error("The data file " + file->connection().path() + " lacks field " + def_.fields[i].name +
-                            " of table " + def_.name);
-        file->markChecked(def_.name);
-    }
-    file_ = std::move(file);
-    lastFile_ = file_;
+    // While the store is open in this process its data file cannot have gone from the folder.
+    auto store = lastStore_.lock();
+    if (!store || !database_.uses(*store))
+        store = database_.storeOf(def_, true);
+    store->checkLayout(def_);
+    store_ = std::move(store);
+    lastStore_ = store_;
     state_ = TableState::Browse;
     database_.attach(*this);
     try {
@@ -165,7 +113,7 @@ void Table::close() {
     if (!active())
         return;
     releaseStatements();
-    file_.reset();
+    store_.reset();
     unread_ = false;
     window_.clear();
     buffer_ = {};
@@ -290,271 +238,53 @@ void Table::followMaster() {
     changed(TableChange::DataChanged);
 }
 
-// ---------------------------------------------------------------- SQL
+// ---------------------------------------------------------------- the cursor
 
-bool Table::segmentIgnoresCase(int segment) const {
-    return order_ && order_->ignoreCase &&
-           def_.fields[static_cast<size_t>(segments_[static_cast<size_t>(segment)])].type == FieldType::String;
-}
-
-std::string Table::segmentSql(int segment) const {
-    std::string sql = sqlite::quoted(def_.fields[static_cast<size_t>(segments_[static_cast<size_t>(segment)])].name);
-    if (segmentIgnoresCase(segment))
-        sql += " COLLATE NOCASE";
-    return sql;
-}
-
-std::string Table::orderSql(Direction direction) const {
-    const char* suffix = direction == Direction::Backward ? " DESC" : "";
-    std::string sql = " ORDER BY ";
-    for (size_t i = 0; i < segments_.size(); ++i)
-        sql += segmentSql(static_cast<int>(i)) + suffix + ", ";
-    return sql + "rowid" + suffix;
-}
-
-std::string Table::filterSql() const {
-    if (!master_)
-        return {};
-    if (segments_.empty())
-        throw Error("Table " + def_.name + " needs an index order to follow its master");
-    return segmentSql(0) + " = ?";
-}
-
-std::string Table::selectSql() const {
-    std::string sql = "SELECT rowid";
-    for (const FieldDef& field : def_.fields)
-        sql += ", " + sqlite::quoted(field.name);
-    return sql + " FROM " + sqlite::quoted(def_.name);
-}
-
-int Table::bindFilter(sqlite::Statement& statement) {
-    if (!master_)
-        return 1;
-    bindValue(statement, 1, appliedMasterValue_);
-    return 2;
-}
-
-sqlite::Statement& Table::statement(std::uint64_t key, const std::function<std::string()>& sql) {
-    auto& slot = statements_[key];
-    if (!slot) {
+Cursor& Table::cursor() {
+    if (!cursor_) {
+        CursorShape shape{def_, -1, master_ != nullptr};
+        if (order_)
+            shape.order = static_cast<int>(order_ - def_.indexes.data());
         try {
-            slot = file_->takeStatement(sql());
+            cursor_ = store_->takeCursor(shape);
         } catch (const Error& error) {
-            statements_.erase(key);
             throw Error("Table " + def_.name + ": " + error.what());
         }
+        cursorFilter_ = {};
+        if (master_)
+            cursor_->setFilter(cursorFilter_);
     }
-    return *slot;
+    if (master_ && cursorFilter_ != appliedMasterValue_) {
+        cursorFilter_ = appliedMasterValue_;
+        cursor_->setFilter(cursorFilter_);
+    }
+    return *cursor_;
 }
 
 void Table::releaseStatements() {
-    if (file_) {
-        for (auto& [key, held] : statements_)
-            file_->giveBack(std::move(held));
-        for (auto& [shape, held] : updates_)
-            file_->giveBack(std::move(held));
-    }
-    statements_.clear();
-    updates_.clear();
-}
-
-static std::string whereSql(const std::vector<std::string>& conditions) {
-    std::string sql;
-    for (size_t i = 0; i < conditions.size(); ++i)
-        sql += (i ? " AND " : " WHERE ") + conditions[i];
-    return sql;
-}
-
-void Table::readValue(sqlite::Statement& statement, int column, const FieldDef& field, Value& value) {
-    if (statement.columnType(column) == SQLITE_NULL) {
-        value = std::monostate{};
-        return;
-    }
-    switch (field.type) {
-    case FieldType::Integer:
-    case FieldType::SmallInt:
-    case FieldType::Word:
-    case FieldType::Logical:
-        value = statement.columnInt(column);
-        break;
-    case FieldType::Float:
-    case FieldType::Decimal:
-        value = statement.columnDouble(column);
-        break;
-    default: {
-        std::string_view text = statement.columnText(column);
-        if (text.empty())
-            value = std::monostate{};
-        else if (auto held = std::get_if<std::string>(&value))
-            held->assign(text); // keeps the memory the value held
-        else
-            value = std::string(text);
-    }
-    }
-}
-
-void Table::readRow(sqlite::Statement& statement, Row& row) const {
-    row.rowid = statement.columnInt(0);
-    row.values.resize(def_.fields.size());
-    for (size_t i = 0; i < def_.fields.size(); ++i)
-        readValue(statement, static_cast<int>(i) + 1, def_.fields[i], row.values[i]);
-}
-
-void Table::fetch(sqlite::Statement& statement, int limit, std::vector<Row>& rows, size_t& used) {
-    sqlite::ResetOnExit reset(statement);
-    for (int count = 0; count < limit && statement.step(); ++count) {
-        if (used == rows.size())
-            rows.emplace_back();
-        readRow(statement, rows[used++]);
-    }
+    if (store_ && cursor_)
+        store_->giveBack(std::move(cursor_));
+    cursor_.reset();
 }
 
 void Table::fetchEnd(Direction direction, int limit, std::vector<Row>& rows) {
-    auto& select = statement(keyOf(SelectEnd, direction == Direction::Backward), [&] {
-        std::vector<std::string> conditions;
-        if (master_)
-            conditions.push_back(filterSql());
-        return selectSql() + whereSql(conditions) + orderSql(direction) + " LIMIT ?";
-    });
-    int next = bindFilter(select);
-    select.bind(next, static_cast<std::int64_t>(limit));
-    size_t used = 0;
-    fetch(select, limit, rows, used);
-    rows.resize(used);
-}
-
-// The rows that follow `from` in the order (or precede it), as one range per segment: those that
-// share the first i segments and pass `from` in segment i, for i from the last segment (the rowid)
-// back to the first. Each range is a plain index range, where one comparison of all segments at
-// once would scan; and the null pattern of `from` picks the form of each comparison, since an
-// empty value sorts first and compares with nothing.
-void Table::forEachRange(const Row& from, Direction direction, const std::function<bool(int split, int variant)>& each) {
-    const int segmentCount = static_cast<int>(segments_.size());
-    const int firstFree = master_ ? 1 : 0;
-    const bool forward = direction == Direction::Forward;
-    for (int split = segmentCount; split >= firstFree; --split) {
-        bool splitIsNull = split < segmentCount && isNull(from.values[static_cast<size_t>(segments_[static_cast<size_t>(split)])]);
-        if (!forward && splitIsNull)
-            continue; // nothing sorts before an empty value
-        // Backward from a non-empty value: first the smaller values, then the empty ones.
-        int variants = (!forward && split < segmentCount) ? 2 : 1;
-        for (int variant = 0; variant < variants; ++variant)
-            if (!each(split, variant))
-                return;
-    }
-}
-
-std::uint64_t Table::rangeKey(const Row& from, Direction direction, int split, int variant) const {
-    const int segmentCount = static_cast<int>(segments_.size());
-    std::uint64_t nullMask = 0;
-    for (int j = master_ ? 1 : 0; j <= std::min(split, segmentCount - 1); ++j)
-        if (isNull(from.values[static_cast<size_t>(segments_[static_cast<size_t>(j)])]))
-            nullMask |= std::uint64_t{1} << j;
-    std::uint64_t shape = static_cast<std::uint64_t>(split) << 2 | static_cast<std::uint64_t>(variant) << 1 |
-                          (direction == Direction::Forward ? 0 : 1);
-    return shape | nullMask << 8;
-}
-
-std::string Table::rangeWhere(const Row& from, Direction direction, int split, int variant) const {
-    const int segmentCount = static_cast<int>(segments_.size());
-    auto valueAt = [&](int segment) -> const Value& {
-        return from.values[static_cast<size_t>(segments_[static_cast<size_t>(segment)])];
-    };
-    std::vector<std::string> conditions;
-    if (master_)
-        conditions.push_back(filterSql());
-    for (int j = master_ ? 1 : 0; j < split; ++j)
-        conditions.push_back(segmentSql(j) + (isNull(valueAt(j)) ? " IS NULL" : " = ?"));
-    bool forward = direction == Direction::Forward;
-    if (split == segmentCount)
-        conditions.push_back(forward ? "rowid > ?" : "rowid < ?");
-    else if (forward)
-        conditions.push_back(segmentSql(split) + (isNull(valueAt(split)) ? " IS NOT NULL" : " > ?"));
-    else
-        conditions.push_back(segmentSql(split) + (variant == 0 ? " < ?" : " IS NULL"));
-    return whereSql(conditions);
-}
-
-int Table::bindRange(sqlite::Statement& statement, const Row& from, Direction direction, int split, int variant) {
-    const int segmentCount = static_cast<int>(segments_.size());
-    auto valueAt = [&](int segment) -> const Value& {
-        return from.values[static_cast<size_t>(segments_[static_cast<size_t>(segment)])];
-    };
-    int parameter = bindFilter(statement);
-    for (int j = master_ ? 1 : 0; j < split; ++j)
-        if (!isNull(valueAt(j)))
-            bindValue(statement, parameter++, valueAt(j));
-    if (split == segmentCount)
-        statement.bind(parameter++, from.rowid);
-    else if (direction == Direction::Forward ? !isNull(valueAt(split)) : variant == 0)
-        bindValue(statement, parameter++, valueAt(split));
-    return parameter;
+    cursor().readEnd(direction, limit, rows);
 }
 
 void Table::fetchFrom(const Row& from, Direction direction, int limit, std::vector<Row>& rows) {
-    size_t used = 0;
-    forEachRange(from, direction, [&](int split, int variant) {
-        auto& select = statement(keyOf(SelectAfter, rangeKey(from, direction, split, variant)), [&] {
-            return selectSql() + rangeWhere(from, direction, split, variant) + orderSql(direction) + " LIMIT ?";
-        });
-        int parameter = bindRange(select, from, direction, split, variant);
-        int wanted = limit - static_cast<int>(used);
-        select.bind(parameter, static_cast<std::int64_t>(wanted));
-        fetch(select, wanted, rows, used);
-        return static_cast<int>(used) < limit;
-    });
-    rows.resize(used);
+    cursor().readFrom(from, direction, limit, rows);
 }
 
-std::int64_t Table::countBefore(const Row& row) {
-    std::int64_t before = 0;
-    forEachRange(row, Direction::Backward, [&](int split, int variant) {
-        auto& count = statement(keyOf(CountBefore, rangeKey(row, Direction::Backward, split, variant)), [&] {
-            return "SELECT count(*) FROM " + sqlite::quoted(def_.name) +
-                   rangeWhere(row, Direction::Backward, split, variant);
-        });
-        bindRange(count, row, Direction::Backward, split, variant);
-        sqlite::ResetOnExit reset(count);
-        if (count.step())
-            before += count.columnInt(0);
-        return true;
-    });
-    return before;
-}
+std::int64_t Table::countBefore(const Row& row) { return cursor().countBefore(row); }
 
-// The covering index gives the rowid at a position by stepping over index entries alone, from
-// whichever end is nearer.
-std::int64_t Table::rowidAt(std::int64_t position, std::int64_t count) {
-    bool fromEnd = position > count / 2;
-    Direction direction = fromEnd ? Direction::Backward : Direction::Forward;
-    auto& select = statement(keyOf(SelectRowidAt, fromEnd), [&] {
-        std::vector<std::string> conditions;
-        if (master_)
-            conditions.push_back(filterSql());
-        return "SELECT rowid FROM " + sqlite::quoted(def_.name) + whereSql(conditions) + orderSql(direction) +
-               " LIMIT 1 OFFSET ?";
-    });
-    int parameter = bindFilter(select);
-    select.bind(parameter, fromEnd ? count - 1 - position : position);
-    sqlite::ResetOnExit reset(select);
-    return select.step() ? select.columnInt(0) : 0;
-}
+std::int64_t Table::rowidAt(std::int64_t position, std::int64_t count) { return cursor().rowAt(position, count); }
 
 bool Table::fetchByRowid(std::int64_t rowid, std::vector<Row>& rows) {
-    bool filtered = master_ != nullptr;
-    auto& select = statement(keyOf(filtered ? SelectRowidFiltered : SelectRowid), [&] {
-        std::vector<std::string> conditions;
-        if (filtered)
-            conditions.push_back(filterSql());
-        conditions.push_back("rowid = ?");
-        return selectSql() + whereSql(conditions);
-    });
-    int parameter = bindFilter(select);
-    select.bind(parameter, rowid);
-    size_t used = 0;
-    fetch(select, 1, rows, used);
-    rows.resize(used);
-    return used > 0;
+    rows.resize(1);
+    if (cursor().readRow(rowid, rows.front()))
+        return true;
+    rows.clear();
+    return false;
 }
 
 // ---------------------------------------------------------------- moving
@@ -563,7 +293,7 @@ void Table::standOn(std::vector<Row>& rows, bool fromEnd) {
     std::swap(window_, rows);
     unread_ = false;
     current_ = fromEnd && !window_.empty() ? window_.size() - 1 : 0;
-    readVersion_ = file_->connection().dataVersion();
+    readStamp_ = store_->lastStamp();
     eof_ = bof_ = window_.empty();
     position_ = -1;
 }
@@ -638,7 +368,7 @@ bool Table::step(Direction direction) {
     }
     // The position moves with the row, still as of the stamp it was known at.
     std::int64_t position = position_;
-    DataFile::Stamp known = positionStamp_;
+    ChangeStamp known = positionStamp_;
     if (forward ? current_ + 1 < window_.size() : current_ > 0) {
         current_ = forward ? current_ + 1 : current_ - 1;
     } else {
@@ -678,27 +408,19 @@ std::int64_t Table::recordCount() {
     requireActive();
     if (countKnown())
         return count_;
-    auto& count = statement(keyOf(CountRows), [&] {
-        std::vector<std::string> conditions;
-        if (master_)
-            conditions.push_back(filterSql());
-        return "SELECT count(*) FROM " + sqlite::quoted(def_.name) + whereSql(conditions);
-    });
-    bindFilter(count);
-    sqlite::ResetOnExit reset(count);
-    count_ = count.step() ? count.columnInt(0) : 0;
-    countStamp_ = file_->lastStamp();
+    count_ = cursor().count();
+    countStamp_ = store_->lastStamp();
     return count_;
 }
 
-bool Table::positionKnown() const { return position_ >= 0 && file_ && positionStamp_ == file_->stamp(); }
+bool Table::positionKnown() const { return position_ >= 0 && store_ && positionStamp_ == store_->stamp(); }
 
 void Table::setPosition(std::int64_t position) {
     position_ = position;
-    positionStamp_ = file_->lastStamp();
+    positionStamp_ = store_->lastStamp();
 }
 
-bool Table::countKnown() const { return count_ >= 0 && file_ && countStamp_ == file_->stamp(); }
+bool Table::countKnown() const { return count_ >= 0 && store_ && countStamp_ == store_->stamp(); }
 
 void Table::forgetPlaces() {
     position_ = -1;
@@ -777,7 +499,7 @@ void Table::readRows(std::int64_t position, int count,
             last = window_[static_cast<size_t>(at - 1 - windowStart)];
         }
     }
-    if (!last && lastReadPosition_ == at - 1 && lastReadStamp_ == file_->stamp())
+    if (!last && lastReadPosition_ == at - 1 && lastReadStamp_ == store_->stamp())
         last = lastRead_; // a page after the page read before
     if (!last) {
         if (!fetchByRowid(rowidAt(at, total), scratch_))
@@ -794,7 +516,7 @@ void Table::readRows(std::int64_t position, int count,
     }
     lastRead_ = std::move(*last);
     lastReadPosition_ = at - 1;
-    lastReadStamp_ = file_->lastStamp();
+    lastReadStamp_ = store_->lastStamp();
 }
 
 Bookmark Table::bookmark() const {
@@ -858,27 +580,14 @@ bool Table::gotoKey() {
                         " is not a leading segment of index " + indexName());
     if (keyLength == 0)
         throw Error("Table " + def_.name + ": no key value was set for index " + indexName());
-    std::uint64_t nullMask = 0;
+    lookupKey_.resize(keyLength);
     for (size_t j = 0; j < keyLength; ++j)
-        if (isNull(key_.values[static_cast<size_t>(segments_[j])]))
-            nullMask |= std::uint64_t{1} << j;
-    auto& select = statement(keyOf(SelectKey, keyLength, nullMask), [&] {
-        std::vector<std::string> conditions;
-        if (master_)
-            conditions.push_back(filterSql());
-        for (size_t j = 0; j < keyLength; ++j)
-            conditions.push_back(segmentSql(static_cast<int>(j)) + ((nullMask >> j) & 1 ? " IS NULL" : " = ?"));
-        return selectSql() + whereSql(conditions) + orderSql(Direction::Forward) + " LIMIT 1";
-    });
-    int parameter = bindFilter(select);
-    for (size_t j = 0; j < keyLength; ++j)
-        if (!((nullMask >> j) & 1))
-            bindValue(select, parameter++, key_.values[static_cast<size_t>(segments_[j])]);
-    size_t used = 0;
-    fetch(select, 1, spare_, used);
-    spare_.resize(used);
-    if (used == 0)
+        lookupKey_[j] = key_.values[static_cast<size_t>(segments_[j])];
+    spare_.resize(1);
+    if (!cursor().findKey(lookupKey_, spare_.front())) {
+        spare_.clear();
         return false;
+    }
     windowSize_ = 16;
     standOn(spare_, false);
     changed(TableChange::RowMoved);
@@ -918,28 +627,11 @@ bool Table::locate(std::string_view fieldName, std::string_view value) {
     } else {
         wanted = convert::fromText(field, value);
     }
-    bool empty = isNull(wanted);
-    auto& select = statement(keyOf(SelectLocate, static_cast<std::uint64_t>(*position), empty), [&] {
-        std::vector<std::string> conditions;
-        if (master_)
-            conditions.push_back(filterSql());
-        std::string column = sqlite::quoted(field.name);
-        if (empty)
-            conditions.push_back(column + " IS NULL");
-        else if (field.type == FieldType::String)
-            conditions.push_back(column + " = ? COLLATE NOCASE");
-        else
-            conditions.push_back(column + " = ?");
-        return selectSql() + whereSql(conditions) + orderSql(Direction::Forward) + " LIMIT 1";
-    });
-    int parameter = bindFilter(select);
-    if (!empty)
-        bindValue(select, parameter, wanted);
-    size_t used = 0;
-    fetch(select, 1, spare_, used);
-    spare_.resize(used);
-    if (used == 0)
+    spare_.resize(1);
+    if (!cursor().locate(*position, wanted, spare_.front())) {
+        spare_.clear();
         return false;
+    }
     windowSize_ = 16;
     standOn(spare_, false);
     changed(TableChange::RowMoved);
@@ -953,30 +645,13 @@ void Table::scan(const std::vector<Field*>& fields, const std::function<void(con
     checkBrowseMode();
     if (fields.empty())
         throw Error("Table " + def_.name + ": a scan needs at least one field");
-    std::string sql = "SELECT ";
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (&fields[i]->table() != this)
-            throw Error("Table " + def_.name + ": field " + fields[i]->name() + " belongs to another table");
-        sql += (i ? ", " : "") + sqlite::quoted(fields[i]->name());
+    std::vector<int> positions;
+    for (Field* field : fields) {
+        if (&field->table() != this)
+            throw Error("Table " + def_.name + ": field " + field->name() + " belongs to another table");
+        positions.push_back(*def_.fieldIndex(field->name()));
     }
-    std::vector<std::string> conditions;
-    if (master_)
-        conditions.push_back(filterSql());
-    sql += " FROM " + sqlite::quoted(def_.name) + whereSql(conditions) + orderSql(Direction::Forward);
-    std::optional<sqlite::Statement> select;
-    try {
-        select.emplace(file_->connection(), sql);
-    } catch (const Error& error) {
-        throw Error("Table " + def_.name + ": " + error.what());
-    }
-    bindFilter(*select);
-    std::vector<Value> values(fields.size());
-    sqlite::ResetOnExit reset(*select);
-    while (select->step()) {
-        for (size_t i = 0; i < fields.size(); ++i)
-            readValue(*select, static_cast<int>(i), fields[i]->def(), values[i]);
-        row(values);
-    }
+    cursor().scan(positions, row);
 }
 
 // ---------------------------------------------------------------- changing
@@ -1067,8 +742,9 @@ void Table::edit() {
         append();
         return;
     }
-    // The row was read at readVersion_; only a change to the file since makes reading it again worthwhile.
-    if (file_->connection().dataVersion() != readVersion_) {
+    // The row was read at readStamp_; only a write since (by any dataset, or a commit by another
+    // program) makes reading it again worthwhile.
+    if (store_->lastStamp() != readStamp_) {
         if (!fetchByRowid(window_[current_].rowid, spare_)) {
             Row lost = window_[current_];
             standAfterLoss(lost);
@@ -1098,7 +774,6 @@ void Table::post() {
     for (size_t i = 0; i < def_.fields.size(); ++i)
         if (def_.fields[i].required && isNull(buffer_.values[i]))
             throw Error("Field " + def_.fields[i].name + " of table " + def_.name + " must have a value");
-    sqlite3* db = file_->connection().handle();
     const bool inserting = state_ == TableState::Insert;
     // An update that leaves every segment of the order as it was keeps the row where it stands, with
     // the rows read ahead around it and the positions and count known before.
@@ -1106,65 +781,35 @@ void Table::post() {
     for (int segment : segments_)
         if (modified_[static_cast<size_t>(segment)])
             keepsPlace = false;
-    const bool rowsCurrent = file_->connection().dataVersion() == readVersion_;
-    const DataFile::Stamp before = file_->lastStamp();
+    const bool rowsCurrent = store_->lastStamp() == readStamp_;
+    const ChangeStamp before = store_->lastStamp();
     const bool positionWasKnown = position_ >= 0 && positionStamp_ == before;
     const bool countWasKnown = count_ >= 0 && countStamp_ == before;
     if (inserting) {
-        auto& insert = statement(keyOf(InsertRow), [&] {
-            std::string columns, parameters;
-            for (size_t i = 0; i < def_.fields.size(); ++i) {
-                columns += (i ? ", " : "") + sqlite::quoted(def_.fields[i].name);
-                parameters += i ? ", ?" : "?";
-            }
-            return "INSERT INTO " + sqlite::quoted(def_.name) + " (" + columns + ") VALUES (" + parameters + ")";
-        });
-        for (size_t i = 0; i < def_.fields.size(); ++i)
-            bindValue(insert, static_cast<int>(i) + 1, buffer_.values[i]);
         try {
-            insert.run();
+            buffer_.rowid = cursor().insert(buffer_.values);
         } catch (const Error& error) {
             failDataOperation(error, "the new row is not saved");
         }
-        buffer_.rowid = sqlite3_last_insert_rowid(db);
     } else if (modified()) {
-        std::string shape(def_.fields.size(), '0');
-        for (size_t i = 0; i < def_.fields.size(); ++i)
-            if (modified_[i])
-                shape[i] = '1';
-        auto& slot = updates_[shape];
-        if (!slot) {
-            std::string sql = "UPDATE " + sqlite::quoted(def_.name) + " SET ";
-            bool firstColumn = true;
-            for (size_t i = 0; i < def_.fields.size(); ++i)
-                if (modified_[i]) {
-                    sql += (firstColumn ? "" : ", ") + sqlite::quoted(def_.fields[i].name) + " = ?";
-                    firstColumn = false;
-                }
-            slot = file_->takeStatement(sql + " WHERE rowid = ?");
-        }
-        int parameter = 1;
-        for (size_t i = 0; i < def_.fields.size(); ++i)
-            if (modified_[i])
-                bindValue(*slot, parameter++, buffer_.values[i]);
-        slot->bind(parameter, buffer_.rowid);
+        bool updated = false;
         try {
-            slot->run();
+            updated = cursor().update(buffer_.rowid, buffer_.values, modified_);
         } catch (const Error& error) {
             failDataOperation(error, "the change is not saved");
         }
-        if (sqlite3_changes(db) == 0)
+        if (!updated)
             throw Error("Table " + def_.name + ": the row was deleted by another user; the change is not saved");
     }
     if (keepsPlace) {
         std::swap(window_[current_], buffer_);
-        if (file_->onlyOwnRowSince(before)) {
+        if (store_->onlyOwnRowSince(before)) {
             if (rowsCurrent)
-                readVersion_ = file_->connection().dataVersion();
+                readStamp_ = store_->lastStamp();
             if (positionWasKnown)
                 setPosition(position_);
             if (countWasKnown)
-                countStamp_ = file_->lastStamp();
+                countStamp_ = store_->lastStamp();
         }
     } else {
         spare_.resize(1);
@@ -1210,11 +855,8 @@ void Table::deleteRow() {
     if (window_.empty())
         return;
     Row victim = window_[current_];
-    auto& erase = statement(keyOf(DeleteRow),
-                            [&] { return "DELETE FROM " + sqlite::quoted(def_.name) + " WHERE rowid = ?"; });
-    erase.bind(1, victim.rowid);
     try {
-        erase.run();
+        cursor().erase(victim.rowid);
     } catch (const Error& error) {
         failDataOperation(error, "the row is not deleted");
     }

@@ -17,6 +17,7 @@
 // Rows are read in windows along the order and kept until the dataset moves past them, so a walk
 // shows rows others posted meanwhile only after refresh(); look-ups always read the file.
 #include "platform/core/Errors.h"
+#include "platform/db/Backend.h"
 #include "platform/db/Database.h"
 #include "platform/db/FieldValue.h"
 
@@ -204,11 +205,8 @@ public:
 
 private:
     friend class Field;
-    struct Row {
-        std::int64_t rowid = 0;
-        std::vector<Value> values;
-    };
-    enum class Direction { Forward, Backward };
+    using Row = StoredRow;
+    using Direction = ReadDirection;
 
     const Value& currentValue(int position) const;
     void assign(int position, Value value);
@@ -217,19 +215,13 @@ private:
     void useOrder(const IndexDef* order);
     // Makes `order` the current one and shows the rows again in it; nothing when it is already.
     void switchOrder(const IndexDef* order);
+    // The cursor of the current order and master, taken from the store when first needed and
+    // given back on closing or when the order changes; it reads within the master's value.
+    Cursor& cursor();
     // The fetches fill `rows` from its start, reusing the memory of the rows it held before.
-    void readRow(sqlite::Statement& statement, Row& row) const;
-    static void readValue(sqlite::Statement& statement, int column, const FieldDef& field, Value& value);
-    void fetch(sqlite::Statement& statement, int limit, std::vector<Row>& rows, size_t& used);
     void fetchFrom(const Row& from, Direction direction, int limit, std::vector<Row>& rows);
     void fetchEnd(Direction direction, int limit, std::vector<Row>& rows);
     bool fetchByRowid(std::int64_t rowid, std::vector<Row>& rows);
-    // The rows after `from` in the order (or before it) are the union of index ranges, one or two
-    // per segment; `each` gets them in order (split, variant) until it returns false.
-    void forEachRange(const Row& from, Direction direction, const std::function<bool(int split, int variant)>& each);
-    std::uint64_t rangeKey(const Row& from, Direction direction, int split, int variant) const;
-    std::string rangeWhere(const Row& from, Direction direction, int split, int variant) const;
-    int bindRange(sqlite::Statement& statement, const Row& from, Direction direction, int split, int variant);
     std::int64_t countBefore(const Row& row);
     std::int64_t rowidAt(std::int64_t position, std::int64_t count);
     void standOn(std::vector<Row>& rows, bool fromEnd); // takes the rows, leaving the old window
@@ -240,14 +232,7 @@ private:
     bool step(Direction direction); // next() or prior(), telling no one; false when it did not move
     void stepBy(int rows);
     void standAfterLoss(const Row& lost);
-    int bindFilter(sqlite::Statement& statement);
-    sqlite::Statement& statement(std::uint64_t key, const std::function<std::string()>& sql);
-    void releaseStatements(); // back to the data file, for the next dataset that needs them
-    std::string segmentSql(int segment) const;
-    std::string orderSql(Direction direction) const;
-    std::string filterSql() const;
-    std::string selectSql() const;
-    bool segmentIgnoresCase(int segment) const;
+    void releaseStatements(); // the cursor back to the store, for the next dataset that needs it
     void followMaster();
     Value masterValue() const;
     void changed(TableChange change);
@@ -262,8 +247,8 @@ private:
     std::string tableName_;
     TableDef def_;
     std::vector<std::unique_ptr<Field>> fields_;
-    std::shared_ptr<DataFile> file_;
-    std::weak_ptr<DataFile> lastFile_;  // of the last opening: a cursor opened again finds it at once
+    std::shared_ptr<Store> store_;
+    std::weak_ptr<Store> lastStore_;     // of the last opening: a cursor opened again finds it at once
     TableState state_ = TableState::Inactive;
 
     const IndexDef* order_ = nullptr;   // nullptr: row order
@@ -271,17 +256,17 @@ private:
     std::string requestedIndexName_;
     std::vector<int> segments_;         // field positions of the order
 
-    std::unordered_map<std::uint64_t, std::unique_ptr<sqlite::Statement>> statements_;
-    std::map<std::string, std::unique_ptr<sqlite::Statement>> updates_;
+    std::unique_ptr<Cursor> cursor_;
+    Value cursorFilter_;                // the master value the cursor was last given
 
     std::int64_t position_ = -1;        // of window_[current_], while positionStamp_ holds
-    DataFile::Stamp positionStamp_;
+    ChangeStamp positionStamp_;
     std::int64_t count_ = -1;           // while countStamp_ holds
-    DataFile::Stamp countStamp_;
+    ChangeStamp countStamp_;
     std::vector<Row> scratch_;          // rows read by position for others, apart from the window
     Row lastRead_;                      // the last of them, to go on from
     std::int64_t lastReadPosition_ = -1;
-    DataFile::Stamp lastReadStamp_;
+    ChangeStamp lastReadStamp_;
 
     std::vector<Row> window_;           // rows read along the order, the current one among them
     std::vector<Row> spare_;            // the window before, kept for its memory
@@ -290,12 +275,13 @@ private:
     int windowSize_ = 16;
     bool eof_ = true;
     bool bof_ = true;
-    std::uint32_t readVersion_ = 0;     // data version of the file when window_ was read
+    ChangeStamp readStamp_;             // of the store when window_ was read
 
     Row buffer_;                        // the row being edited or inserted
     std::vector<bool> modified_;
     Row key_;                           // the key being set
     std::vector<bool> keyAssigned_;
+    std::vector<Value> lookupKey_;      // the values of the key's segments, in their order
 
     Table* master_ = nullptr;
     int masterFieldPosition_ = -1;

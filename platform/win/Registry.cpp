@@ -92,6 +92,23 @@ std::optional<int> RegistryKey::readInteger(const std::string& name) const
     return parseWholeNumber<int>(*text);
 }
 
+std::optional<std::vector<unsigned char>> RegistryKey::readBinary(const std::string& name) const
+{
+    if (!key_)
+        return std::nullopt;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_BINARY)
+        return std::nullopt;
+    std::vector<unsigned char> data(size);
+    if (size && RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type, data.data(), &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    if (type != REG_BINARY)
+        return std::nullopt;
+    data.resize(std::min<size_t>(size, data.size()));
+    return data;
+}
+
 std::vector<std::string> RegistryKey::valueNames() const
 {
     std::vector<std::string> names;

@@ -33,6 +33,8 @@ public:
     std::optional<std::string> readString(const std::string& name) const;
     // REG_DWORD, or a string holding a whole decimal number.
     std::optional<int> readInteger(const std::string& name) const;
+    // REG_BINARY.
+    std::optional<std::vector<unsigned char>> readBinary(const std::string& name) const;
     std::vector<std::string> valueNames() const;
     std::vector<std::string> subKeyNames() const;
 

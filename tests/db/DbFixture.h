@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -85,15 +88,19 @@ private:
     std::filesystem::path path_;
 };
 
-class DbTest : public ::testing::Test {
+// A database over the link store's dictionary in a fresh folder, its tables laid down and empty,
+// its rows where `rows` says (SQLite files in the folder by default).
+class DatabaseFixture {
 protected:
-    DbTest() {
+    explicit DatabaseFixture(StoreLocation rows = {}) : database{AliasFolders{folder.path(), folder.path()}, std::move(rows)} {
         folder.write("FILE.DDF", linkStoreFiles);
         folder.write("FIELD.DDF", linkStoreFields);
         folder.write("INDEX.DDF", linkStoreIndexes);
         for (const char* table : {"TRImport", "KATLEX", "traven", "Sample", "Required"})
             database.createTable(table);
     }
+
+    bool onFiles() const { return database.location().engine == StoreLocation::Engine::SqliteFiles; }
 
     // Appends one row per list of (field, text) pairs.
     static void appendRow(Table& table, std::initializer_list<std::pair<const char*, std::string>> values) {
@@ -104,7 +111,51 @@ protected:
     }
 
     TempFolder folder;
-    Database database{AliasFolders{folder.path(), folder.path()}};
+    Database database;
 };
+
+// Where one test's rows live on a backend other than SQLite files, and what the test leaves there
+// removed again at its end (a server schema of the test's own).
+class TestStore {
+public:
+    virtual ~TestStore() = default;
+    virtual StoreLocation location() const = 0;
+};
+
+// One engine the dataset tests run on: its name in the test names, and a fresh store per test
+// (none: SQLite files in the test's folder). `missing` says why the engine cannot be reached here;
+// its tests then skip saying so.
+struct Backend {
+    std::string name;
+    std::function<std::unique_ptr<TestStore>()> freshStore;
+    std::string missing;
+};
+// SQLite files always; a database server where the server backend is built (see serverBackend).
+std::vector<Backend> datasetBackends();
+// The server backend's case, or nothing where no server backend is built.
+std::optional<Backend> serverBackend();
+
+// Behaviour of SQLite data files themselves: their journal, their locks, what other programs see.
+class DbTest : public ::testing::Test, protected DatabaseFixture {};
+
+class TestStoreHolder {
+protected:
+    explicit TestStoreHolder(const Backend& backend)
+        : testStore(backend.freshStore && backend.missing.empty() ? backend.freshStore() : nullptr) {}
+    StoreLocation rowsLocation() const { return testStore ? testStore->location() : StoreLocation{}; }
+    std::unique_ptr<TestStore> testStore; // outlives the database, which its base closes first
+};
+
+// Behaviour of the datasets, the same on every backend.
+class DatasetTest : public ::testing::TestWithParam<Backend>, protected TestStoreHolder, protected DatabaseFixture {
+protected:
+    DatasetTest() : TestStoreHolder(GetParam()), DatabaseFixture(rowsLocation()) {}
+    void SetUp() override {
+        if (!GetParam().missing.empty())
+            GTEST_SKIP() << GetParam().missing;
+    }
+};
+
+inline std::string backendName(const ::testing::TestParamInfo<Backend>& info) { return info.param.name; }
 
 } // namespace pond::db::fixture

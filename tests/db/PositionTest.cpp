@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 using namespace pond::db;
+using pond::db::fixture::DatasetTest;
 using pond::db::fixture::DbTest;
 
 namespace {
@@ -40,23 +41,35 @@ void rawExecute(const std::filesystem::path& file, const char* sql) {
     ASSERT_EQ(rc, SQLITE_OK) << sql;
 }
 
-class PositionTest : public DbTest {
-protected:
-    // Codes with repeats and item codes with empty values and letter case apart, so that equal and
-    // empty keys and the case-blind order are all met.
-    PositionTest() {
-        Table links(database, "KATLEX");
-        links.open();
-        const char* items[] = {"", "b", "A", "", "a", "C", "B", "", "c", "aa"};
-        for (int i = 0; i < 60; ++i)
-            appendRow(links, {{"katlexcode", "K" + std::to_string(i % 7)}, {"itemcode", items[i % 10]},
-                              {"altcode1", std::to_string(i)}});
+// Codes with repeats and item codes with empty values and letter case apart, so that equal and
+// empty keys and the case-blind order are all met.
+void fillLinks(Database& database) {
+    Table links(database, "KATLEX");
+    links.open();
+    const char* items[] = {"", "b", "A", "", "a", "C", "B", "", "c", "aa"};
+    for (int i = 0; i < 60; ++i) {
+        links.append();
+        links.field("katlexcode").setString("K" + std::to_string(i % 7));
+        links.field("itemcode").setString(items[i % 10]);
+        links.field("altcode1").setString(std::to_string(i));
+        links.post();
     }
+}
+
+class PositionTest : public DatasetTest {
+protected:
+    PositionTest() { fillLinks(database); }
+};
+
+// What other programs write to the data file.
+class FilePositionTest : public DbTest {
+protected:
+    FilePositionTest() { fillLinks(database); }
 };
 
 } // namespace
 
-TEST_F(PositionTest, EveryPositionReachesTheRowAWalkMeetsThereInEachOrder) {
+TEST_P(PositionTest, EveryPositionReachesTheRowAWalkMeetsThereInEachOrder) {
     Table links(database, "KATLEX");
     links.open();
     for (const char* order : {"katlexcode", "itemcode", ""}) {
@@ -98,7 +111,7 @@ TEST_F(PositionTest, EveryPositionReachesTheRowAWalkMeetsThereInEachOrder) {
     }
 }
 
-TEST_F(PositionTest, PositionsAndCountsFollowWritesByThisDatasetOthersAndOtherPrograms) {
+TEST_P(PositionTest, PositionsAndCountsFollowWritesByThisDatasetAndOthers) {
     Table links(database, "KATLEX"), other(database, "KATLEX");
     links.setIndexFieldNames("itemcode");
     links.open();
@@ -123,21 +136,19 @@ TEST_F(PositionTest, PositionsAndCountsFollowWritesByThisDatasetOthersAndOtherPr
     EXPECT_EQ(after[static_cast<size_t>(moved)].code, at40.code);
     EXPECT_EQ(after[static_cast<size_t>(moved)].item, "");
 
-    // Rows added by another dataset and by another program count at once.
+    // Rows added by another dataset count at once.
     appendRow(other, {{"katlexcode", "K0"}, {"itemcode", "0"}});
     EXPECT_EQ(links.recordCount(), 61);
-    rawExecute(folder.path() / "links.sqlite", "INSERT INTO KATLEX (katlexcode, itemcode) VALUES ('K9', '00')");
-    EXPECT_EQ(links.recordCount(), 62);
-    links.moveToRecNo(61);
-    EXPECT_EQ(links.recNo(), 61);
+    links.moveToRecNo(60);
+    EXPECT_EQ(links.recNo(), 60);
     links.last();
-    EXPECT_EQ(links.recNo(), 61);
+    EXPECT_EQ(links.recNo(), 60);
     EXPECT_EQ(links.field("itemcode").asString(), "c") << "case-blind order, then the order rows came in";
 
-    // A row that another program puts before the current one shifts its position.
+    // A row that another dataset puts before the current one shifts its position.
     links.moveToRecNo(30);
     Seen at30 = here(links);
-    rawExecute(folder.path() / "links.sqlite", "INSERT INTO KATLEX (katlexcode, itemcode) VALUES ('K8', '0')");
+    appendRow(other, {{"katlexcode", "K8"}, {"itemcode", "0"}});
     EXPECT_EQ(links.recNo(), 31);
     EXPECT_EQ(here(links), at30);
 
@@ -148,10 +159,30 @@ TEST_F(PositionTest, PositionsAndCountsFollowWritesByThisDatasetOthersAndOtherPr
     links.deleteRow();
     EXPECT_EQ(links.recNo(), 10);
     EXPECT_EQ(here(links), following);
-    EXPECT_EQ(links.recordCount(), 62);
+    EXPECT_EQ(links.recordCount(), 61);
 }
 
-TEST_F(PositionTest, ADetailCountsAndPlacesOnlyTheRowsOfItsMastersValue) {
+TEST_F(FilePositionTest, RowsAnotherProgramCommitsCountAndShiftPositionsAtOnce) {
+    Table links(database, "KATLEX");
+    links.setIndexFieldNames("itemcode");
+    links.open();
+    ASSERT_EQ(links.recordCount(), 60);
+    rawExecute(folder.path() / "links.sqlite", "INSERT INTO KATLEX (katlexcode, itemcode) VALUES ('K9', '00')");
+    EXPECT_EQ(links.recordCount(), 61);
+    links.moveToRecNo(60);
+    EXPECT_EQ(links.recNo(), 60);
+    links.last();
+    EXPECT_EQ(links.recNo(), 60);
+    EXPECT_EQ(links.field("itemcode").asString(), "c");
+
+    links.moveToRecNo(30);
+    Seen at30 = here(links);
+    rawExecute(folder.path() / "links.sqlite", "INSERT INTO KATLEX (katlexcode, itemcode) VALUES ('K8', '0')");
+    EXPECT_EQ(links.recNo(), 31);
+    EXPECT_EQ(here(links), at30);
+}
+
+TEST_P(PositionTest, ADetailCountsAndPlacesOnlyTheRowsOfItsMastersValue) {
     Table vendors(database, "traven"), links(database, "KATLEX");
     vendors.setIndexFieldNames("altven1");
     vendors.open();
@@ -176,7 +207,7 @@ TEST_F(PositionTest, ADetailCountsAndPlacesOnlyTheRowsOfItsMastersValue) {
     }
 }
 
-TEST_F(PositionTest, APendingEditShowsInTheRowsReadByPosition) {
+TEST_P(PositionTest, APendingEditShowsInTheRowsReadByPosition) {
     Table links(database, "KATLEX");
     links.open();
     links.moveToRecNo(3);
@@ -192,7 +223,7 @@ TEST_F(PositionTest, APendingEditShowsInTheRowsReadByPosition) {
     EXPECT_EQ(links.state(), TableState::Edit);
 }
 
-TEST_F(PositionTest, ABookmarkOfADeletedRowFindsNothingAndTheDatasetStays) {
+TEST_P(PositionTest, ABookmarkOfADeletedRowFindsNothingAndTheDatasetStays) {
     Table links(database, "KATLEX");
     links.open();
     EXPECT_FALSE(Table(database, "traven").bookmark());
@@ -204,7 +235,7 @@ TEST_F(PositionTest, ABookmarkOfADeletedRowFindsNothingAndTheDatasetStays) {
     EXPECT_EQ(here(links), stay);
 }
 
-TEST_F(PositionTest, ObserversLearnWhetherTheRowMovedItsValuesChangedOrTheDataChanged) {
+TEST_P(PositionTest, ObserversLearnWhetherTheRowMovedItsValuesChangedOrTheDataChanged) {
     Table links(database, "KATLEX"), details(database, "TRImport"), vendors(database, "traven");
     links.setIndexFieldNames("itemcode");
     links.open();
@@ -250,7 +281,7 @@ TEST_F(PositionTest, ObserversLearnWhetherTheRowMovedItsValuesChangedOrTheDataCh
     details.removeObserver(detailHeard);
 }
 
-TEST_F(PositionTest, ACursorOpenedAndClosedForEveryRowOfAnEditingWalkSeesEveryPost) {
+TEST_P(PositionTest, ACursorOpenedAndClosedForEveryRowOfAnEditingWalkSeesEveryPost) {
     // The fill runs' pattern: the walking dataset edits and posts, a second one over the same table
     // opens, looks up and closes again per row.
     Table links(database, "KATLEX"), lookUp(database, "KATLEX");
@@ -275,3 +306,6 @@ TEST_F(PositionTest, ACursorOpenedAndClosedForEveryRowOfAnEditingWalkSeesEveryPo
     EXPECT_EQ(lookUp.recordCount(), 60);
     EXPECT_TRUE(lookUp.locate("itemcode", "IK6"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, PositionTest, ::testing::ValuesIn(pond::db::fixture::datasetBackends()),
+                         pond::db::fixture::backendName);

@@ -2,6 +2,9 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/ShortDate.h"
+#include "platform/db/sqlite/DataFile.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +12,7 @@
 #include <thread>
 
 using namespace pond::db;
+using pond::db::fixture::DatasetTest;
 using pond::db::fixture::DbTest;
 
 namespace {
@@ -41,7 +45,7 @@ struct CountingObserver : TableObserver {
 
 // ---------------------------------------------------------------- values on assignment
 
-TEST_F(DbTest, AssignmentCutsRoundsAndChecksAsTheFieldTypeSays) {
+TEST_P(DatasetTest, AssignmentCutsRoundsAndChecksAsTheFieldTypeSays) {
     pond::setShortDateFormat("dd/mm/yyyy");
     struct Case {
         const char* field;
@@ -102,7 +106,7 @@ TEST_F(DbTest, AssignmentCutsRoundsAndChecksAsTheFieldTypeSays) {
     pond::setShortDateFormat("mm/dd/yyyy");
 }
 
-TEST_F(DbTest, TypedAssignmentsRoundOrRefuseAndNullIsNotZero) {
+TEST_P(DatasetTest, TypedAssignmentsRoundOrRefuseAndNullIsNotZero) {
     Table sample(database, "Sample");
     sample.open();
     sample.append();
@@ -127,9 +131,10 @@ TEST_F(DbTest, TypedAssignmentsRoundOrRefuseAndNullIsNotZero) {
     EXPECT_EQ(sample.field("method").asInteger(), 7);
     EXPECT_FALSE(sample.field("flag").isNull());
     EXPECT_EQ(sample.field("day").asDate(), (pond::Date{2026, 2, 28}));
-    EXPECT_EQ(rawCount(folder.path() / "sample.sqlite",
-                       "SELECT count(*) FROM Sample WHERE day = '2026-02-28' AND price = 0 AND count IS NULL"),
-              1);
+    if (onFiles())
+        EXPECT_EQ(rawCount(folder.path() / "sample.sqlite",
+                           "SELECT count(*) FROM Sample WHERE day = '2026-02-28' AND price = 0 AND count IS NULL"),
+                  1);
 
     sample.edit();
     sample.field("price").clear();
@@ -137,7 +142,7 @@ TEST_F(DbTest, TypedAssignmentsRoundOrRefuseAndNullIsNotZero) {
     EXPECT_TRUE(sample.field("price").isNull());
 }
 
-TEST_F(DbTest, BadValuesGiveAClearErrorAndLeaveTheTableIntact) {
+TEST_P(DatasetTest, BadValuesGiveAClearErrorAndLeaveTheTableIntact) {
     Table sample(database, "Sample");
     sample.open();
     appendRow(sample, {{"name", "kept"}, {"price", "1.5"}});
@@ -167,7 +172,7 @@ TEST_F(DbTest, BadValuesGiveAClearErrorAndLeaveTheTableIntact) {
     EXPECT_EQ(sample.field("price").asFloat(), 1.5);
 }
 
-TEST_F(DbTest, AssigningOutsideAnEditIsRefused) {
+TEST_P(DatasetTest, AssigningOutsideAnEditIsRefused) {
     Table links(database, "KATLEX");
     links.open();
     EXPECT_THROW(links.field("itemcode").setString("X"), pond::Error);
@@ -178,7 +183,7 @@ TEST_F(DbTest, AssigningOutsideAnEditIsRefused) {
 
 // ---------------------------------------------------------------- finding
 
-TEST_F(DbTest, ExactKeyLookUpKeepsCaseWhereLocateIgnoresIt) {
+TEST_P(DatasetTest, ExactKeyLookUpKeepsCaseWhereLocateIgnoresIt) {
     Table links(database, "KATLEX");
     links.open();
     appendRow(links, {{"katlexcode", "ABC123-00001"}, {"itemcode", "Pipe-10"}});
@@ -220,7 +225,7 @@ TEST_F(DbTest, ExactKeyLookUpKeepsCaseWhereLocateIgnoresIt) {
 }
 
 // Accented letters as code page 1252 bytes: \xC9 and \xE9 are the capital and small e acute.
-TEST_F(DbTest, LocateAndIndexesThatIgnoreCaseFoldTheCodePagesLettersToo) {
+TEST_P(DatasetTest, LocateAndIndexesThatIgnoreCaseFoldTheCodePagesLettersToo) {
     Table links(database, "KATLEX");
     links.open();
     appendRow(links, {{"katlexcode", "1"}, {"itemcode", "\xC9LAN-Z"}});
@@ -271,7 +276,7 @@ TEST(DataFile, AnIndexBuiltByAnotherLetterCaseRuleIsBuiltAgainOnOpening) {
     }
 }
 
-TEST_F(DbTest, AKeyLongerThanItsFieldIsCutLikeAnAssignment) {
+TEST_P(DatasetTest, AKeyLongerThanItsFieldIsCutLikeAnAssignment) {
     Table vendors(database, "traven");
     vendors.setIndexFieldNames("katlexven");
     vendors.open();
@@ -283,7 +288,7 @@ TEST_F(DbTest, AKeyLongerThanItsFieldIsCutLikeAnAssignment) {
     EXPECT_EQ(vendors.field("altven1").asString(), "ABC123");
 }
 
-TEST_F(DbTest, AnEmptyKeyFindsTheRowsWithoutAValue) {
+TEST_P(DatasetTest, AnEmptyKeyFindsTheRowsWithoutAValue) {
     Table vendors(database, "traven");
     vendors.setIndexFieldNames("TSvendor");
     vendors.open();
@@ -301,7 +306,7 @@ TEST_F(DbTest, AnEmptyKeyFindsTheRowsWithoutAValue) {
 
 // ---------------------------------------------------------------- walking
 
-TEST_F(DbTest, WalksFollowTheIndexOrderBothWaysWithEmptyAndEqualKeys) {
+TEST_P(DatasetTest, WalksFollowTheIndexOrderBothWaysWithEmptyAndEqualKeys) {
     // Enough rows for several windows; names repeat in other letter case and some are empty.
     Table sample(database, "Sample");
     sample.open();
@@ -356,7 +361,7 @@ TEST_F(DbTest, WalksFollowTheIndexOrderBothWaysWithEmptyAndEqualKeys) {
     EXPECT_EQ(sample.recordCount(), 140);
 }
 
-TEST_F(DbTest, EndAndBeginningOfAnEmptyAndAOneRowTable) {
+TEST_P(DatasetTest, EndAndBeginningOfAnEmptyAndAOneRowTable) {
     Table links(database, "KATLEX");
     links.open();
     EXPECT_TRUE(links.eof());
@@ -376,7 +381,7 @@ TEST_F(DbTest, EndAndBeginningOfAnEmptyAndAOneRowTable) {
     EXPECT_EQ(links.field("katlexcode").asString(), "A");
 }
 
-TEST_F(DbTest, DeletingTheCurrentRowWhileWalkingVisitsEveryOtherRowOnce) {
+TEST_P(DatasetTest, DeletingTheCurrentRowWhileWalkingVisitsEveryOtherRowOnce) {
     Table links(database, "KATLEX");
     links.open();
     for (int i = 0; i < 40; ++i)
@@ -407,7 +412,7 @@ TEST_F(DbTest, DeletingTheCurrentRowWhileWalkingVisitsEveryOtherRowOnce) {
     EXPECT_EQ(links.recordCount(), 0);
 }
 
-TEST_F(DbTest, AnAfterPostHandlerMayDeleteThePostedRowDuringAWalk) {
+TEST_P(DatasetTest, AnAfterPostHandlerMayDeleteThePostedRowDuringAWalk) {
     Table links(database, "KATLEX");
     links.afterPost = [](Table& table) {
         bool empty = true;
@@ -443,7 +448,7 @@ TEST_F(DbTest, AnAfterPostHandlerMayDeleteThePostedRowDuringAWalk) {
 
 // ---------------------------------------------------------------- editing and events
 
-TEST_F(DbTest, ARefusedValueLeavesTheOldOneAndTheEditOpen) {
+TEST_P(DatasetTest, ARefusedValueLeavesTheOldOneAndTheEditOpen) {
     Table links(database, "KATLEX");
     std::vector<std::string> changes;
     links.field("itemcode").onValidate = [](Field& field) {
@@ -469,7 +474,7 @@ TEST_F(DbTest, ARefusedValueLeavesTheOldOneAndTheEditOpen) {
     EXPECT_EQ(changes, (std::vector<std::string>{"OLD"}));
 }
 
-TEST_F(DbTest, AnOnChangeHandlerMayRewriteItsOwnField) {
+TEST_P(DatasetTest, AnOnChangeHandlerMayRewriteItsOwnField) {
     Table vendors(database, "traven");
     vendors.field("TSvendor").onChange = [](Field& field) {
         std::string value = field.asString();
@@ -481,7 +486,7 @@ TEST_F(DbTest, AnOnChangeHandlerMayRewriteItsOwnField) {
     EXPECT_EQ(vendors.field("TSvendor").asString(), "       123");
 }
 
-TEST_F(DbTest, AnInsertGuardsSilentAbortLeavesTheDatasetAsItWas) {
+TEST_P(DatasetTest, AnInsertGuardsSilentAbortLeavesTheDatasetAsItWas) {
     Table links(database, "KATLEX");
     links.open();
     appendRow(links, {{"katlexcode", "A"}});
@@ -507,7 +512,7 @@ TEST_F(DbTest, AnInsertGuardsSilentAbortLeavesTheDatasetAsItWas) {
     links.removeObserver(observer);
 }
 
-TEST_F(DbTest, ARequiredFieldRefusesThePostUntilItHasAValue) {
+TEST_P(DatasetTest, ARequiredFieldRefusesThePostUntilItHasAValue) {
     Table items(database, "TRImport");
     items.open();
     items.append();
@@ -525,7 +530,7 @@ TEST_F(DbTest, ARequiredFieldRefusesThePostUntilItHasAValue) {
     EXPECT_EQ(items.field("UPC").asString(), "ABC123-00001");
 }
 
-TEST_F(DbTest, ANewRowGivesItsRequiredNumbersAndLogicalsTheirEmptyValue) {
+TEST_P(DatasetTest, ANewRowGivesItsRequiredNumbersAndLogicalsTheirEmptyValue) {
     pond::setShortDateFormat("dd/mm/yyyy");
     Table rows(database, "Required");
     rows.open();
@@ -559,7 +564,7 @@ TEST_F(DbTest, ANewRowGivesItsRequiredNumbersAndLogicalsTheirEmptyValue) {
     rows.cancel();
 }
 
-TEST_F(DbTest, EditingAnEmptyDatasetInserts) {
+TEST_P(DatasetTest, EditingAnEmptyDatasetInserts) {
     Table links(database, "KATLEX");
     links.open();
     links.edit();
@@ -569,7 +574,7 @@ TEST_F(DbTest, EditingAnEmptyDatasetInserts) {
     EXPECT_EQ(links.recordCount(), 1);
 }
 
-TEST_F(DbTest, AUniqueIndexRefusesADuplicateAndKeepsTheInsertOpen) {
+TEST_P(DatasetTest, AUniqueIndexRefusesADuplicateAndKeepsTheInsertOpen) {
     Table items(database, "TRImport");
     items.open();
     appendRow(items, {{"UPC", "ABC123-00001"}});
@@ -581,7 +586,7 @@ TEST_F(DbTest, AUniqueIndexRefusesADuplicateAndKeepsTheInsertOpen) {
     EXPECT_EQ(items.recordCount(), 1);
 }
 
-TEST_F(DbTest, MovingPostsAPendingEditAndAnUntouchedAppendAddsNothing) {
+TEST_P(DatasetTest, MovingPostsAPendingEditAndAnUntouchedAppendAddsNothing) {
     Table links(database, "KATLEX");
     links.open();
     appendRow(links, {{"katlexcode", "A"}});
@@ -597,7 +602,7 @@ TEST_F(DbTest, MovingPostsAPendingEditAndAnUntouchedAppendAddsNothing) {
     EXPECT_EQ(links.recordCount(), 2);
 }
 
-TEST_F(DbTest, AScanReadsTheRowsShownAfterPostingAPendingEditAndStaysOnItsRow) {
+TEST_P(DatasetTest, AScanReadsTheRowsShownAfterPostingAPendingEditAndStaysOnItsRow) {
     Table links(database, "KATLEX");
     links.setIndexFieldNames("katlexcode");
     Table catalog(database, "TRImport");
@@ -634,7 +639,7 @@ TEST_F(DbTest, AScanReadsTheRowsShownAfterPostingAPendingEditAndStaysOnItsRow) {
 
 // ---------------------------------------------------------------- master and detail
 
-TEST_F(DbTest, ADetailShowsTheMastersRowsAndAppendedRowsTakeItsValue) {
+TEST_P(DatasetTest, ADetailShowsTheMastersRowsAndAppendedRowsTakeItsValue) {
     Table links(database, "KATLEX");
     links.setIndexFieldNames("katlexcode");
     Table catalog(database, "TRImport");
@@ -663,7 +668,7 @@ TEST_F(DbTest, ADetailShowsTheMastersRowsAndAppendedRowsTakeItsValue) {
     EXPECT_EQ(catalog.recordCount(), 2);
 }
 
-TEST_F(DbTest, DeletingAMasterRowCanCascadeThroughItsDetail) {
+TEST_P(DatasetTest, DeletingAMasterRowCanCascadeThroughItsDetail) {
     Table links(database, "KATLEX");
     Table catalog(database, "TRImport");
     catalog.setMaster(&links, "katlexcode");
@@ -688,7 +693,7 @@ TEST_F(DbTest, DeletingAMasterRowCanCascadeThroughItsDetail) {
 
 // ---------------------------------------------------------------- several datasets
 
-TEST_F(DbTest, TwoDatasetsOverOneTableKeepTheirOwnPositionsAndSeeEachOthersPosts) {
+TEST_P(DatasetTest, TwoDatasetsOverOneTableKeepTheirOwnPositionsAndSeeEachOthersPosts) {
     Table writer(database, "KATLEX");
     Table reader(database, "KATLEX");
     reader.setIndexFieldNames("itemcode");
@@ -734,7 +739,7 @@ TEST_F(DbTest, TwoDatasetsOverOneTableKeepTheirOwnPositionsAndSeeEachOthersPosts
     EXPECT_EQ(reader.field("altcode3").asString(), "by reader");
 }
 
-TEST_F(DbTest, ObserversHearNothingWhileDisabledAndOnceAfter) {
+TEST_P(DatasetTest, ObserversHearNothingWhileDisabledAndOnceAfter) {
     Table links(database, "KATLEX");
     links.open();
     for (const char* code : {"A", "B", "C"})
@@ -784,7 +789,7 @@ TEST_F(DbTest, ALongRunThatCannotTakeALockLeavesNoRunBehind) {
     items.open();
     sample.open();
     for (const char* table : {"TRImport", "Sample"})
-        database.fileOf(database.dictionary().table(table))->connection().setBusyTimeout(50);
+        dynamic_cast<DataFile&>(*database.storeOf(database.dictionary().table(table))).connection().setBusyTimeout(50);
     struct Case {
         const char* locked;
         Table& written;
@@ -978,3 +983,6 @@ TEST(DataFile, ADataFileThatLacksADeclaredFieldIsRefusedOnOpening) {
     }
     EXPECT_FALSE(links.active());
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DatasetTest, ::testing::ValuesIn(pond::db::fixture::datasetBackends()),
+                         pond::db::fixture::backendName);

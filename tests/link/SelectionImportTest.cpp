@@ -1,5 +1,7 @@
 #include "LinkStoreFixture.h"
 
+#include "platform/db/sqlite/DataFile.h"
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>

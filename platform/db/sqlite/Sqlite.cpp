@@ -1,4 +1,4 @@
-#include "platform/db/Sqlite.h"
+#include "platform/db/sqlite/Sqlite.h"
 
 #include "platform/core/Errors.h"
 #include "platform/core/Text.h"

@@ -1,0 +1,70 @@
+#pragma once
+// The SQLite backend's cursor: the statements that read and write one table of a data file in one
+// order, prepared when first needed and kept for as long as the cursor lives.
+#include "platform/db/Backend.h"
+#include "platform/db/sqlite/Sqlite.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace pond::db::sqlite {
+
+class TableCursor final : public Cursor {
+public:
+    TableCursor(Connection& connection, const CursorShape& shape);
+
+    // Tells cursors of one shape apart from those of another, for the store's idle cursors.
+    static std::string shapeKey(const CursorShape& shape);
+    const std::string& shapeKey() const { return shapeKey_; }
+
+    void setFilter(const Value& value) override { filter_ = value; }
+    void readEnd(ReadDirection direction, int limit, std::vector<StoredRow>& rows) override;
+    void readFrom(const StoredRow& from, ReadDirection direction, int limit, std::vector<StoredRow>& rows) override;
+    bool readRow(RowId rowid, StoredRow& row) override;
+    bool findKey(const std::vector<Value>& key, StoredRow& row) override;
+    bool locate(int field, const Value& value, StoredRow& row) override;
+    std::int64_t count() override;
+    std::int64_t countBefore(const StoredRow& row) override;
+    RowId rowAt(std::int64_t position, std::int64_t count) override;
+    void scan(const std::vector<int>& fields, const std::function<void(const std::vector<Value>&)>& row) override;
+    RowId insert(const std::vector<Value>& values) override;
+    bool update(RowId rowid, const std::vector<Value>& values, const std::vector<bool>& assigned) override;
+    void erase(RowId rowid) override;
+
+private:
+    Statement& statement(std::uint64_t key, const std::function<std::string()>& sql);
+    void readRow(Statement& statement, StoredRow& row) const;
+    void fetch(Statement& statement, int limit, std::vector<StoredRow>& rows, size_t& used) const;
+    bool fetchOne(Statement& statement, StoredRow& row) const;
+    // The rows after `from` in the order (or before it) are the union of index ranges, one or two
+    // per segment; `each` gets them in order (split, variant) until it returns false.
+    void forEachRange(const StoredRow& from, ReadDirection direction,
+                      const std::function<bool(int split, int variant)>& each) const;
+    std::uint64_t rangeKey(const StoredRow& from, ReadDirection direction, int split, int variant) const;
+    std::string rangeWhere(const StoredRow& from, ReadDirection direction, int split, int variant) const;
+    int bindRange(Statement& statement, const StoredRow& from, ReadDirection direction, int split, int variant);
+    int bindFilter(Statement& statement);
+    const Value& segmentValue(const StoredRow& row, int segment) const;
+    bool segmentIgnoresCase(int segment) const;
+    std::string segmentSql(int segment) const;
+    std::string orderSql(ReadDirection direction) const;
+    std::string filterSql() const;
+    std::string selectSql() const;
+
+    Connection& connection_;
+    TableDef def_;
+    const IndexDef* order_ = nullptr; // within def_; nullptr: row order
+    std::vector<int> segments_;       // field positions of the order
+    bool filtered_ = false;
+    Value filter_;
+    std::string shapeKey_;
+    std::unordered_map<std::uint64_t, std::unique_ptr<Statement>> statements_;
+    std::map<std::vector<bool>, std::unique_ptr<Statement>> updates_;
+};
+
+} // namespace pond::db::sqlite

@@ -1,5 +1,7 @@
 #include "LogJournal.h"
 
+#include "platform/core/Text.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -64,6 +66,27 @@ std::string journalRecord(JournalRecord kind, std::string_view text)
             record[i] = ' ';
     record += "\r\n";
     return record;
+}
+
+std::string appendMarkText(const AppendMark& mark) { return std::to_string(mark.from) + " " + std::to_string(mark.to); }
+
+std::optional<AppendMark> lastAppendMark(LineReader reader)
+{
+    std::optional<AppendMark> last;
+    std::string record;
+    while (nextRecord(reader, record)) {
+        if (record.empty() || record[0] != static_cast<char>(JournalRecord::Appended))
+            continue;
+        const std::string_view text = std::string_view(record).substr(1);
+        const std::size_t blank = text.find(' ');
+        if (blank == std::string_view::npos)
+            continue;
+        const auto from = parseWholeNumber<std::uint64_t>(text.substr(0, blank));
+        const auto to = parseWholeNumber<std::uint64_t>(text.substr(blank + 1));
+        if (from && to && *from <= *to)
+            last = AppendMark{*from, *to};
+    }
+    return last;
 }
 
 void replayJournal(const std::function<LineReader()>& open, const std::function<void(std::string_view line)>& out)

@@ -7,15 +7,24 @@
 //   L<text>  a log line, written as the change it describes is made
 //   C        the host rows of the lines since the previous C or R were committed
 //   R        they were rolled back
+//   A<m> <n> the block is about to replace the day's file: the old file had m bytes, the new one n
 // Lines reach the day's file only when their batch is followed by C. The writer flushes a batch's
 // lines to the disk before the host commit and writes C right after it, so a process killed during a
-// batch leaves lines without C, and the transaction they describe rolled back with it. The one gap is
-// a kill between the host commit and the C record (a single short write): those lines are dropped.
+// batch leaves lines without C, and the transaction they describe rolled back with it. The gaps: a
+// kill between the host commit and the C record (the push writes C as soon as the host files have
+// committed, before the private store does), and a kill between the commits of two host files (the
+// item master and the supplier items are files of their own, each committing on its own), which
+// leave committed rows whose lines are dropped.
+// A window killed after its block replaced the day's file but before its journal was deleted leaves
+// an A record: the next window finds the block in the day's file between m and n and does not add it
+// again.
 #include "platform/core/Errors.h"
 #include "platform/core/ShortDate.h"
 #include "pricepush/TradeLine.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +45,7 @@ std::string logFileName(const Date& date);
 // Rounding works on the amount's 15 significant digits, so 2.675 gives 2.68; no negative zero.
 std::string centsText(double amount);
 
-enum class JournalRecord : char { Header = 'H', Line = 'L', Commit = 'C', Rollback = 'R' };
+enum class JournalRecord : char { Header = 'H', Line = 'L', Commit = 'C', Rollback = 'R', Appended = 'A' };
 
 // One record, ended by CR LF. Line ends inside the text become blanks, so a record stays one line.
 std::string journalRecord(JournalRecord kind, std::string_view text = {});
@@ -45,5 +54,14 @@ std::string journalRecord(JournalRecord kind, std::string_view text = {});
 // in order. Empty when no batch was committed. Reads the journal twice, through `open` (a fresh
 // reader from the journal's start each time), keeping one flag per batch in memory.
 void replayJournal(const std::function<LineReader()>& open, const std::function<void(std::string_view line)>& out);
+
+// Where the journal's block was put into the day's file: the old file's size and the new one's.
+struct AppendMark {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+};
+std::string appendMarkText(const AppendMark& mark);
+// The journal's last A record, if it has one that reads as two sizes in order.
+std::optional<AppendMark> lastAppendMark(LineReader reader);
 
 } // namespace pond::pricepush

@@ -5,6 +5,7 @@
 #include "platform/core/Messages.h"
 #include "pricepush/TradeFile.h"
 
+#include <exception>
 #include <filesystem>
 #include <optional>
 
@@ -42,17 +43,33 @@ public:
         }
         try {
             host_->finish();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        // The host rows are committed: their lines and counts belong to the run whatever the private
+        // store's commit does next, and the sooner the log hears so, the shorter the moment in which
+        // a kill leaves committed rows without their lines.
+        host_.reset();
+        push_.summary_.counts += push_.batchCounts_;
+        push_.batchCounts_ = {};
+        std::exception_ptr logError;
+        if (log) {
+            try {
+                log->committed();
+            } catch (...) {
+                logError = std::current_exception();
+            }
+        }
+        try {
             store_->finish();
         } catch (...) {
             rollback();
             throw;
         }
-        host_.reset();
         store_.reset();
-        push_.summary_.counts += push_.batchCounts_;
-        push_.batchCounts_ = {};
-        if (log)
-            log->committed();
+        if (logError)
+            std::rethrow_exception(logError);
     }
 
     void rollback() noexcept

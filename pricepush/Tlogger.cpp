@@ -47,6 +47,41 @@ LineReader readerOf(win::File& file)
     });
 }
 
+// True when the day's file holds, from the mark's first byte to its last, exactly the journal's block:
+// its window was killed after the block replaced the day's file and before the journal was deleted.
+bool blockAlreadyIn(win::File& journal, const std::string& dayFile, const AppendMark& mark)
+{
+    win::File day = win::File::open(dayFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    std::uint64_t size = 0;
+    if (!day || !day.size(size) || size < mark.to || !day.seek(mark.from))
+        return false;
+    std::uint64_t at = mark.from;
+    bool same = true;
+    std::vector<char> bytes;
+    auto expect = [&](std::string_view text) {
+        if (!same)
+            return;
+        bytes.resize(text.size());
+        std::size_t got = 0, total = 0;
+        while (total < text.size() && day.read(bytes.data() + total, text.size() - total, got) && got > 0)
+            total += got;
+        same = total == text.size() && std::string_view(bytes.data(), total) == text;
+        at += total;
+    };
+    replayJournal([&journal] { return readerOf(journal); },
+                  [&](std::string_view line) {
+                      expect(line);
+                      expect("\r\n");
+                  });
+    return same && at == mark.to && at > mark.from;
+}
+
+} // namespace
+
+void (*afterDayFileReplaced)() = nullptr;
+
+namespace {
+
 // Adds the journal's block to the day's file `dayFile`: a new file gets the old file's bytes and the
 // block, and then takes the old one's place. True when the block is in the file, or when the journal
 // holds nothing to add.
@@ -56,7 +91,11 @@ bool appendJournal(win::File& journal, const std::string& dayFile)
     const std::string newFile = dayFile + ".new";
     std::optional<LogFolderLock> lock;
     win::File out;
+    std::uint64_t oldSize = 0, written = 0;
     try {
+        if (const std::optional<AppendMark> mark = lastAppendMark(readerOf(journal)))
+            if (blockAlreadyIn(journal, dayFile, *mark))
+                return true;
         auto begin = [&] {
             if (!win::createFolderTree(folder))
                 win::raiseLastOsError();
@@ -80,6 +119,7 @@ bool appendJournal(win::File& journal, const std::string& dayFile)
                     break;
                 if (!out.write(std::string_view(buffer.data(), got)))
                     win::raiseLastOsError();
+                oldSize += got;
             }
         };
         std::string block;
@@ -92,6 +132,7 @@ bool appendJournal(win::File& journal, const std::string& dayFile)
                           if (block.size() >= kPendingLimit) {
                               if (!out.write(block))
                                   win::raiseLastOsError();
+                              written += block.size();
                               block.clear();
                           }
                       });
@@ -99,9 +140,18 @@ bool appendJournal(win::File& journal, const std::string& dayFile)
             return true; // nothing was committed
         if (!out.write(block) || !out.flush())
             win::raiseLastOsError();
+        written += block.size();
         out.close();
+        // Said before the day's file is replaced, so a kill before the journal is deleted cannot
+        // have the block added twice.
+        const AppendMark mark{oldSize, oldSize + written};
+        if (!journal.seekToEnd() || !journal.write(journalRecord(JournalRecord::Appended, appendMarkText(mark))) ||
+            !journal.flush())
+            win::raiseLastOsError();
         if (!MoveFileExA(newFile.c_str(), dayFile.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             win::raiseLastOsError();
+        if (afterDayFileReplaced)
+            afterDayFileReplaced();
         return true;
     } catch (const std::exception&) {
         if (out) {
@@ -257,7 +307,7 @@ void recoverUpdateLogs(const std::string& systemFolder)
                 continue;
             const std::string path = folder + "\\" + name;
             // A window that is still open holds its journal without sharing it.
-            win::File journal = win::File::open(path, GENERIC_READ | DELETE, 0, OPEN_EXISTING);
+            win::File journal = win::File::open(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, OPEN_EXISTING);
             if (!journal)
                 continue;
             if (appendJournal(journal, folder + "\\" + name.substr(0, logEnd + 4)))

@@ -69,6 +69,10 @@ private:
     bool failed_ = false;
 };
 
+// For the tests that kill a window between replacing the day's file and deleting its journal: called
+// right after the replacement. Never set outside them.
+extern void (*afterDayFileReplaced)();
+
 // Adds to their days' files the journals that windows killed before closing left in the log folder,
 // oldest first; a journal still held by an open window is left alone. Never raises.
 void recoverUpdateLogs(const std::string& systemFolder);

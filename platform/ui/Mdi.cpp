@@ -108,6 +108,11 @@ void MdiFrame::processPendingMessages()
         }
         dispatch(msg, accelerators_);
     }
+    // The frame went while its own loop waits further out, perhaps inside GetMessage handling a
+    // message another program sent: the wake-up posted when it was destroyed was taken here, so the
+    // loop gets another, or it would wait for a message that never comes.
+    if (running_ && !hwnd())
+        PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
 }
 
 void MdiChild::createChild(MdiFrame& frame, const std::string& title, SIZE size, DWORD style)

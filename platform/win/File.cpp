@@ -43,6 +43,28 @@ bool File::flush() { return FlushFileBuffers(handle_.get()) != 0; }
 
 bool File::rewind() { return SetFilePointer(handle_.get(), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER; }
 
+bool File::seekToEnd()
+{
+    LARGE_INTEGER none{};
+    return SetFilePointerEx(handle_.get(), none, nullptr, FILE_END) != 0;
+}
+
+bool File::seek(std::uint64_t offset)
+{
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(handle_.get(), to, nullptr, FILE_BEGIN) != 0;
+}
+
+bool File::size(std::uint64_t& bytes)
+{
+    LARGE_INTEGER found{};
+    if (!GetFileSizeEx(handle_.get(), &found))
+        return false;
+    bytes = static_cast<std::uint64_t>(found.QuadPart);
+    return true;
+}
+
 bool File::markForDeletion()
 {
     FILE_DISPOSITION_INFO disposition{};

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ public:
     bool read(char* buffer, std::size_t size, std::size_t& got); // got 0 at the end
     bool flush();                                                 // to the disk
     bool rewind();
+    bool seekToEnd();
+    bool seek(std::uint64_t offset);
+    bool size(std::uint64_t& bytes);
     // The file goes when its last handle closes; needs DELETE access.
     bool markForDeletion();
     void close() { handle_.reset(); }

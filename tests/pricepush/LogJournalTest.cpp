@@ -83,5 +83,29 @@ TEST(Journal, ALineEndInsideALineStaysInItsRecord)
     EXPECT_EQ(journalRecord(JournalRecord::Line, "a\r\nb"), "La  b\r\n");
 }
 
+TEST(Journal, TheLastAppendMarkThatReadsAsTwoSizesInOrderCounts)
+{
+    struct Case {
+        std::string journal;
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> mark;
+    };
+    const Case cases[] = {
+        {"HHeader\r\nLITEM1\r\nC\r\n", std::nullopt},
+        {"HHeader\r\nLITEM1\r\nC\r\nA0 120\r\n", std::pair<std::uint64_t, std::uint64_t>{0, 120}},
+        {"LITEM1\r\nC\r\nA0 120\r\nA400 520\r\n", std::pair<std::uint64_t, std::uint64_t>{400, 520}},
+        {"LITEM1\r\nC\r\nA400 520\r\nA9 x\r\nA520 400\r\nA\r\nA12\r\n", std::pair<std::uint64_t, std::uint64_t>{400, 520}},
+    };
+    for (const Case& c : cases) {
+        const std::optional<AppendMark> mark = lastAppendMark(fuzz::readerOver(c.journal, 5));
+        ASSERT_EQ(mark.has_value(), c.mark.has_value()) << c.journal;
+        if (mark) {
+            EXPECT_EQ(mark->from, c.mark->first) << c.journal;
+            EXPECT_EQ(mark->to, c.mark->second) << c.journal;
+        }
+    }
+    // The replay leaves the marks out of the day's file.
+    EXPECT_EQ(replayed("HHeader\r\nLITEM1\r\nC\r\nA0 120\r\n"), (std::vector<std::string>{"Header", "ITEM1"}));
+}
+
 } // namespace
 } // namespace pond::pricepush

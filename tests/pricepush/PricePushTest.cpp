@@ -1,6 +1,10 @@
 // The rules and runs of the price push on a company of their own, with the update log recorded.
 #include "PushFixture.h"
 
+#include "platform/db/sqlite/DataFile.h"
+
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -358,6 +362,35 @@ TEST_F(PushTest, AnUpdateRunRefreshesTheCatalogRowsAndPushesTheTradePrices)
     EXPECT_EQ(run(*push(1, 0, 0, true)),
               std::vector<std::string>{"An Item Update file \"Trade.DAT\" cannot be found"});
     EXPECT_EQ(log, nullptr);
+}
+
+// The host's rows commit before the private store's: when the store's commit then fails (another
+// workstation holds it, the disk is full), the host rows stay changed, so their lines must stay too.
+TEST_F(PushTest, AStoreCommitThatFailsAfterTheHostCommitKeepsTheHostChangesLines)
+{
+    selection({{"UPC", "111111-00001"}, {"ListPrice", "1"}});
+    link("111111-00001", "EL-1");
+    item({{"itemcode", "EL-1"}, {"mostrecentcost", "1"}});
+    {
+        std::ofstream out(folder.path("System") + data::test::separator() + "TRADE.DAT", std::ios::binary);
+        out << "UPDATE ISSUE 04-10\r\n" << tradeLine({{1, "111111"}, {7, "00001"}, {83, "001250"}}) << "\r\n";
+    }
+    // A reader of the private store that does not let go: the update run's rows in it cannot commit.
+    dynamic_cast<db::DataFile&>(*dm->ptrdata.storeOf(dm->ptrdata.dictionary().table("TRImport")))
+        .connection()
+        .setBusyTimeout(50);
+    sqlite3* reader = nullptr;
+    const std::string store = folder.path("PVData") + data::test::separator() + "TRData" + data::test::separator();
+    ASSERT_EQ(sqlite3_open((store + "trdata.sqlite").c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM TRImport;", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::unique_ptr<PricePush> rules = push(1, 0, 0, true);
+    EXPECT_THROW(run(*rules), Error);
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+
+    EXPECT_EQ(rows("itmmastr", {"mostrecentcost"}), std::vector<std::string>{"mostrecentcost=12.5"});
+    EXPECT_EQ(log->committedLines,
+              std::vector<std::string>{"EL-1  03/05/2004  New Price for Update Most Recent Cost $12.50"});
 }
 
 } // namespace

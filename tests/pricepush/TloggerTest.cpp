@@ -120,14 +120,20 @@ TEST_F(UpdateLog, AWindowWhoseChangesWereRolledBackWritesNothing)
     EXPECT_TRUE(journalsIn(logs()).empty());
 }
 
-TEST_F(UpdateLog, AKilledWindowsCommittedLinesReachTheDaysFileWhenTheNextWindowOpens)
+// Runs killed_window.exe, which kills itself at `point`, and waits for it.
+void killWindowAt(const std::string& systemFolder, const std::string& point)
 {
     char self[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     const std::string helper = std::filesystem::path(self).parent_path().string() + "\\killed_window.exe";
-    win::Process killed = win::Process::start("\"" + helper + "\" \"" + systemFolder() + "\"", SW_HIDE);
+    win::Process killed = win::Process::start("\"" + helper + "\" \"" + systemFolder + "\" " + point, SW_HIDE);
     ASSERT_TRUE(killed) << helper;
     ASSERT_EQ(killed.waitForExit(30000), std::optional<DWORD>(9));
+}
+
+TEST_F(UpdateLog, AKilledWindowsCommittedLinesReachTheDaysFileWhenTheNextWindowOpens)
+{
+    killWindowAt(systemFolder(), "run");
     EXPECT_FALSE(std::filesystem::exists(todaysFile()));
     EXPECT_EQ(journalsIn(logs()).size(), 1u);
 
@@ -136,6 +142,28 @@ TEST_F(UpdateLog, AKilledWindowsCommittedLinesReachTheDaysFileWhenTheNextWindowO
     EXPECT_EQ(lines.size(), 5u);
     expectBlock(lines, 0, "KILLED", {"ITEM1  committed"});
     EXPECT_TRUE(journalsIn(logs()).empty());
+}
+
+TEST_F(UpdateLog, AWindowKilledBetweenReplacingTheDaysFileAndDeletingItsJournalHasItsBlockOnce)
+{
+    const std::string earlier = "a block of this morning\r\n";
+    std::ofstream(todaysFile(), std::ios::binary) << earlier;
+    killWindowAt(systemFolder(), "replaced");
+    ASSERT_EQ(journalsIn(logs()).size(), 1u);
+    const std::string killed = test::readTextFile(todaysFile());
+    ASSERT_EQ(linesOf(killed.substr(earlier.size())).size(), 5u); // the block went in before the kill
+
+    recoverUpdateLogs(systemFolder());
+    EXPECT_EQ(test::readTextFile(todaysFile()), killed);
+    EXPECT_TRUE(journalsIn(logs()).empty());
+    // A block added after it is not mistaken for it: the next window's block follows.
+    {
+        Tlogger logger(place("NEXT"));
+        commit(logger, {"ITEM3  line"});
+    }
+    const std::string text = test::readTextFile(todaysFile());
+    ASSERT_EQ(text.substr(0, killed.size()), killed);
+    expectBlock(linesOf(text.substr(killed.size())), 0, "NEXT", {"ITEM3  line"});
 }
 
 TEST_F(UpdateLog, AnOpenWindowsJournalIsLeftToItsWindow)

@@ -1,5 +1,5 @@
 // pondrick-launch --data <company folder> --user <host user id> [--dll <Pondrick.dll>] [--screenshots <folder>]
-//                 [--visit link] [--calls <n>]
+//                 [--visit link] [--calls <n>] [--run start|push|import|fill|reconcile]
 // Stands in for the host's launcher: loads the add-on's DLL and calls show_katlex with the company
 // data folder and the signed-on user. The password comes from the environment variable
 // PONDRICK_PASSWORD or, when that is not set, the first line of standard input; never from the
@@ -28,6 +28,15 @@
 // With --visit link the visit ends after the catalog link: the main window is closed once the
 // catalog application has had its answer.
 //
+// With --run <workload> the launcher plays one of the add-on's long runs for the reliability suite
+// and prints "started" the moment it sets the run going and "finished" when the run has ended, with
+// every message box met on the way (answered with OK): "start" opens the main window and Send To
+// PO/IV (which adds the update logs of killed windows to their days' files) and closes them; "push"
+// pushes the selection's list prices into the most recent costs and the vendors' prices; "import"
+// links from the catalog application (whose selection comes from POND_CATALOGAPP_SCRIPT) and waits
+// for it to end; "fill" runs "Use UPC Itemcode as TS Item Code" and "reconcile" the items'
+// auto-reconcile, both in the item link window.
+//
 // With --calls n the launcher loads the DLL, calls show_katlex, frees the DLL, n times over, closing
 // each main window once it shows, as a host does whose user opens the add-on again. After each free
 // it checks that the add-on's window classes went with it (exit code 3 when they did not).
@@ -48,6 +57,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -555,6 +565,145 @@ void visit(const std::string& folder, const std::string& data, bool linkOnly)
     PostMessageA(main, WM_CLOSE, 0, 0);
 }
 
+// --- the reliability suite's runs
+
+void say(const char* what)
+{
+    std::printf("%s\n", what);
+    std::fflush(stdout);
+}
+
+// Answers every message box of this process with OK, printing its text, until `done` holds.
+template <class Done>
+void answerBoxesUntil(Done&& done)
+{
+    const DWORD self = GetCurrentProcessId();
+    while (!done()) {
+        if (HWND box = waitForWindow("#32770", nullptr, self, 1)) {
+            std::printf("message box: %s\n", boxText(box).c_str());
+            std::fflush(stdout);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            Sleep(300);
+        }
+        Sleep(50);
+    }
+}
+
+// Sends a command to a window and answers the boxes it shows until the command has returned.
+void command(HWND window, int id)
+{
+    std::atomic<bool> returned{false};
+    std::thread sender([&] {
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        returned = true;
+    });
+    answerBoxesUntil([&] { return returned.load(); });
+    sender.join();
+}
+
+// A step that did not happen ends the run at once: nothing is left waiting.
+[[noreturn]] void fail(const char* what)
+{
+    std::printf("%s\n", what);
+    std::fflush(stdout);
+    ExitProcess(4);
+}
+
+HWND openPushWindow(HWND main, HWND& panel)
+{
+    const DWORD asked = GetTickCount();
+    PostMessageA(main, WM_COMMAND, IDM_SEND_TO_POIV, 0);
+    // A box shown while the window opens is answered (and printed) rather than waited behind.
+    // The window shows before its panel of controls is made: both are waited for.
+    HWND window = nullptr;
+    answerBoxesUntil([&] {
+        window = waitForWorkWindow(main, "Send To PO/IV", 100);
+        panel = window ? FindWindowExA(window, nullptr, "#32770", nullptr) : nullptr;
+        return panel || GetTickCount() - asked > 120000;
+    });
+    if (!panel)
+        fail("the Send To PO/IV window did not appear");
+    std::printf("Send To PO/IV opened in %lu ms\n", GetTickCount() - asked);
+    return window;
+}
+
+void closeWorkWindow(HWND window, HWND finish)
+{
+    PostMessageA(finish ? finish : window, finish ? BM_CLICK : WM_CLOSE, 0, 0);
+    answerBoxesUntil([&] { return !IsWindow(window); });
+}
+
+void pushRun(HWND main)
+{
+    HWND panel = nullptr;
+    HWND window = openPushWindow(main, panel);
+    SendMessageA(GetDlgItem(panel, IDR_UPDATE_RG_FIRST + 1), BM_CLICK, 0, 0); // "Update Most Recent Cost"
+    SendMessageA(GetDlgItem(panel, IDR_RG_VENDOR_FIRST + 1), BM_CLICK, 0, 0); // the list price for the vendor
+    say("started");
+    command(panel, IDB_UPDATE);
+    say("finished");
+    closeWorkWindow(window, GetDlgItem(panel, IDB_BITBTN1));
+}
+
+void importRun(HWND main)
+{
+    const DWORD self = GetCurrentProcessId();
+    PostMessageA(main, WM_COMMAND, IDM_OPEN_KATLEX, 0);
+    HWND dialog = waitForWindow("#32770", "Open KATLEX", self, 20000);
+    if (!dialog)
+        fail("the industry dialog did not appear");
+    say("started");
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    HWND catalog = waitForCatalogWindow("Katlex", self, 60000);
+    if (!catalog)
+        fail("the catalog application did not appear");
+    DWORD catalogProcessId = 0;
+    GetWindowThreadProcessId(catalog, &catalogProcessId);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, catalogProcessId);
+    // The scripted catalog application sends at once and ends when the add-on has answered.
+    answerBoxesUntil([&] { return !process || WaitForSingleObject(process, 0) == WAIT_OBJECT_0; });
+    if (process)
+        CloseHandle(process);
+    say("finished");
+}
+
+void itemLinkRun(HWND main, int button)
+{
+    PostMessageA(main, WM_COMMAND, IDM_ITEM_LINKS, 0);
+    HWND window = waitForWorkWindow(main, "Maintain Item Link File", 120000);
+    if (!window)
+        fail("the item link window did not appear");
+    say("started");
+    command(window, button);
+    say("finished");
+    closeWorkWindow(window, nullptr);
+}
+
+void runWorkload(const std::string& workload)
+{
+    HWND main = waitForMainWindow(GetCurrentProcessId());
+    if (!main)
+        fail("the main window did not appear");
+    if (workload == "start") {
+        HWND panel = nullptr;
+        HWND window = openPushWindow(main, panel);
+        closeWorkWindow(window, GetDlgItem(panel, IDB_BITBTN1));
+        say("finished");
+    } else if (workload == "push") {
+        pushRun(main);
+    } else if (workload == "import") {
+        importRun(main);
+    } else if (workload == "fill") {
+        itemLinkRun(main, IDB_ITEMS_UPC);
+    } else if (workload == "reconcile") {
+        itemLinkRun(main, IDB_ITEMS_AUTORECONCILE);
+    } else {
+        fail("unknown run");
+    }
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    answerBoxesUntil([&] { return !IsWindow(main); });
+}
+
 // Closes each of `count` main windows in turn once it shows.
 void closeMainWindows(int count)
 {
@@ -581,7 +730,7 @@ bool classesLeftBehind(HMODULE unloaded)
 
 int main(int argc, char** argv)
 {
-    const auto arguments = pond::tools::readSignOnArguments(argc, argv, {"--dll", "--screenshots", "--visit", "--calls"});
+    const auto arguments = pond::tools::readSignOnArguments(argc, argv, {"--dll", "--screenshots", "--visit", "--calls", "--run"});
     if (!arguments) {
         std::fprintf(stderr, "usage: pondrick-launch --data <folder> --user <id> [--dll <path>] [--screenshots <folder>]\n");
         return 2;
@@ -598,7 +747,10 @@ int main(int argc, char** argv)
     std::string password = pond::tools::readPassword();
 
     std::thread visitor;
-    if (!screenshots.empty())
+    const std::string workload = option("--run", "");
+    if (!workload.empty())
+        visitor = std::thread(runWorkload, workload);
+    else if (!screenshots.empty())
         visitor = std::thread(visit, screenshots, data, option("--visit", "all") == "link");
     else if (calls > 1)
         visitor = std::thread(closeMainWindows, calls);

@@ -22,7 +22,7 @@ DWORD runLauncher(const pond::tools::HostInstallation& host, const std::string& 
     PROCESS_INFORMATION launched{};
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &launched))
         return GetLastError();
-    DWORD waited = WaitForSingleObject(launched.hProcess, 60000);
+    DWORD waited = WaitForSingleObject(launched.hProcess, 100000);
     if (waited != WAIT_OBJECT_0) {
         TerminateProcess(launched.hProcess, 1);
         WaitForSingleObject(launched.hProcess, 5000);

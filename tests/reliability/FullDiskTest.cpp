@@ -3,6 +3,7 @@
 // dictionary file but no tables, no day's log cut short, every host change with its log line), and
 // once space is freed the same command works. The company folder (and for the push the host's system
 // folder with the logs) lie on drive S:, the small disk of SmallDisk.h.
+#include "HandOver.h"
 #include "SmallDisk.h"
 
 #include "tests/app/AppFixture.h"
@@ -193,18 +194,7 @@ protected:
         main.reset();
     }
 
-    void sendSelection(const std::string& text)
-    {
-        ASSERT_TRUE(OpenClipboard(main->hwnd()));
-        EmptyClipboard();
-        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
-        GlobalUnlock(memory);
-        SetClipboardData(main->links.CF_MyFormat, memory);
-        CloseClipboard();
-        SendMessageA(main->hwnd(), main->links.WM_Link_Performed, 0, 0);
-        main->processPendingMessages();
-    }
+    void sendSelection(const std::string& text) { ASSERT_TRUE(handOverSelection(*main, text)); }
 
     std::int64_t rowsOf(db::Table& table)
     {

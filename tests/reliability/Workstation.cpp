@@ -1,10 +1,11 @@
-// pondrick-workstation --data <company folder> --user <id> --role importer|linker --rounds <n> --report <file>
-//                      [--follow <the other's report>] [--go <event>]
+// pondrick-workstation --data <company folder> --user <id> --role importer|linker|both --rounds <n>
+//                      --report <file> [--first <round>] [--follow <the other's report>] [--go <event>]
 // One workstation of the two-workstation test: the add-on's main window on the company, driven through
 // its menus and buttons as a user drives them, round after round. The importer receives a catalog
 // selection of its own each round (on the clipboard, then the link message, as a catalog application
 // hands it over) and pushes the linked items' list prices into the most recent costs and the vendors'
-// prices; the linker runs the vendor link window's and the item link window's auto-reconciles.
+// prices; the linker runs the vendor link window's and the item link window's auto-reconciles; "both"
+// imports, reconciles and pushes. The rounds are numbered from --first on (1 unless given).
 // With --follow a round starts only once the other workstation has ended the round before (or after
 // 30 s), so that the two keep working side by side. With --go the add-on starts only once the named
 // event is set (at most 30 s), so that two workstations can start at the same moment. The password comes from PONDRICK_PASSWORD, as the
@@ -24,6 +25,7 @@
 #include "platform/db/Table.h"
 #include "pricepush/Uitemimport.h"
 #include "resources/resource.h"
+#include "tests/reliability/HandOver.h"
 #include "tests/reliability/WorkstationRounds.h"
 #include "tools/support/SignOn.h"
 
@@ -104,26 +106,8 @@ void pressButton(HWND window, int id)
     SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
 }
 
-void sendSelection(app::TMain1& main, const std::string& text)
+void pushPrices(app::TMain1& main)
 {
-    for (int tries = 0; !OpenClipboard(main.hwnd()); ++tries) {
-        if (tries == 100)
-            return;
-        Sleep(20);
-    }
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
-    GlobalUnlock(memory);
-    SetClipboardData(main.links.CF_MyFormat, memory);
-    CloseClipboard();
-    SendMessageA(main.hwnd(), main.links.WM_Link_Performed, 0, 0);
-    main.processPendingMessages();
-}
-
-void importerRound(app::TMain1& main, int round)
-{
-    sendSelection(main, test::selectionOfRound(round));
     SendMessageA(main.hwnd(), WM_COMMAND, IDM_SEND_TO_POIV, 0);
     if (HWND child = childWithCaption(main, "Send To PO/IV")) {
         auto& window = dynamic_cast<pricepush::TItemImport&>(*ui::Window::fromHandle(child));
@@ -195,14 +179,17 @@ void waitForRound(const std::string& report, int round)
 
 int main(int argc, char** argv)
 {
-    const auto arguments = tools::readSignOnArguments(argc, argv, {"--role", "--rounds", "--report", "--follow", "--go"});
+    const auto arguments = tools::readSignOnArguments(argc, argv, {"--role", "--rounds", "--report", "--first", "--follow", "--go"});
     if (!arguments || !arguments->options.count("--role") || !arguments->options.count("--report")) {
         std::fprintf(stderr, "usage: pondrick-workstation --data <folder> --user <id> --role importer|linker "
                              "--rounds <n> --report <file>\n");
         return 2;
     }
     const std::string role = arguments->options.at("--role");
-    const int rounds = arguments->options.count("--rounds") ? std::atoi(arguments->options.at("--rounds").c_str()) : 1;
+    auto number = [&](const char* name, int fallback) {
+        return arguments->options.count(name) ? std::atoi(arguments->options.at(name).c_str()) : fallback;
+    };
+    const int rounds = number("--rounds", 1), first = number("--first", 1);
     Report report(arguments->options.at("--report"));
     if (!report)
         return 2;
@@ -227,17 +214,19 @@ int main(int argc, char** argv)
         ShowWindow(main.hwnd(), SW_SHOWNORMAL);
         main.processPendingMessages();
         std::map<std::string, std::string> reported;
-        for (int round = 1; round <= rounds; ++round) {
+        for (int round = first; round < first + rounds; ++round) {
             shown.round = round;
-            if (arguments->options.count("--follow") && round > 1)
+            if (arguments->options.count("--follow") && round > first)
                 waitForRound(arguments->options.at("--follow"), round - 1);
             const std::string began = std::to_string(GetTickCount());
-            if (role == "importer") {
-                importerRound(main, round);
-            } else {
+            if (role != "linker")
+                test::handOverSelection(main, test::selectionOfRound(round));
+            if (role != "importer")
                 linkerRound(main);
+            if (role != "linker")
+                pushPrices(main);
+            if (role == "linker")
                 reportLinks(report, *data::DMKATLEX, reported);
-            }
             report.line("round " + std::to_string(round) + " " + began + " " + std::to_string(GetTickCount()));
         }
         closeChildren(main);

@@ -5,6 +5,7 @@
 // price line of the day's log the host row it names, and no host change without its line. A wait for
 // the other's lock may end in the clear "in use by another program" message, never silently; neither
 // process may hang. POND_WORKSTATION_ROUNDS sets the rounds (3 unless set; the suite's full form: 20).
+#include "HandOver.h"
 #include "SmallDisk.h"
 #include "WorkstationRounds.h"
 
@@ -126,7 +127,8 @@ protected:
     // Starts the workstation for `roundCount` rounds (the test's unless given); with `follow`, each of
     // its rounds waits for that one's round before; with `go`, it starts once that event is set. Its report goes to a file named after its role
     // unless one is named already.
-    void start(Workstation& station, const Workstation* follow = nullptr, int roundCount = -1, const std::string& go = "")
+    void start(Workstation& station, const Workstation* follow = nullptr, int roundCount = -1, const std::string& go = "",
+               int firstRound = 1)
     {
         if (station.report.empty())
             station.report = folder.path(station.role + ".report");
@@ -137,6 +139,7 @@ protected:
             command += " --follow \"" + follow->report + "\"";
         if (!go.empty())
             command += " --go " + go;
+        command += " --first " + std::to_string(firstRound);
         SetEnvironmentVariableA("PONDRICK_PASSWORD", "s3cret!");
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
@@ -164,6 +167,35 @@ protected:
             CloseHandle(station->process.hProcess);
         }
         EXPECT_NE(waited, WAIT_TIMEOUT);
+    }
+
+    // Every cost and vendor price line of the day's log has its host row, every host change its line,
+    // and no journal waits in the log folder; the numbers of costs and vendor prices.
+    std::pair<std::size_t, std::size_t> expectEveryHostChangeWithItsLine()
+    {
+        std::set<std::string> costLines, vendorLines;
+        for (const std::string& line : linesOf(todaysLog())) {
+            const std::vector<std::string> w = words(line);
+            if (line.find("New Price for") != std::string::npos && !w.empty())
+                costLines.insert(w[0]);
+            else if (line.find("New Vendor Price") != std::string::npos && w.size() > 1)
+                vendorLines.insert(w[1] + "|" + w[0]);
+        }
+        std::set<std::string> costed;
+        for (const std::string& row : query(host.companyDir + "\\RODEData\\itmmastr.sqlite",
+                                            "SELECT itemcode, printf('%.2f', mostrecentcost) FROM itmmastr "
+                                            "WHERE mostrecentcost <> 0")) {
+            const std::string code = row.substr(0, row.find('|'));
+            costed.insert(code);
+            const int round = std::atoi(code.substr(1, 2).c_str()), item = std::atoi(code.substr(3, 2).c_str());
+            EXPECT_EQ(row, code + "|" + price(listPrice(round, item)));
+        }
+        EXPECT_EQ(costed, costLines);
+        EXPECT_EQ(query(host.companyDir + "\\RODEData\\icsuppitms.sqlite", "SELECT itemcode, supplier FROM icsuppitms"),
+                  vendorLines);
+        const std::string logs = listFiles(host.systemDir + "\\Pondrick\\logs");
+        EXPECT_EQ(logs.find(".journal"), std::string::npos) << logs;
+        return {costed.size(), vendorLines.size()};
     }
 
     std::string todaysLog() const
@@ -267,32 +299,48 @@ TEST_F(TwoWorkstations, EveryChangeEitherCommittedIsThereAfterwardsAndNeitherHan
         EXPECT_TRUE(vendorLinks.count(maker + "|" + vendor)) << maker << " " << vendor;
     EXPECT_FALSE(linkedItems.empty());
 
-    // Every cost and vendor price line of the log has its host row, and every host change its line.
-    std::set<std::string> costLines, vendorLines;
-    for (const std::string& line : linesOf(todaysLog())) {
-        const std::vector<std::string> w = words(line);
-        if (line.find("New Price for") != std::string::npos && !w.empty())
-            costLines.insert(w[0]);
-        else if (line.find("New Vendor Price") != std::string::npos && w.size() > 1)
-            vendorLines.insert(w[1] + "|" + w[0]);
-    }
-    std::set<std::string> costed;
-    for (const std::string& row : query(items, "SELECT itemcode, printf('%.2f', mostrecentcost) FROM itmmastr "
-                                               "WHERE mostrecentcost <> 0")) {
-        const std::string code = row.substr(0, row.find('|'));
-        costed.insert(code);
-        const int round = std::atoi(code.substr(1, 2).c_str()), item = std::atoi(code.substr(3, 2).c_str());
-        EXPECT_EQ(row, code + "|" + price(listPrice(round, item)));
-    }
-    EXPECT_EQ(costed, costLines);
-    EXPECT_EQ(query(suppliers, "SELECT itemcode, supplier FROM icsuppitms"), vendorLines);
-    EXPECT_FALSE(costed.empty()) << "no push reached a linked item";
+    const auto [costed, vendorPrices] = expectEveryHostChangeWithItsLine();
+    EXPECT_GT(costed, 0u) << "no push reached a linked item";
 
     RecordProperty("rounds", rounds());
     RecordProperty("busy", busy);
     std::printf("two workstations: %d rounds (%d of the linker's beside an import and push), %d selections stored whole, %zu item links and %zu vendor links kept, "
                 "%zu costs and %zu vendor prices each with its log line, %d waits ended as busy\n",
-                rounds(), overlapping, roundsStored, linkedItems.size(), linkedVendors.size(), costed.size(), vendorLines.size(), busy);
+                rounds(), overlapping, roundsStored, linkedItems.size(), linkedVendors.size(), costed, vendorPrices, busy);
+}
+
+TEST_F(TwoWorkstations, TwoPushingAtOnceKeepEveryChangeOfBothWithItsLineInTheDaysLog)
+{
+    // Each imports, links and pushes rounds of its own, both at once.
+    const int firstHalf = (rounds() + 1) / 2;
+    Workstation anna{"both", "ANNA"}, ben{"both", "BEN"};
+    anna.report = folder.path("anna.report");
+    ben.report = folder.path("ben.report");
+    const std::string signal = "pondrick-push-" + std::to_string(GetCurrentProcessId());
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, signal.c_str());
+    start(anna, nullptr, firstHalf, signal, 1);
+    start(ben, nullptr, rounds() - firstHalf, signal, firstHalf + 1);
+    Sleep(1000);
+    SetEvent(go);
+    waitForBoth(anna, ben, 30000 + 15000 * static_cast<DWORD>(rounds()));
+    CloseHandle(go);
+
+    int busy = 0;
+    for (const Workstation* station : {&anna, &ben})
+        for (const std::string& line : linesOf(station->report)) {
+            if (line.rfind("error ", 0) == 0 && line.find("in use by another program") != std::string::npos)
+                ++busy;
+            else if (line.rfind("round ", 0) != 0 && line.rfind("question ", 0) != 0 &&
+                     line.find("Update Complete. There were") == std::string::npos)
+                ADD_FAILURE() << station->user << ": " << line;
+        }
+    const auto [costed, vendorPrices] = expectEveryHostChangeWithItsLine();
+    EXPECT_GT(costed, 0u);
+    const std::string log = readTextFile(todaysLog());
+    EXPECT_NE(log.find("By User - ANNA"), std::string::npos);
+    EXPECT_NE(log.find("By User - BEN"), std::string::npos);
+    std::printf("two workstations pushing at once: %zu costs and %zu vendor prices each with its log line, %d waits "
+                "ended as busy\n", costed, vendorPrices, busy);
 }
 
 // Each report's boxes and failures: all but the store's creation note.
@@ -399,18 +447,7 @@ protected:
         SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
         main->processPendingMessages();
     }
-    void sendSelection(const std::string& text)
-    {
-        ASSERT_TRUE(OpenClipboard(main->hwnd()));
-        EmptyClipboard();
-        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
-        GlobalUnlock(memory);
-        SetClipboardData(main->links.CF_MyFormat, memory);
-        CloseClipboard();
-        SendMessageA(main->hwnd(), main->links.WM_Link_Performed, 0, 0);
-        main->processPendingMessages();
-    }
+    void sendSelection(const std::string& text) { ASSERT_TRUE(handOverSelection(*main, text)); }
     void push()
     {
         auto& window = dynamic_cast<pricepush::TItemImport&>(*ui::Window::fromHandle(open(IDM_SEND_TO_POIV)));

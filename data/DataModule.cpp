@@ -145,9 +145,7 @@ void TDMKATLEX::DataModuleCreate()
 
 void TDMKATLEX::registerEngineName(const std::string& name, const std::string& folder)
 {
-    if (PvSession.isAlias(name))
-        PvSession.deleteAlias(name);
-    PvSession.addAlias(name, {"DDF_PATH=" + folder, "PATH=" + folder, "BOUND=False", "INTEGRITY=True", "Create_DDF=False"});
+    PvSession.setAlias(name, {"DDF_PATH=" + folder, "PATH=" + folder, "BOUND=False", "INTEGRITY=True", "Create_DDF=False"});
 }
 
 void TDMKATLEX::registerDataSource(std::string_view dataSource, std::string_view engineName)

@@ -1,5 +1,7 @@
 #include "platform/db/Aliases.h"
 
+#include <algorithm>
+
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Dictionary.h"
@@ -49,10 +51,10 @@ void Session::deleteAlias(std::string_view name) {
         throw Error("The database name \"" + std::string(name) + "\" does not exist");
 }
 
-void Session::addAlias(std::string_view name, const std::vector<std::string>& lines) {
+namespace {
+
+AliasParameters parametersOf(std::string_view name, const std::vector<std::string>& lines) {
     checkName(name);
-    if (isAlias(name))
-        throw Error("The database name \"" + std::string(name) + "\" already exists");
     AliasParameters parameters;
     for (const std::string& line : lines) {
         auto equals = line.find('=');
@@ -71,6 +73,32 @@ void Session::addAlias(std::string_view name, const std::vector<std::string>& li
             throw Error("Database name " + std::string(name) + ": parameter " + key + " is given twice");
         parameters.emplace_back(known, line.substr(equals + 1));
     }
+    return parameters;
+}
+
+// The same parameters, whatever order the store lists them in.
+bool sameParameters(AliasParameters a, AliasParameters b) {
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+}
+
+} // namespace
+
+void Session::addAlias(std::string_view name, const std::vector<std::string>& lines) {
+    AliasParameters parameters = parametersOf(name, lines);
+    if (isAlias(name))
+        throw Error("The database name \"" + std::string(name) + "\" already exists");
+    store_.save(name, parameters);
+}
+
+void Session::setAlias(std::string_view name, const std::vector<std::string>& lines) {
+    AliasParameters parameters = parametersOf(name, lines);
+    std::optional<AliasParameters> stored = store_.find(name);
+    if (stored && sameParameters(*stored, parameters))
+        return;
+    if (stored)
+        store_.remove(name); // another process of the same user may have removed it already
     store_.save(name, parameters);
 }
 

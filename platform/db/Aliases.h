@@ -54,6 +54,10 @@ public:
     // "Create_DDF=...". An existing name, an unknown key or a line without '=' is an error and
     // stores nothing.
     void addAlias(std::string_view name, const std::vector<std::string>& lines);
+    // Registers the name from the same lines, replacing what it stood for. A name that already
+    // stands for exactly these parameters is left as it is, so other processes of the same user
+    // that read it meanwhile never find it missing.
+    void setAlias(std::string_view name, const std::vector<std::string>& lines);
     AliasParameters parameters(std::string_view name) const;
     // The folders a name stands for; an unknown name or one without both folders is an error.
     AliasFolders folders(std::string_view name) const;

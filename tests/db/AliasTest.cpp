@@ -1,5 +1,7 @@
 #include "DbFixture.h"
 
+#include <algorithm>
+
 #include "platform/core/Errors.h"
 
 using namespace pond::db;
@@ -30,6 +32,34 @@ TEST(Aliases, NamesMatchWithoutRegardToCaseAndCanBeReplaced) {
     AliasParameters parameters = session.parameters("PACData");
     ASSERT_EQ(parameters.size(), 5u);
     EXPECT_EQ(parameters[4], (std::pair<std::string, std::string>{"Create_DDF", "False"}));
+}
+
+// Two add-on processes of one user register the same names at start-up: one that finds a name
+// already standing for its folders must leave it in place, or the other may meet it missing.
+TEST(Aliases, SettingANameToWhatItStandsForLeavesItInPlace) {
+    class CountingStore : public MemoryAliasStore {
+    public:
+        bool remove(std::string_view name) override {
+            ++removals;
+            return MemoryAliasStore::remove(name);
+        }
+        int removals = 0;
+    } store;
+    Session session(store);
+    session.setAlias("PACData", linesFor("C:\\first"));
+    // The store may list the parameters in another order.
+    AliasParameters reordered = session.parameters("PACData");
+    std::reverse(reordered.begin(), reordered.end());
+    store.save("PACData", reordered);
+    session.setAlias("pacdata", linesFor("C:\\first"));
+    EXPECT_EQ(store.removals, 0);
+
+    session.setAlias("PACData", linesFor("C:\\second"));
+    EXPECT_EQ(store.removals, 1);
+    EXPECT_EQ(session.folders("PACData").dataFolder, std::filesystem::path("C:\\second"));
+    EXPECT_EQ(session.parameters("PACData").size(), 5u);
+    EXPECT_THROW(session.setAlias("PACData", {"PATH C:\\third"}), pond::Error);
+    EXPECT_EQ(session.folders("PACData").dataFolder, std::filesystem::path("C:\\second"));
 }
 
 TEST(Aliases, BadParameterListsStoreNothing) {

@@ -376,9 +376,10 @@ TEST_F(PushTest, AStoreCommitThatFailsAfterTheHostCommitKeepsTheHostChangesLines
         out << "UPDATE ISSUE 04-10\r\n" << tradeLine({{1, "111111"}, {7, "00001"}, {83, "001250"}}) << "\r\n";
     }
     // A reader of the private store that does not let go: the update run's rows in it cannot commit.
-    dynamic_cast<db::DataFile&>(*dm->ptrdata.storeOf(dm->ptrdata.dictionary().table("TRImport")))
-        .connection()
-        .setBusyTimeout(50);
+    auto* storeFile = dynamic_cast<db::DataFile*>(dm->ptrdata.storeOf(dm->ptrdata.dictionary().table("TRImport")).get());
+    if (!storeFile)
+        GTEST_SKIP() << "a reader holding the store's file is how a SQLite file refuses a commit";
+    storeFile->connection().setBusyTimeout(50);
     sqlite3* reader = nullptr;
     const std::string store = folder.path("PVData") + data::test::separator() + "TRData" + data::test::separator();
     ASSERT_EQ(sqlite3_open((store + "trdata.sqlite").c_str(), &reader), SQLITE_OK);

@@ -5,6 +5,7 @@
 #include "BenchSupport.h"
 #include "RawConnection.h"
 
+#include "pricepush/PricePush.h"
 #include "tests/data/CompanyFixture.h"
 
 #include <sqlite3.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace pond::bench::push {
 
@@ -125,5 +127,32 @@ inline void copyCompany(const fs::path& from, const fs::path& to)
     fs::remove_all(to, ignored);
     fs::copy(from, to, fs::copy_options::recursive);
 }
+
+// The log's lines, written as they come and flushed at every commit, as a journal is; the catalog rows
+// visited at each commit are kept, so a raw side commits at the same points.
+class LineFile final : public pricepush::ChangeLog {
+public:
+    explicit LineFile(const fs::path& path) : file_(std::fopen(path.string().c_str(), "wb"))
+    {
+        if (!file_)
+            fail("cannot write " + path.string());
+    }
+    ~LineFile() override { std::fclose(file_); }
+    void AddLogfile(const std::string& line) override
+    {
+        std::fwrite(line.data(), 1, line.size(), file_);
+        std::fputs("\r\n", file_);
+        ++lines;
+    }
+    void prepareCommit() override { std::fflush(file_); }
+    void committed() override { commits.push_back(rows); }
+    void rolledBack() override {}
+    long long lines = 0;
+    long long rows = 0;                // catalog rows visited so far
+    std::vector<long long> commits;    // the rows visited at each commit
+
+private:
+    std::FILE* file_;
+};
 
 } // namespace pond::bench::push

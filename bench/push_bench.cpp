@@ -59,32 +59,6 @@ double peakMiB()
 #endif
 }
 
-// The log's lines, written as they come and flushed at every commit, as a journal is.
-class LineFile final : public pricepush::ChangeLog {
-public:
-    explicit LineFile(const fs::path& path) : file_(std::fopen(path.string().c_str(), "wb"))
-    {
-        if (!file_)
-            fail("cannot write " + path.string());
-    }
-    ~LineFile() override { std::fclose(file_); }
-    void AddLogfile(const std::string& line) override
-    {
-        std::fwrite(line.data(), 1, line.size(), file_);
-        std::fputs("\r\n", file_);
-        ++lines;
-    }
-    void prepareCommit() override { std::fflush(file_); }
-    void committed() override { commits.push_back(rows); }
-    void rolledBack() override {}
-    long long lines = 0;
-    long long rows = 0;                // catalog rows visited so far
-    std::vector<long long> commits;    // the rows visited at each commit
-
-private:
-    std::FILE* file_;
-};
-
 // ---------------------------------------------------------------- the two sides
 
 const std::string kDate = "03/05/2004";

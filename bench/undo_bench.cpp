@@ -41,32 +41,6 @@ void syncFile(std::FILE* file)
 #endif
 }
 
-// The log's lines, written as they come and flushed at every commit; the records dealt with at each
-// commit are kept, so the raw side commits at the same points.
-class LineFile final : public pricepush::ChangeLog {
-public:
-    explicit LineFile(const fs::path& path) : file_(std::fopen(path.string().c_str(), "wb"))
-    {
-        if (!file_)
-            fail("cannot write " + path.string());
-    }
-    ~LineFile() override { std::fclose(file_); }
-    void AddLogfile(const std::string& line) override
-    {
-        std::fwrite(line.data(), 1, line.size(), file_);
-        std::fputs("\r\n", file_);
-        ++lines;
-    }
-    void prepareCommit() override { std::fflush(file_); }
-    void committed() override { commits.push_back(records); }
-    void rolledBack() override {}
-    long long lines = 0, records = 0;
-    std::vector<long long> commits;
-
-private:
-    std::FILE* file_;
-};
-
 struct Quiet final : Messages {
     void note(const std::string&) override {}
     void error(const std::string& text) override { fail(text); }
@@ -131,7 +105,7 @@ long long layerUndo(const fs::path& folder, std::vector<long long>& commits)
     environment.currency = &currency;
     environment.log = [&]() -> pricepush::ChangeLog& { return lines; };
     environment.existingLog = [&]() -> pricepush::ChangeLog* { return &lines; };
-    environment.step = [&] { ++lines.records; };
+    environment.step = [&] { ++lines.rows; };
     if (const char* ms = std::getenv("PUSH_BATCH_MS"))
         environment.batchLength = std::chrono::milliseconds(std::atoi(ms));
     Quiet quiet;

@@ -158,6 +158,8 @@ private:
     // Pushes every record `next` hands out, the gauge running over `range`, in batches.
     void pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next);
     void forgetRowsRead() noexcept;
+    // Cancels the edit left open in every dataset the run writes or positions.
+    void cancelPendingEdits() noexcept;
     void showCompletion(bool stopped);
     void takeTime();
     void countNotConverted();

@@ -109,16 +109,29 @@ private:
     Clock::time_point started_;
 };
 
+void PricePush::cancelPendingEdits() noexcept
+{
+    // An edit a refused post left open would be posted by the next move of its dataset, outside any
+    // batch and without its line; and a row deleted meanwhile would refuse every later move.
+    for (auto* table : {&dm_.updateitems, &dm_.supplieritems, &dm_.katlexvendorslu, &dm_.katlexvendors,
+                        &dm_.katlex, &dm_.TRImport}) {
+        try {
+            if (*table && (*table)->active())
+                (*table)->cancel();
+        } catch (...) {
+        }
+    }
+}
+
 void PricePush::forgetRowsRead() noexcept
 {
     foundMaker_.clear();
+    cancelPendingEdits();
     // Rows read inside a batch that was rolled back may show changes that are gone.
     for (auto* table : {&dm_.updateitems, &dm_.supplieritems, &dm_.katlexvendorslu, &dm_.TRImport}) {
         try {
-            if (*table && (*table)->active()) {
-                (*table)->cancel();
+            if (*table && (*table)->active())
                 (*table)->refresh();
-            }
         } catch (...) {
         }
     }
@@ -183,14 +196,15 @@ bool PricePush::updateFileFound() const
            std::filesystem::exists(workingCopyPath(environment_.systemFolder), ignored);
 }
 
-// Commits the last batch after the loop, or, when an error ended the loop, keeps the rows posted
-// before it (unless it was the log that failed) and lets the error go on.
+// Commits the last batch after the loop, or, when an error ended the loop, cancels the edits it left
+// open, keeps the rows posted before it (unless it was the log that failed) and lets the error go on.
 template <class Loop>
-static void inBatches(Loop&& loop, auto& batches, bool& logFailed)
+static void inBatches(Loop&& loop, auto& batches, bool& logFailed, const std::function<void()>& cancelPendingEdits)
 {
     try {
         loop();
     } catch (...) {
+        cancelPendingEdits();
         if (!logFailed) {
             try {
                 batches.commit();
@@ -319,7 +333,7 @@ void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>
                     batches.tick();
                 }
             },
-            batches, logFailed_);
+            batches, logFailed_, [this] { cancelPendingEdits(); });
     }
     progressEnd.now();
     if (stopped)

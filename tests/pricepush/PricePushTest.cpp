@@ -311,6 +311,88 @@ TEST_F(PushTest, AFailedBatchKeepsWhatWasCommittedWithItsLinesAndNothingElse)
     }
 }
 
+// A post refused in the middle of a run (a field rule, another workstation holding the item master's
+// write lock) must not leave its edit behind: the next preview or run would post it outside any
+// batch, with no line and no record, and a row deleted meanwhile would make every refresh fail.
+TEST_F(PushTest, ARefusedPostLeavesNoEditForALaterRunToPost)
+{
+    selection({{"UPC", "111111-00001"}, {"ListPrice", "1"}});
+    link("111111-00001", "EL-1");
+    item({{"itemcode", "EL-1"}, {"mostrecentcost", "0.5"}});
+    db::Field& datestamp = dm->updateitems->field("datestamp");
+    struct Case {
+        const char* name;
+        std::function<bool()> refuse; // false: this store cannot refuse that way
+        std::function<void()> release;
+    };
+    sqlite3* writer = nullptr;
+    auto holdWriteLock = [&] {
+        auto* hostFile = dynamic_cast<db::DataFile*>(dm->PTSDATA.storeOf(dm->PTSDATA.dictionary().table("itmmastr")).get());
+        if (!hostFile)
+            return false;
+        hostFile->connection().setBusyTimeout(50);
+        EXPECT_EQ(sqlite3_open(hostFile->describe().c_str(), &writer), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        return true;
+    };
+    const Case cases[] = {
+        {"a field rule refuses the datestamp",
+         [&] {
+             datestamp.onValidate = [](db::Field&) { throw Error("The datestamp is refused"); };
+             return true;
+         },
+         [&] { datestamp.onValidate = nullptr; }},
+        {"another connection holds the item master's write lock", holdWriteLock,
+         [&] {
+             sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+             sqlite3_close(writer);
+             writer = nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log = std::make_unique<RecordedLog>();
+        if (!c.refuse())
+            continue;
+        std::unique_ptr<PricePush> rules = push(1, 0, 0);
+        EXPECT_THROW(run(*rules), Error);
+        c.release();
+        EXPECT_EQ(dm->updateitems->state(), db::TableState::Browse);
+
+        // The preview writes nothing.
+        int previewed = 0;
+        rules->previewEach([&](const TItmRec&, const LineChanges&) { ++previewed; });
+        EXPECT_EQ(previewed, 1);
+        EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost", "datestamp"}),
+                  std::vector<std::string>{"itemcode=EL-1 mostrecentcost=0.5 datestamp="});
+        // The next run writes the cost with its line and its record, the old value as the file held it.
+        EXPECT_EQ(run(*rules), std::vector<std::string>{kOne});
+        EXPECT_EQ(log->changes, (std::vector<std::string>{"itmmastr EL-1 mostrecentcost 0.5 -> 1",
+                                                          "itmmastr EL-1 datestamp null -> 2004-03-05"}));
+        db::Table other(dm->PTSDATA, "itmmastr");
+        other.open();
+        ASSERT_TRUE(other.locate("itemcode", "EL-1"));
+        other.edit();
+        other.field("mostrecentcost").setString("0.5");
+        other.field("datestamp").clear();
+        other.post();
+    }
+
+    // A row deleted behind a run whose post was refused leaves the later refreshes working.
+    datestamp.onValidate = [](db::Field&) { throw Error("The datestamp is refused"); };
+    EXPECT_THROW(run(*push(1, 0, 0)), Error);
+    datestamp.onValidate = nullptr;
+    {
+        db::Table other(dm->PTSDATA, "itmmastr");
+        other.open();
+        ASSERT_TRUE(other.locate("itemcode", "EL-1"));
+        other.deleteRow();
+    }
+    EXPECT_NO_THROW(dm->updateitems->refresh());
+    EXPECT_NO_THROW(dm->supplieritems->refresh());
+    EXPECT_TRUE(dm->updateitems->isEmpty());
+}
+
 } // namespace
 } // namespace pond::pricepush::test
 

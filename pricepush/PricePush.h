@@ -155,8 +155,10 @@ private:
     std::uint16_t priceFlags(const TItmRec& record, const LineChanges& line, const FieldChange& change) const;
     void normalRun();
     void updateRun();
-    // Pushes every record `next` hands out, the gauge running over `range`, in batches.
-    void pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next);
+    // Pushes every record `next` hands out, the gauge running over `range`, in batches; `taken` hears
+    // each record the run does not leave out for its flags, before its writes.
+    void pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next,
+                  const std::function<void(const TItmRec&)>& taken = {});
     void forgetRowsRead() noexcept;
     // Cancels the edit left open in every dataset the run writes or positions.
     void cancelPendingEdits() noexcept;

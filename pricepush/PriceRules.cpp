@@ -4,6 +4,7 @@
 #include "data/Supplier.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldValue.h"
+#include "pricepush/TradeLine.h"
 
 #include <cctype>
 #include <cmath>
@@ -107,9 +108,12 @@ void PricePush::openDatasets()
 
 std::optional<double> PricePush::chosenPrice(const TItmRec& record, int column) const
 {
-    std::optional<double> price = priceValue(priceText(record, column), environment_.decimalSeparator);
-    if (price && UpdateMode)
-        *price /= 100; // the trade file's prices are in hundredths
+    const std::string& text = priceText(record, column);
+    if (!UpdateMode)
+        return priceValue(text, environment_.decimalSeparator);
+    std::optional<double> price = tradeHundredths(text);
+    if (price)
+        *price /= 100;
     return price;
 }
 
@@ -292,6 +296,8 @@ void PricePush::decideCost(const TItmRec& record, LineChanges& line)
     line.cost = chosenPrice(record, choices.ItemPrice);
     if (line.cost) {
         change.newValue = storedNumber(field, *line.cost);
+        if (*line.cost < 0)
+            change.flags |= NegativePrice;
     } else {
         change.newValue = change.oldValue;
         change.flags |= NotConverting;
@@ -353,6 +359,8 @@ void PricePush::decideVendor(const TItmRec& record, int priceIndex, LineChanges&
     if (!line.vendorPrice) {
         price.flags |= NotConverting;
         price.writes = false;
+    } else if (*line.vendorPrice < 0) {
+        price.flags |= NegativePrice;
     }
     price.flags |= priceFlags(record, line, price);
     line.changes.push_back(std::move(price));

@@ -247,14 +247,11 @@ void PricePush::updateRun()
         return;
     }
     WorkingCopy lines(workingCopy);
-    const link::NumberConversion number = link::decimalNumber(environment_.decimalSeparator);
     // A linked item missing from the item master is created as the normal run does.
-    pushEach(lines.lineCount(), [&](TItmRec& record) {
-        if (!lines.next(record))
-            return false;
-        UpdateTRImport(record, *dm_.TRImport, number);
-        return true;
-    });
+    // A line left out for its flags leaves its catalog row as it was, as it leaves the host's rows.
+    pushEach(
+        lines.lineCount(), [&](TItmRec& record) { return lines.next(record); },
+        [&](const TItmRec& record) { UpdateTRImport(record, *dm_.TRImport); });
 }
 
 void PricePush::previewEach(const std::function<void(const TItmRec&, const LineChanges&)>& each)
@@ -303,7 +300,8 @@ std::int64_t PricePush::linesToPreview()
     return dm_.TRImport->recordCount();
 }
 
-void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next)
+void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next,
+                         const std::function<void(const TItmRec&)>& taken)
 {
     environment_.startProgress(range);
     ProgressEnd progressEnd{environment_};
@@ -321,9 +319,12 @@ void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>
                     environment_.step();
                     ++batchCounts_.itemsVisited;
                     decide(record, line);
+                    const bool leftOut = line.linked && choices.leaveOutFlagged && (line.flags() & kLeaveOutFlags);
+                    if (!leftOut && taken)
+                        taken(record);
                     if (!line.linked) {
                         ++batchCounts_.withoutLink;
-                    } else if (choices.leaveOutFlagged && (line.flags() & kLeaveOutFlags)) {
+                    } else if (leftOut) {
                         ++batchCounts_.leftOutFlagged;
                     } else {
                         ++batchCounts_.linked;

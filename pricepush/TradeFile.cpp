@@ -119,7 +119,7 @@ bool WorkingCopy::next(TItmRec& record)
     return true;
 }
 
-void UpdateTRImport(const TItmRec& record, db::Table& TRImport, const link::NumberConversion& number)
+void UpdateTRImport(const TItmRec& record, db::Table& TRImport)
 {
     try {
         if (!TRImport.active())
@@ -134,7 +134,7 @@ void UpdateTRImport(const TItmRec& record, db::Table& TRImport, const link::Numb
             {"ListPrice", &record.LPrice},     {"Col1Price", &record.Col_1_Price}, {"Col2Price", &record.Col_2_Price},
             {"Col3Price", &record.Col_3_Price}, {"Resale", &record.resale}};
         for (const auto& [fieldName, text] : prices)
-            if (std::optional<double> hundredths = number(*text))
+            if (std::optional<double> hundredths = tradeHundredths(*text))
                 TRImport.field(fieldName).setFloat(*hundredths / 100);
         TRImport.post();
     } catch (const std::exception&) {

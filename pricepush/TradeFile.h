@@ -46,12 +46,10 @@ private:
 };
 
 // Brings one trade line's prices into the catalog row of its UPC (Mfr + "-" + Itm): ListPrice,
-// Col1Price, Col2Price, Col3Price and Resale from the line's prices in hundredths, each on its own;
-// a price that does not convert leaves the row's value as it was. The row's PicRef is kept: a trade
-// line carries none. A line whose UPC has no catalog row adds none. Any error is dropped and leaves
-// the dataset in browse state.
-// `number` reads a price text (the user's decimal separator); trade prices are digits only.
-void UpdateTRImport(const TItmRec& record, db::Table& TRImport,
-                    const link::NumberConversion& number = link::cLocaleNumber());
+// Col1Price, Col2Price, Col3Price and Resale from the line's prices in hundredths (tradeHundredths),
+// each on its own; a price that is no number leaves the row's value as it was. The row's PicRef is
+// kept: a trade line carries none. A line whose UPC has no catalog row adds none. Any error is
+// dropped and leaves the dataset in browse state.
+void UpdateTRImport(const TItmRec& record, db::Table& TRImport);
 
 } // namespace pond::pricepush

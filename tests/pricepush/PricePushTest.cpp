@@ -446,6 +446,73 @@ TEST_F(PushTest, AnUpdateRunRefreshesTheCatalogRowsAndPushesTheTradePrices)
     EXPECT_EQ(log, nullptr);
 }
 
+// A trade price column holds digits only: a price in any other form is no number, flagged and left
+// as it was in the catalog row, the cost, the vendor's price and the log; a negative one is flagged,
+// and a run that leaves flagged changes out leaves its catalog row as it was too.
+TEST_F(PushTest, TradePricesAreDigitsOnlyAndANegativeOneIsFlagged)
+{
+    struct Case {
+        const char* listPrice;
+        std::string catalogPrice, cost, vendorPrice; // after a run that writes flagged changes
+        std::string flags;
+    };
+    const Case cases[] = {
+        {"9e+012", "1", "5", "2", "price not a number"},
+        {"9e+300", "1", "5", "2", "price not a number"},
+        {"-01000", "-10", "-10", "-10", "negative price"},
+        {"12 34", "1", "5", "2", "price not a number"},
+        {" 1234", "12.34", "12.34", "12.34", ""},
+        {"001234", "12.34", "12.34", "12.34", ""},
+    };
+    vendorLink("111111", "ABC");
+    std::ofstream out(folder.path("System") + data::test::separator() + "TRADE.DAT", std::ios::binary);
+    out << "UPDATE ISSUE 04-10\r\n";
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string code = std::to_string(++n), upc = "111111-0000" + code;
+        selection({{"UPC", upc}, {"ListPrice", "1"}});
+        link(upc, "EL-" + code);
+        item({{"itemcode", "EL-" + code}, {"mostrecentcost", "5"}});
+        supplierRow({{"itemcode", "EL-" + code}, {"supplier", "ABC"}, {"mostrecentprice", "2"}});
+        out << tradeLine({{1, "111111"}, {7, "0000" + code}, {33, "CAT-" + code}, {83, c.listPrice}}) << "\r\n";
+    }
+    out.close();
+    auto catalogPrices = [&] { return rows("TRImport", {"ListPrice"}); };
+    auto costs = [&] { return rows("itmmastr", {"mostrecentcost"}); };
+    auto vendorPrices = [&] { return rows("icsuppitms", {"mostrecentprice"}); };
+
+    std::vector<std::string> flags;
+    std::unique_ptr<PricePush> cautious = push(1, 0, 1, true);
+    cautious->choices.flagPercent = 1000; // no move beyond a threshold
+    cautious->previewEach([&](const TItmRec&, const LineChanges& line) { flags.push_back(flagText(line.flags())); });
+    ASSERT_EQ(flags.size(), std::size(cases));
+
+    // Left out: every flagged line keeps its catalog row, its cost and its vendor's price.
+    cautious->choices.leaveOutFlagged = true;
+    run(*cautious);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.listPrice);
+        EXPECT_EQ(flags[i], c.flags);
+        const bool written = c.flags.empty();
+        EXPECT_EQ(catalogPrices()[i], "ListPrice=" + (written ? c.catalogPrice : "1"));
+        EXPECT_EQ(costs()[i], "mostrecentcost=" + (written ? c.cost : "5"));
+        EXPECT_EQ(vendorPrices()[i], "mostrecentprice=" + (written ? c.vendorPrice : "2"));
+    }
+    EXPECT_EQ(cautious->summary().counts.leftOutFlagged, 4);
+
+    run(*push(1, 0, 1, true));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.listPrice);
+        EXPECT_EQ(catalogPrices()[i], "ListPrice=" + c.catalogPrice);
+        EXPECT_EQ(costs()[i], "mostrecentcost=" + c.cost);
+        EXPECT_EQ(vendorPrices()[i], "mostrecentprice=" + c.vendorPrice);
+    }
+    for (const std::string& line : log->committedLines)
+        EXPECT_EQ(line.find("90000000000"), std::string::npos) << line;
+}
+
 // The host's rows commit before the private store's: when the store's commit then fails (another
 // workstation holds it, the disk is full), the host rows stay changed, so their lines must stay too.
 TEST_F(PushTest, AStoreCommitThatFailsAfterTheHostCommitKeepsTheHostChangesLines)

@@ -151,20 +151,17 @@ protected:
 
 TEST_F(CatalogRows, PricesInHundredthsEachOnItsOwnAndThePictureKept)
 {
-    UpdateTRImport(prices("123456-12345", "001250", "001100", "      ", "000999", "001500"), *dm->TRImport,
-                   link::cLocaleNumber());
+    UpdateTRImport(prices("123456-12345", "001250", "001100", "      ", "000999", "001500"), *dm->TRImport);
     EXPECT_EQ(row("123456-12345"), "12.5 11 3 9.99 15 77");
 
-    UpdateTRImport(prices("123456-12345", "12AB56", "0010", "", "-00100", "000000"), *dm->TRImport,
-                   link::cLocaleNumber());
+    UpdateTRImport(prices("123456-12345", "12AB56", "0010", "", "-00100", "000000"), *dm->TRImport);
     EXPECT_EQ(row("123456-12345"), "12.5 0.1 3 -1 0 77");
     EXPECT_EQ(dm->TRImport->state(), db::TableState::Browse);
 }
 
 TEST_F(CatalogRows, ALineWithoutACatalogRowAddsNone)
 {
-    UpdateTRImport(prices("654321-54321", "001250", "001100", "001000", "000999", "001500"), *dm->TRImport,
-                   link::cLocaleNumber());
+    UpdateTRImport(prices("654321-54321", "001250", "001100", "001000", "000999", "001500"), *dm->TRImport);
     EXPECT_EQ(row("654321-54321"), "none");
     EXPECT_EQ(dm->TRImport->recordCount(), 1);
 }

@@ -18,8 +18,9 @@ std::string tradeFilePath(const std::string& systemFolder);   // ...\TRADE.DAT
 std::string workingCopyPath(const std::string& systemFolder); // ...\PDTRADE.DAT
 
 // Writes "PDTRADE.DAT" from "TRADE.DAT": every line but the first, unchanged, each ended by CR LF.
-// The copy is written beside the old one and then takes its place, so a failure leaves the earlier
-// copy as it was. Raises pond::Error naming the file when either cannot be read or written.
+// The copy is written beside the old one, under a name of this run's own, and then takes its place
+// in one step, so a failure leaves the earlier copy as it was and two workstations sharing the folder
+// never write into one file. Raises pond::Error naming the file when either cannot be read or written.
 void ReadTradeDat(const std::string& systemFolder);
 
 class InputFile;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pond::pricepush {
@@ -64,6 +65,24 @@ TEST_F(TradeFiles, AMissingTradeFileIsAnErrorThatKeepsTheEarlierCopy)
     }
     EXPECT_EQ(data::test::readFile(workingCopyPath(systemFolder())), "earlier\r\n");
     EXPECT_THROW(WorkingCopy(systemFolder() + "/missing"), Error);
+}
+
+// Another workstation sharing the system's folder writes its own copy meanwhile: ours neither
+// truncates nor takes its file, and leaves no file of its own behind.
+TEST_F(TradeFiles, TheCopyIsWrittenUnderANameOfItsOwnAndReplacesTheOldOneWhole)
+{
+    const std::string others = workingCopyPath(systemFolder()) + ".new";
+    writeFile(others, "another workstation's copy, half written");
+    writeFile(workingCopyPath(systemFolder()), "earlier\r\n");
+    writeFile(tradeFilePath(systemFolder()), "UPDATE\r\nline 1\r\n");
+    ReadTradeDat(systemFolder());
+    EXPECT_EQ(data::test::readFile(workingCopyPath(systemFolder())), "line 1\r\n");
+    EXPECT_EQ(data::test::readFile(others), "another workstation's copy, half written");
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(systemFolder())))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"PDTRADE.DAT", "PDTRADE.DAT.new", "TRADE.DAT"}));
 }
 
 TEST_F(TradeFiles, TheWorkingCopyIsCountedAndReadAsRecords)

@@ -200,8 +200,8 @@ std::optional<double> priceValue(std::string_view text, char decimalSeparator);
 std::string getVenitemcode(std::string_view upc);
 std::string getitemcode(std::string_view upc);
 
-// The first row in `table`'s current order whose `fieldName` equals `value` without regard to case,
-// as Table::locate finds it; `fieldName` must be the order's first segment, or its second when the
+// The first row in `table`'s current order whose `fieldName` equals `value` without regard to case
+// and to trailing blanks (as the host's fixed-width keys compare), as Table::locate finds it; `fieldName` must be the order's first segment, or its second when the
 // table follows a master. A value of plain ASCII is found by a few seeks along the index instead of
 // a scan: its case variants are tried in the index's order.
 bool locateIgnoringCase(db::Table& table, std::string_view fieldName, const std::string& value);

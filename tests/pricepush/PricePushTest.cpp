@@ -1,10 +1,13 @@
 // The rules and runs of the price push on a company of their own, with the update log recorded.
 #include "PushFixture.h"
 
+#include "links/items/ItemRuns.h"
 #include "platform/db/sqlite/DataFile.h"
+#include "platform/ui/grid/TableModel.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -232,6 +235,46 @@ TEST_F(PushTest, CaseFreeLookUpFindsWhatLocateFinds)
                 ASSERT_EQ(where.table.field(where.tag).asString(), expected) << wanted;
         }
     }
+}
+
+// Item codes compare as the host's fixed-width keys do, without trailing blanks: a code typed with
+// one, a link stored with one before links were trimmed, a host row stored with them.
+TEST_F(PushTest, TrailingBlanksOfAnItemCodeFindTheHostItemAndCreateNone)
+{
+    for (const char* n : {"1", "2", "3"})
+        selection({{"UPC", std::string("111111-0000") + n}, {"ListPrice", "3"}});
+    item({{"itemcode", "EL-1"}, {"mostrecentcost", "1"}});
+    item({{"itemcode", "EL-2"}, {"mostrecentcost", "1"}});
+    item({{"itemcode", "EL-3  "}, {"mostrecentcost", "1"}});
+    link("111111-00001", "");
+    {
+        // Typed into the link grid.
+        ui::grid::TableModel grid(*dm->katlex);
+        dm->katlex->setIndexFieldNames("katlexcode");
+        dm->katlex->first();
+        const std::vector<std::string> names = grid.fieldNames();
+        grid.edit();
+        grid.setText(static_cast<int>(std::find(names.begin(), names.end(), "itemcode") - names.begin()), "EL-1 ");
+        grid.post();
+    }
+    {
+        db::Table stored(dm->ptrdata, "KATLEX"); // as an earlier version stored it, blanks and all
+        stored.open();
+        stored.append();
+        stored.field("katlexcode").setString("111111-00002");
+        stored.field("itemcode").setString("EL-2 ");
+        stored.post();
+    }
+    link("111111-00003", "EL-3");
+    EXPECT_EQ(rows("KATLEX", {"katlexcode", "itemcode"}),
+              (std::vector<std::string>{"katlexcode=111111-00001 itemcode=EL-1", "katlexcode=111111-00002 itemcode=EL-2 ",
+                                        "katlexcode=111111-00003 itemcode=EL-3"}));
+    EXPECT_EQ(run(*push(1, 0, 0)), std::vector<std::string>{"Update Complete. There were 3 records updated."});
+    EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost"}),
+              (std::vector<std::string>{"itemcode=EL-1 mostrecentcost=3", "itemcode=EL-2 mostrecentcost=3",
+                                        "itemcode=EL-3   mostrecentcost=3"}));
+    for (const std::string& change : log->changes)
+        EXPECT_EQ(change.find("created"), std::string::npos) << change;
 }
 
 // Five linked items, a batch each; the third batch fails in the way each case names.
@@ -511,6 +554,56 @@ TEST_F(PushTest, TradePricesAreDigitsOnlyAndANegativeOneIsFlagged)
     }
     for (const std::string& line : log->committedLines)
         EXPECT_EQ(line.find("90000000000"), std::string::npos) << line;
+}
+
+// The catalog numbers of a trade line are padded to their column: the supplier row keeps its number
+// without the blanks, so an item auto-reconcile still finds the item by it.
+TEST_F(PushTest, AnUpdateRunOverPaddedCatalogNumbersLeavesThemFindable)
+{
+    selection({{"UPC", "111111-00001"}, {"ListPrice", "1"}, {"CatNum", "CAT-1"}});
+    selection({{"UPC", "111111-00002"}, {"ListPrice", "1"}, {"CatNum", "CAT-2"}});
+    link("111111-00001", "EL-1");
+    link("111111-00002", "EL-2");
+    item({{"itemcode", "EL-1"}, {"mostrecentcost", "1"}});
+    vendorLink("111111", "ABC");
+    supplierRow({{"itemcode", "EL-1"}, {"supplier", "ABC"}, {"suppliersitemcode", "CAT-1"}, {"mostrecentprice", "1"}});
+    {
+        std::ofstream out(folder.path("System") + data::test::separator() + "TRADE.DAT", std::ios::binary);
+        out << "UPDATE ISSUE 04-10\r\n"
+            << tradeLine({{1, "111111"}, {7, "00001"}, {33, "CAT-1"}, {83, "001250"}}) << "\r\n"
+            << tradeLine({{1, "111111"}, {7, "00002"}, {33, "CAT-2"}, {83, "000450"}}) << "\r\n";
+    }
+    std::unique_ptr<PricePush> rules = push(1, 0, 1, true);
+    std::vector<std::string> catalogChanges;
+    rules->previewEach([&](const TItmRec&, const LineChanges& line) {
+        for (const FieldChange& change : line.changes)
+            if (std::string(change.field) == "suppliersitemcode")
+                catalogChanges.push_back(line.itemcode + " '" + change.oldText + "' -> '" + change.newText + "'");
+    });
+    EXPECT_EQ(catalogChanges, std::vector<std::string>{"EL-2 '' -> 'CAT-2'"});
+    run(*rules);
+    EXPECT_EQ(rows("icsuppitms", {"itemcode", "suppliersitemcode", "mostrecentprice"}),
+              (std::vector<std::string>{"itemcode=EL-1 suppliersitemcode=CAT-1 mostrecentprice=12.5",
+                                        "itemcode=EL-2 suppliersitemcode=CAT-2 mostrecentprice=4.5"}));
+    for (const std::string& change : log->changes)
+        EXPECT_EQ(change.find("suppliersitemcode"), std::string::npos) << change;
+
+    // Unlinked again, both items are found by their catalog numbers at the manufacturer's vendor.
+    data::addok = true;
+    for (const char* upc : {"111111-00001", "111111-00002"}) {
+        dm->katlex->setKey();
+        dm->katlex->field("katlexcode").setString(upc);
+        ASSERT_TRUE(dm->katlex->gotoKey());
+        dm->katlex->edit();
+        dm->katlex->field("itemcode").clear();
+        dm->katlex->field("altcode1").setString(upc == std::string("111111-00001") ? "CAT-1" : "CAT-2");
+        dm->katlex->post();
+    }
+    data::addok = false;
+    links::NoFeedback feedback;
+    links::ItemLinkRuns(*dm, feedback).autoreconcile();
+    EXPECT_EQ(rows("KATLEX", {"katlexcode", "itemcode"}),
+              (std::vector<std::string>{"katlexcode=111111-00001 itemcode=EL-1", "katlexcode=111111-00002 itemcode=EL-2"}));
 }
 
 // The host's rows commit before the private store's: when the store's commit then fails (another

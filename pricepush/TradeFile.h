@@ -2,7 +2,6 @@
 // The trade file "TRADE.DAT" an update program leaves in the system's folder, its working copy
 // "PDTRADE.DAT" (the trade file without its first line), and the refresh of the catalog rows from it.
 // Both files are streamed: a trade file of any size costs the same memory.
-#include "link/DecimalNumber.h"
 #include "platform/db/Table.h"
 #include "pricepush/TItmRec.h"
 #include "pricepush/TradeLine.h"

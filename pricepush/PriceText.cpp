@@ -93,7 +93,7 @@ bool locateIgnoringCase(db::Table& table, std::string_view fieldName, const std:
 
 bool locateIgnoringCase(db::Table& table, db::Field& field, const std::string& wanted)
 {
-    // Trailing blanks are no part of a key: a row matches whatever blanks it or the value end in.
+    // Trailing blanks do not belong to a key: a row matches whatever blanks it or the value end in.
     const std::string value(data::hostKey(wanted));
     if (value.empty() || !plainAscii(value) || field.def().type != db::FieldType::String ||
         value.size() > static_cast<std::size_t>(field.def().size))

@@ -285,7 +285,13 @@ void TDMKATLEX::katlex1BeforeDelete(db::Table&)
 void TDMKATLEX::katlexitemcodeValidate(db::Field& field)
 {
     std::string code = field.asString();
-    if (trimmed(code).empty())
+    // A code typed with blanks around it names the host item without them; stored with them, the
+    // push would miss the item and create another.
+    if (const std::string_view bare = trimmed(code); bare.size() != code.size()) {
+        field.setString(bare); // validated again, without them
+        return;
+    }
+    if (code.empty())
         return;
     bool taken = false;
     {

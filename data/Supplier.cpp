@@ -20,6 +20,13 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
+std::string_view hostKey(std::string_view key)
+{
+    while (!key.empty() && key.back() == ' ')
+        key.remove_suffix(1);
+    return key;
+}
+
 bool IsInteger(std::string_view StrInt)
 {
     if (StrInt.find_first_of("-/\\.*+") != std::string_view::npos)

@@ -16,4 +16,7 @@ bool IsInteger(std::string_view StrInt);
 // The text without leading and trailing blanks and control characters.
 std::string_view trimmed(std::string_view text);
 
+// A host key as the host's fixed-width keys compare it: without its trailing blanks.
+std::string_view hostKey(std::string_view key);
+
 } // namespace pond::data

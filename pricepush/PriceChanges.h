@@ -17,8 +17,9 @@ enum ChangeFlag : std::uint16_t {
     SupplierCreated = 1 << 4, // the vendor's supplier row does not exist and would be created
     NoItemLink = 1 << 5,      // the catalog item has no item link, or one to an empty code: nothing changes
     NoVendorLink = 1 << 6,    // the manufacturer has no vendor link to a vendor the host holds
+    NegativePrice = 1 << 7,   // the chosen price is below zero
 };
-inline constexpr std::uint16_t kAllFlags = 0x7F;
+inline constexpr std::uint16_t kAllFlags = 0xFF;
 
 // The flags' texts, each in a few words, in bit order; a set of flags is joined with "; ".
 const std::vector<std::string>& flagNames();

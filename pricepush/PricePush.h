@@ -155,9 +155,13 @@ private:
     std::uint16_t priceFlags(const TItmRec& record, const LineChanges& line, const FieldChange& change) const;
     void normalRun();
     void updateRun();
-    // Pushes every record `next` hands out, the gauge running over `range`, in batches.
-    void pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next);
+    // Pushes every record `next` hands out, the gauge running over `range`, in batches; `taken` hears
+    // each record the run does not leave out for its flags, before its writes.
+    void pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next,
+                  const std::function<void(const TItmRec&)>& taken = {});
     void forgetRowsRead() noexcept;
+    // Cancels the edit left open in every dataset the run writes or positions.
+    void cancelPendingEdits() noexcept;
     void showCompletion(bool stopped);
     void takeTime();
     void countNotConverted();
@@ -196,8 +200,8 @@ std::optional<double> priceValue(std::string_view text, char decimalSeparator);
 std::string getVenitemcode(std::string_view upc);
 std::string getitemcode(std::string_view upc);
 
-// The first row in `table`'s current order whose `fieldName` equals `value` without regard to case,
-// as Table::locate finds it; `fieldName` must be the order's first segment, or its second when the
+// The first row in `table`'s current order whose `fieldName` equals `value` without regard to case
+// and to trailing blanks (as the host's fixed-width keys compare), as Table::locate finds it; `fieldName` must be the order's first segment, or its second when the
 // table follows a master. A value of plain ASCII is found by a few seeks along the index instead of
 // a scan: its case variants are tried in the index's order.
 bool locateIgnoringCase(db::Table& table, std::string_view fieldName, const std::string& value);

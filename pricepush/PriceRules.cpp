@@ -4,6 +4,7 @@
 #include "data/Supplier.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldValue.h"
+#include "pricepush/TradeLine.h"
 
 #include <cctype>
 #include <cmath>
@@ -36,6 +37,10 @@ const char* costField(int method)
 }
 
 bool blank(const std::string& text) { return data::trimmed(text).empty(); }
+
+// The catalog number as the supplier row takes it: a fixed-width column pads it with blanks, which
+// would make it another number for every later look-up by it.
+std::string catalogNumber(const TItmRec& record) { return std::string(data::hostKey(record.Catalog)); }
 
 } // namespace
 
@@ -107,9 +112,12 @@ void PricePush::openDatasets()
 
 std::optional<double> PricePush::chosenPrice(const TItmRec& record, int column) const
 {
-    std::optional<double> price = priceValue(priceText(record, column), environment_.decimalSeparator);
-    if (price && UpdateMode)
-        *price /= 100; // the trade file's prices are in hundredths
+    const std::string& text = priceText(record, column);
+    if (!UpdateMode)
+        return priceValue(text, environment_.decimalSeparator);
+    std::optional<double> price = tradeHundredths(text);
+    if (price)
+        *price /= 100;
     return price;
 }
 
@@ -238,11 +246,19 @@ void PricePush::decideItem(const TItmRec& record, LineChanges& line)
 {
     db::Table& items = *dm_.updateitems;
     const Fields& f = fields();
-    const std::string itemcode = f.linkItem->asString();
+    // Host item codes compare without their trailing blanks, as the host's fixed-width keys do.
+    const std::string itemcode(data::hostKey(f.linkItem->asString()));
     orderBy(items, "itemcode", itemOrder_);
     items.setKey();
     f.itemcode->setString(itemcode);
-    if (items.gotoKey()) {
+    bool found = items.gotoKey();
+    if (!found) {
+        // A row stored with trailing blanks sorts right after the code without them.
+        items.setKey();
+        f.itemcode->setString(itemcode);
+        found = items.gotoNearest() && data::hostKey(f.itemcode->asString()) == itemcode;
+    }
+    if (found) {
         line.itemcode = f.itemcode->asString();
         return;
     }
@@ -292,6 +308,8 @@ void PricePush::decideCost(const TItmRec& record, LineChanges& line)
     line.cost = chosenPrice(record, choices.ItemPrice);
     if (line.cost) {
         change.newValue = storedNumber(field, *line.cost);
+        if (*line.cost < 0)
+            change.flags |= NegativePrice;
     } else {
         change.newValue = change.oldValue;
         change.flags |= NotConverting;
@@ -332,7 +350,7 @@ void PricePush::decideVendor(const TItmRec& record, int priceIndex, LineChanges&
     db::Table& supplied = *dm_.supplieritems;
     line.vendorPrice = chosenPrice(record, priceIndex - 1);
     const db::Field& recent = *f.mostrecentprice;
-    const std::string catalog = storedText(*f.suppliersitemcode, record.Catalog);
+    const std::string catalog = storedText(*f.suppliersitemcode, catalogNumber(record));
     FieldChange number;
     number.table = ChangeTable::Suppliers;
     number.field = "suppliersitemcode";
@@ -353,6 +371,8 @@ void PricePush::decideVendor(const TItmRec& record, int priceIndex, LineChanges&
     if (!line.vendorPrice) {
         price.flags |= NotConverting;
         price.writes = false;
+    } else if (*line.vendorPrice < 0) {
+        price.flags |= NegativePrice;
     }
     price.flags |= priceFlags(record, line, price);
     line.changes.push_back(std::move(price));
@@ -489,8 +509,8 @@ void PricePush::applyVendor(const TItmRec& record, const LineChanges& line)
             {&recent, recent.value()}, {f.suppliersitemcode, f.suppliersitemcode->value()}};
         if (price)
             recent.setFloat(*price);
-        if (f.suppliersitemcode->asString() != record.Catalog)
-            f.suppliersitemcode->setString(record.Catalog);
+        if (const std::string catalog = catalogNumber(record); f.suppliersitemcode->asString() != catalog)
+            f.suppliersitemcode->setString(catalog);
         supplied.post();
         recordChange([&](ChangeLog& log) {
             const HostRow row{"icsuppitms", f.supplierItem->asString(), f.supplier->asString()};
@@ -502,7 +522,7 @@ void PricePush::applyVendor(const TItmRec& record, const LineChanges& line)
     } else {
         supplied.append();
         f.supplierItem->setString(line.itemcode);
-        f.suppliersitemcode->setString(record.Catalog);
+        f.suppliersitemcode->setString(catalogNumber(record));
         if (price)
             recent.setFloat(*price);
         supplied.post();

@@ -1,6 +1,7 @@
 // The texts of a price line, and the case-free look-up the rules find link rows and supplier rows by.
 #include "pricepush/PricePush.h"
 
+#include "data/Supplier.h"
 #include "link/DecimalNumber.h"
 
 #include <cmath>
@@ -90,11 +91,13 @@ bool locateIgnoringCase(db::Table& table, std::string_view fieldName, const std:
     return locateIgnoringCase(table, table.field(fieldName), value);
 }
 
-bool locateIgnoringCase(db::Table& table, db::Field& field, const std::string& value)
+bool locateIgnoringCase(db::Table& table, db::Field& field, const std::string& wanted)
 {
+    // Trailing blanks do not belong to a key: a row matches whatever blanks it or the value end in.
+    const std::string value(data::hostKey(wanted));
     if (value.empty() || !plainAscii(value) || field.def().type != db::FieldType::String ||
         value.size() > static_cast<std::size_t>(field.def().size))
-        return table.locate(field.name(), value);
+        return table.locate(field.name(), wanted);
 
     std::string bound = upperFrom(value, 0);
     for (;;) {
@@ -107,7 +110,7 @@ bool locateIgnoringCase(db::Table& table, db::Field& field, const std::string& v
         while (same < row.size() && same < value.size() &&
                upper(static_cast<unsigned char>(row[same])) == upper(static_cast<unsigned char>(value[same])))
             ++same;
-        if (same == value.size() && row.size() == value.size())
+        if (same == value.size() && data::hostKey(row).size() == value.size())
             return true;
 
         std::string next;

@@ -18,7 +18,7 @@ const std::vector<std::string>& flagNames()
 {
     static const std::vector<std::string> names = {
         "change beyond threshold", "unit mismatch",  "price not a number", "item created",
-        "supplier row created",    "no item link",   "no vendor link"};
+        "supplier row created",    "no item link",   "no vendor link",     "negative price"};
     return names;
 }
 

@@ -109,16 +109,29 @@ private:
     Clock::time_point started_;
 };
 
+void PricePush::cancelPendingEdits() noexcept
+{
+    // An edit a refused post left open would be posted by the next move of its dataset, outside any
+    // batch and without its line; and a row deleted meanwhile would refuse every later move.
+    for (auto* table : {&dm_.updateitems, &dm_.supplieritems, &dm_.katlexvendorslu, &dm_.katlexvendors,
+                        &dm_.katlex, &dm_.TRImport}) {
+        try {
+            if (*table && (*table)->active())
+                (*table)->cancel();
+        } catch (...) {
+        }
+    }
+}
+
 void PricePush::forgetRowsRead() noexcept
 {
     foundMaker_.clear();
+    cancelPendingEdits();
     // Rows read inside a batch that was rolled back may show changes that are gone.
     for (auto* table : {&dm_.updateitems, &dm_.supplieritems, &dm_.katlexvendorslu, &dm_.TRImport}) {
         try {
-            if (*table && (*table)->active()) {
-                (*table)->cancel();
+            if (*table && (*table)->active())
                 (*table)->refresh();
-            }
         } catch (...) {
         }
     }
@@ -183,14 +196,15 @@ bool PricePush::updateFileFound() const
            std::filesystem::exists(workingCopyPath(environment_.systemFolder), ignored);
 }
 
-// Commits the last batch after the loop, or, when an error ended the loop, keeps the rows posted
-// before it (unless it was the log that failed) and lets the error go on.
+// Commits the last batch after the loop, or, when an error ended the loop, cancels the edits it left
+// open, keeps the rows posted before it (unless it was the log that failed) and lets the error go on.
 template <class Loop>
-static void inBatches(Loop&& loop, auto& batches, bool& logFailed)
+static void inBatches(Loop&& loop, auto& batches, bool& logFailed, const std::function<void()>& cancelPendingEdits)
 {
     try {
         loop();
     } catch (...) {
+        cancelPendingEdits();
         if (!logFailed) {
             try {
                 batches.commit();
@@ -233,14 +247,11 @@ void PricePush::updateRun()
         return;
     }
     WorkingCopy lines(workingCopy);
-    const link::NumberConversion number = link::decimalNumber(environment_.decimalSeparator);
     // A linked item missing from the item master is created as the normal run does.
-    pushEach(lines.lineCount(), [&](TItmRec& record) {
-        if (!lines.next(record))
-            return false;
-        UpdateTRImport(record, *dm_.TRImport, number);
-        return true;
-    });
+    // A line left out for its flags leaves its catalog row as it was, as it leaves the host's rows.
+    pushEach(
+        lines.lineCount(), [&](TItmRec& record) { return lines.next(record); },
+        [&](const TItmRec& record) { UpdateTRImport(record, *dm_.TRImport); });
 }
 
 void PricePush::previewEach(const std::function<void(const TItmRec&, const LineChanges&)>& each)
@@ -289,7 +300,8 @@ std::int64_t PricePush::linesToPreview()
     return dm_.TRImport->recordCount();
 }
 
-void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next)
+void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next,
+                         const std::function<void(const TItmRec&)>& taken)
 {
     environment_.startProgress(range);
     ProgressEnd progressEnd{environment_};
@@ -307,9 +319,12 @@ void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>
                     environment_.step();
                     ++batchCounts_.itemsVisited;
                     decide(record, line);
+                    const bool leftOut = line.linked && choices.leaveOutFlagged && (line.flags() & kLeaveOutFlags);
+                    if (!leftOut && taken)
+                        taken(record);
                     if (!line.linked) {
                         ++batchCounts_.withoutLink;
-                    } else if (choices.leaveOutFlagged && (line.flags() & kLeaveOutFlags)) {
+                    } else if (leftOut) {
                         ++batchCounts_.leftOutFlagged;
                     } else {
                         ++batchCounts_.linked;
@@ -319,7 +334,7 @@ void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>
                     batches.tick();
                 }
             },
-            batches, logFailed_);
+            batches, logFailed_, [this] { cancelPendingEdits(); });
     }
     progressEnd.now();
     if (stopped)

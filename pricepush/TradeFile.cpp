@@ -2,17 +2,87 @@
 
 #include "platform/core/Errors.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <fcntl.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace pond::pricepush {
 
 namespace {
 
 std::string systemError() { return std::strerror(errno); }
+
+// A new file for writing, created only when no file of that name is there (errno EEXIST then).
+std::FILE* createNew(const std::string& path)
+{
+#ifdef _WIN32
+    const int descriptor = _open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    std::FILE* file = descriptor < 0 ? nullptr : _fdopen(descriptor, "wb");
+    if (descriptor >= 0 && !file)
+        _close(descriptor);
+#else
+    const int descriptor = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    std::FILE* file = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
+    if (descriptor >= 0 && !file)
+        close(descriptor);
+#endif
+    return file;
+}
+
+// The working copy is written under a name no other process (of this workstation or another one
+// sharing the folder) writes, created exclusively, so two runs never truncate each other's copy.
+std::FILE* createScratchCopy(const std::string& copyPath, std::string& scratchPath)
+{
+    static std::atomic<unsigned> taken{0};
+#ifdef _WIN32
+    const unsigned long process = static_cast<unsigned long>(_getpid());
+#else
+    const unsigned long process = static_cast<unsigned long>(getpid());
+#endif
+    const auto ticks = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%lu-%llx-%u.new", process, ticks, taken++);
+        scratchPath = copyPath + suffix;
+        if (std::FILE* file = createNew(scratchPath))
+            return file;
+        if (errno != EEXIST)
+            break;
+    }
+    throw Error("The file " + scratchPath + " cannot be written: " + systemError());
+}
+
+// Puts `from` in the place of `to` in one step: a reader sees the old file or the new one, never none.
+void replaceFile(const std::string& from, const std::string& to)
+{
+#ifdef _WIN32
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        char text[256] = {};
+        const DWORD code = GetLastError();
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                       sizeof text - 1, nullptr);
+        std::string reason(text);
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+            reason.pop_back();
+        throw Error(reason.empty() ? "error " + std::to_string(code) : reason);
+    }
+#else
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw Error(systemError());
+#endif
+}
 
 std::string inFolder(const std::string& folder, const char* name)
 {
@@ -62,13 +132,11 @@ std::string workingCopyPath(const std::string& systemFolder) { return inFolder(s
 void ReadTradeDat(const std::string& systemFolder)
 {
     const std::string copyPath = workingCopyPath(systemFolder);
-    const std::string newCopyPath = copyPath + ".new";
     InputFile trade(tradeFilePath(systemFolder));
     LineReader reader(trade.source());
 
-    std::FILE* out = std::fopen(newCopyPath.c_str(), "wb");
-    if (!out)
-        throw Error("The file " + newCopyPath + " cannot be written: " + systemError());
+    std::string newCopyPath;
+    std::FILE* out = createScratchCopy(copyPath, newCopyPath);
     auto cannotWrite = [&copyPath](const std::string& reason) {
         return Error("The file " + copyPath + " cannot be written: " + reason);
     };
@@ -81,10 +149,11 @@ void ReadTradeDat(const std::string& systemFolder)
         out = nullptr;
         if (closed != 0)
             throw cannotWrite(systemError());
-        std::error_code renamed;
-        std::filesystem::rename(std::filesystem::path(newCopyPath), std::filesystem::path(copyPath), renamed);
-        if (renamed)
-            throw cannotWrite(renamed.message());
+        try {
+            replaceFile(newCopyPath, copyPath);
+        } catch (const Error& error) {
+            throw cannotWrite(error.what());
+        }
     } catch (...) {
         if (out)
             std::fclose(out);
@@ -119,7 +188,7 @@ bool WorkingCopy::next(TItmRec& record)
     return true;
 }
 
-void UpdateTRImport(const TItmRec& record, db::Table& TRImport, const link::NumberConversion& number)
+void UpdateTRImport(const TItmRec& record, db::Table& TRImport)
 {
     try {
         if (!TRImport.active())
@@ -134,7 +203,7 @@ void UpdateTRImport(const TItmRec& record, db::Table& TRImport, const link::Numb
             {"ListPrice", &record.LPrice},     {"Col1Price", &record.Col_1_Price}, {"Col2Price", &record.Col_2_Price},
             {"Col3Price", &record.Col_3_Price}, {"Resale", &record.resale}};
         for (const auto& [fieldName, text] : prices)
-            if (std::optional<double> hundredths = number(*text))
+            if (std::optional<double> hundredths = tradeHundredths(*text))
                 TRImport.field(fieldName).setFloat(*hundredths / 100);
         TRImport.post();
     } catch (const std::exception&) {

@@ -2,7 +2,6 @@
 // The trade file "TRADE.DAT" an update program leaves in the system's folder, its working copy
 // "PDTRADE.DAT" (the trade file without its first line), and the refresh of the catalog rows from it.
 // Both files are streamed: a trade file of any size costs the same memory.
-#include "link/DecimalNumber.h"
 #include "platform/db/Table.h"
 #include "pricepush/TItmRec.h"
 #include "pricepush/TradeLine.h"
@@ -18,8 +17,9 @@ std::string tradeFilePath(const std::string& systemFolder);   // ...\TRADE.DAT
 std::string workingCopyPath(const std::string& systemFolder); // ...\PDTRADE.DAT
 
 // Writes "PDTRADE.DAT" from "TRADE.DAT": every line but the first, unchanged, each ended by CR LF.
-// The copy is written beside the old one and then takes its place, so a failure leaves the earlier
-// copy as it was. Raises pond::Error naming the file when either cannot be read or written.
+// The copy is written beside the old one, under a name of this run's own, and then takes its place
+// in one step, so a failure leaves the earlier copy as it was and two workstations sharing the folder
+// never write into one file. Raises pond::Error naming the file when either cannot be read or written.
 void ReadTradeDat(const std::string& systemFolder);
 
 class InputFile;
@@ -46,12 +46,10 @@ private:
 };
 
 // Brings one trade line's prices into the catalog row of its UPC (Mfr + "-" + Itm): ListPrice,
-// Col1Price, Col2Price, Col3Price and Resale from the line's prices in hundredths, each on its own;
-// a price that does not convert leaves the row's value as it was. The row's PicRef is kept: a trade
-// line carries none. A line whose UPC has no catalog row adds none. Any error is dropped and leaves
-// the dataset in browse state.
-// `number` reads a price text (the user's decimal separator); trade prices are digits only.
-void UpdateTRImport(const TItmRec& record, db::Table& TRImport,
-                    const link::NumberConversion& number = link::cLocaleNumber());
+// Col1Price, Col2Price, Col3Price and Resale from the line's prices in hundredths (tradeHundredths),
+// each on its own; a price that is no number leaves the row's value as it was. The row's PicRef is
+// kept: a trade line carries none. A line whose UPC has no catalog row adds none. Any error is
+// dropped and leaves the dataset in browse state.
+void UpdateTRImport(const TItmRec& record, db::Table& TRImport);
 
 } // namespace pond::pricepush

@@ -42,6 +42,23 @@ TItmRec tradeRecord(std::string_view line)
     return record;
 }
 
+std::optional<double> tradeHundredths(std::string_view column)
+{
+    std::size_t at = column.find_first_not_of(' ');
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const bool negative = column[at] == '-';
+    if (negative)
+        ++at;
+    const std::size_t digitsFrom = at;
+    std::int64_t hundredths = 0;
+    while (at < column.size() && column[at] >= '0' && column[at] <= '9' && at - digitsFrom < kTradePriceDigits)
+        hundredths = hundredths * 10 + (column[at++] - '0');
+    if (at == digitsFrom || column.find_first_not_of(' ', at) != std::string_view::npos)
+        return std::nullopt;
+    return static_cast<double>(negative ? -hundredths : hundredths);
+}
+
 LineReader::LineReader(Source source) : source_(std::move(source)) {}
 
 bool LineReader::fill()

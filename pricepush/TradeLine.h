@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,15 @@ inline constexpr std::size_t kTradeLineKept = 256;
 // are, or an empty text. A zero byte is taken as a blank, so no field carries one into a table.
 // PicRef stays empty: the trade line has none.
 TItmRec tradeRecord(std::string_view line);
+
+// The widest price column of a trade line: six digits, so at most 9,999.99 in hundredths.
+inline constexpr std::size_t kTradePriceDigits = 6;
+
+// The price a price column of a trade line holds, in hundredths: digits only, with blanks before or
+// after them (the column's padding) and a minus sign right before the first digit for a negative
+// price. Anything else (a blank between digits, a point, an exponent, a letter, no digit, more digits
+// than a column holds) is no number: nothing.
+std::optional<double> tradeHundredths(std::string_view column);
 
 // Splits a byte stream into lines (the trade file, its working copy, the update log journal). CR LF, LF alone and CR alone each end a line; a last line without
 // an end still counts, an empty stream has no lines. Bytes are handed on as they stand.

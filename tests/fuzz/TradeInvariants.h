@@ -5,6 +5,7 @@
 #include "pricepush/TradeLine.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,24 @@ inline LineReader readerOver(std::string_view text, std::size_t pieceSize)
         at += n;
         return n;
     });
+}
+
+// The price a column holds read the plain way: blanks around an optional minus sign and one to six
+// digits; nothing for any other text.
+inline std::optional<double> plainHundredths(std::string_view column)
+{
+    const std::size_t first = column.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    std::string_view number = column.substr(first, column.find_last_not_of(' ') + 1 - first);
+    const bool negative = number.front() == '-';
+    if (negative)
+        number.remove_prefix(1);
+    if (number.empty() || number.size() > kTradePriceDigits ||
+        number.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    const double value = std::stod(std::string(number));
+    return negative ? -value : value;
 }
 
 // Empty when everything holds; otherwise what went wrong.
@@ -86,6 +105,15 @@ inline std::string tradeInvariantViolation(std::string_view text)
             }
             if (!record.PicRef.empty())
                 return "a picture reference from a trade line";
+            // A price column gives digits or nothing, never more than its six digits can hold.
+            for (const std::string* price :
+                 {&record.LPrice, &record.Col_1_Price, &record.Col_2_Price, &record.Col_3_Price, &record.resale}) {
+                const std::optional<double> hundredths = tradeHundredths(*price);
+                if (hundredths != plainHundredths(*price))
+                    return "price \"" + *price + "\" of line " + std::to_string(i + 1) + " read otherwise";
+                if (hundredths && (*hundredths > 999999 || *hundredths < -999999))
+                    return "price of line " + std::to_string(i + 1) + " beyond its column";
+            }
         }
 
         LineReader trade = readerOver(text, pieceSize);

@@ -1,10 +1,13 @@
 // The rules and runs of the price push on a company of their own, with the update log recorded.
 #include "PushFixture.h"
 
+#include "links/items/ItemRuns.h"
 #include "platform/db/sqlite/DataFile.h"
+#include "platform/ui/grid/TableModel.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -234,6 +237,46 @@ TEST_F(PushTest, CaseFreeLookUpFindsWhatLocateFinds)
     }
 }
 
+// Item codes compare as the host's fixed-width keys do, without trailing blanks: a code typed with
+// one, a link stored with one before links were trimmed, a host row stored with them.
+TEST_F(PushTest, TrailingBlanksOfAnItemCodeFindTheHostItemAndCreateNone)
+{
+    for (const char* n : {"1", "2", "3"})
+        selection({{"UPC", std::string("111111-0000") + n}, {"ListPrice", "3"}});
+    item({{"itemcode", "EL-1"}, {"mostrecentcost", "1"}});
+    item({{"itemcode", "EL-2"}, {"mostrecentcost", "1"}});
+    item({{"itemcode", "EL-3  "}, {"mostrecentcost", "1"}});
+    link("111111-00001", "");
+    {
+        // Typed into the link grid.
+        ui::grid::TableModel grid(*dm->katlex);
+        dm->katlex->setIndexFieldNames("katlexcode");
+        dm->katlex->first();
+        const std::vector<std::string> names = grid.fieldNames();
+        grid.edit();
+        grid.setText(static_cast<int>(std::find(names.begin(), names.end(), "itemcode") - names.begin()), "EL-1 ");
+        grid.post();
+    }
+    {
+        db::Table stored(dm->ptrdata, "KATLEX"); // as an earlier version stored it, blanks and all
+        stored.open();
+        stored.append();
+        stored.field("katlexcode").setString("111111-00002");
+        stored.field("itemcode").setString("EL-2 ");
+        stored.post();
+    }
+    link("111111-00003", "EL-3");
+    EXPECT_EQ(rows("KATLEX", {"katlexcode", "itemcode"}),
+              (std::vector<std::string>{"katlexcode=111111-00001 itemcode=EL-1", "katlexcode=111111-00002 itemcode=EL-2 ",
+                                        "katlexcode=111111-00003 itemcode=EL-3"}));
+    EXPECT_EQ(run(*push(1, 0, 0)), std::vector<std::string>{"Update Complete. There were 3 records updated."});
+    EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost"}),
+              (std::vector<std::string>{"itemcode=EL-1 mostrecentcost=3", "itemcode=EL-2 mostrecentcost=3",
+                                        "itemcode=EL-3   mostrecentcost=3"}));
+    for (const std::string& change : log->changes)
+        EXPECT_EQ(change.find("created"), std::string::npos) << change;
+}
+
 // Five linked items, a batch each; the third batch fails in the way each case names.
 TEST_F(PushTest, AFailedBatchKeepsWhatWasCommittedWithItsLinesAndNothingElse)
 {
@@ -311,6 +354,88 @@ TEST_F(PushTest, AFailedBatchKeepsWhatWasCommittedWithItsLinesAndNothingElse)
     }
 }
 
+// A post refused in the middle of a run (a field rule, another workstation holding the item master's
+// write lock) must not leave its edit behind: the next preview or run would post it outside any
+// batch, with no line and no record, and a row deleted meanwhile would make every refresh fail.
+TEST_F(PushTest, ARefusedPostLeavesNoEditForALaterRunToPost)
+{
+    selection({{"UPC", "111111-00001"}, {"ListPrice", "1"}});
+    link("111111-00001", "EL-1");
+    item({{"itemcode", "EL-1"}, {"mostrecentcost", "0.5"}});
+    db::Field& datestamp = dm->updateitems->field("datestamp");
+    struct Case {
+        const char* name;
+        std::function<bool()> refuse; // false: this store cannot refuse that way
+        std::function<void()> release;
+    };
+    sqlite3* writer = nullptr;
+    auto holdWriteLock = [&] {
+        auto* hostFile = dynamic_cast<db::DataFile*>(dm->PTSDATA.storeOf(dm->PTSDATA.dictionary().table("itmmastr")).get());
+        if (!hostFile)
+            return false;
+        hostFile->connection().setBusyTimeout(50);
+        EXPECT_EQ(sqlite3_open(hostFile->describe().c_str(), &writer), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        return true;
+    };
+    const Case cases[] = {
+        {"a field rule refuses the datestamp",
+         [&] {
+             datestamp.onValidate = [](db::Field&) { throw Error("The datestamp is refused"); };
+             return true;
+         },
+         [&] { datestamp.onValidate = nullptr; }},
+        {"another connection holds the item master's write lock", holdWriteLock,
+         [&] {
+             sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+             sqlite3_close(writer);
+             writer = nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log = std::make_unique<RecordedLog>();
+        if (!c.refuse())
+            continue;
+        std::unique_ptr<PricePush> rules = push(1, 0, 0);
+        EXPECT_THROW(run(*rules), Error);
+        c.release();
+        EXPECT_EQ(dm->updateitems->state(), db::TableState::Browse);
+
+        // The preview writes nothing.
+        int previewed = 0;
+        rules->previewEach([&](const TItmRec&, const LineChanges&) { ++previewed; });
+        EXPECT_EQ(previewed, 1);
+        EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost", "datestamp"}),
+                  std::vector<std::string>{"itemcode=EL-1 mostrecentcost=0.5 datestamp="});
+        // The next run writes the cost with its line and its record, the old value as the file held it.
+        EXPECT_EQ(run(*rules), std::vector<std::string>{kOne});
+        EXPECT_EQ(log->changes, (std::vector<std::string>{"itmmastr EL-1 mostrecentcost 0.5 -> 1",
+                                                          "itmmastr EL-1 datestamp null -> 2004-03-05"}));
+        db::Table other(dm->PTSDATA, "itmmastr");
+        other.open();
+        ASSERT_TRUE(other.locate("itemcode", "EL-1"));
+        other.edit();
+        other.field("mostrecentcost").setString("0.5");
+        other.field("datestamp").clear();
+        other.post();
+    }
+
+    // A row deleted behind a run whose post was refused leaves the later refreshes working.
+    datestamp.onValidate = [](db::Field&) { throw Error("The datestamp is refused"); };
+    EXPECT_THROW(run(*push(1, 0, 0)), Error);
+    datestamp.onValidate = nullptr;
+    {
+        db::Table other(dm->PTSDATA, "itmmastr");
+        other.open();
+        ASSERT_TRUE(other.locate("itemcode", "EL-1"));
+        other.deleteRow();
+    }
+    EXPECT_NO_THROW(dm->updateitems->refresh());
+    EXPECT_NO_THROW(dm->supplieritems->refresh());
+    EXPECT_TRUE(dm->updateitems->isEmpty());
+}
+
 } // namespace
 } // namespace pond::pricepush::test
 
@@ -362,6 +487,123 @@ TEST_F(PushTest, AnUpdateRunRefreshesTheCatalogRowsAndPushesTheTradePrices)
     EXPECT_EQ(run(*push(1, 0, 0, true)),
               std::vector<std::string>{"An Item Update file \"Trade.DAT\" cannot be found"});
     EXPECT_EQ(log, nullptr);
+}
+
+// A trade price column holds digits only: a price in any other form is no number, flagged and left
+// as it was in the catalog row, the cost, the vendor's price and the log; a negative one is flagged,
+// and a run that leaves flagged changes out leaves its catalog row as it was too.
+TEST_F(PushTest, TradePricesAreDigitsOnlyAndANegativeOneIsFlagged)
+{
+    struct Case {
+        const char* listPrice;
+        std::string catalogPrice, cost, vendorPrice; // after a run that writes flagged changes
+        std::string flags;
+    };
+    const Case cases[] = {
+        {"9e+012", "1", "5", "2", "price not a number"},
+        {"9e+300", "1", "5", "2", "price not a number"},
+        {"-01000", "-10", "-10", "-10", "negative price"},
+        {"12 34", "1", "5", "2", "price not a number"},
+        {" 1234", "12.34", "12.34", "12.34", ""},
+        {"001234", "12.34", "12.34", "12.34", ""},
+    };
+    vendorLink("111111", "ABC");
+    std::ofstream out(folder.path("System") + data::test::separator() + "TRADE.DAT", std::ios::binary);
+    out << "UPDATE ISSUE 04-10\r\n";
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string code = std::to_string(++n), upc = "111111-0000" + code;
+        selection({{"UPC", upc}, {"ListPrice", "1"}});
+        link(upc, "EL-" + code);
+        item({{"itemcode", "EL-" + code}, {"mostrecentcost", "5"}});
+        supplierRow({{"itemcode", "EL-" + code}, {"supplier", "ABC"}, {"mostrecentprice", "2"}});
+        out << tradeLine({{1, "111111"}, {7, "0000" + code}, {33, "CAT-" + code}, {83, c.listPrice}}) << "\r\n";
+    }
+    out.close();
+    auto catalogPrices = [&] { return rows("TRImport", {"ListPrice"}); };
+    auto costs = [&] { return rows("itmmastr", {"mostrecentcost"}); };
+    auto vendorPrices = [&] { return rows("icsuppitms", {"mostrecentprice"}); };
+
+    std::vector<std::string> flags;
+    std::unique_ptr<PricePush> cautious = push(1, 0, 1, true);
+    cautious->choices.flagPercent = 1000; // no move beyond a threshold
+    cautious->previewEach([&](const TItmRec&, const LineChanges& line) { flags.push_back(flagText(line.flags())); });
+    ASSERT_EQ(flags.size(), std::size(cases));
+
+    // Left out: every flagged line keeps its catalog row, its cost and its vendor's price.
+    cautious->choices.leaveOutFlagged = true;
+    run(*cautious);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.listPrice);
+        EXPECT_EQ(flags[i], c.flags);
+        const bool written = c.flags.empty();
+        EXPECT_EQ(catalogPrices()[i], "ListPrice=" + (written ? c.catalogPrice : "1"));
+        EXPECT_EQ(costs()[i], "mostrecentcost=" + (written ? c.cost : "5"));
+        EXPECT_EQ(vendorPrices()[i], "mostrecentprice=" + (written ? c.vendorPrice : "2"));
+    }
+    EXPECT_EQ(cautious->summary().counts.leftOutFlagged, 4);
+
+    run(*push(1, 0, 1, true));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.listPrice);
+        EXPECT_EQ(catalogPrices()[i], "ListPrice=" + c.catalogPrice);
+        EXPECT_EQ(costs()[i], "mostrecentcost=" + c.cost);
+        EXPECT_EQ(vendorPrices()[i], "mostrecentprice=" + c.vendorPrice);
+    }
+    for (const std::string& line : log->committedLines)
+        EXPECT_EQ(line.find("90000000000"), std::string::npos) << line;
+}
+
+// The catalog numbers of a trade line are padded to their column: the supplier row keeps its number
+// without the blanks, so an item auto-reconcile still finds the item by it.
+TEST_F(PushTest, AnUpdateRunOverPaddedCatalogNumbersLeavesThemFindable)
+{
+    selection({{"UPC", "111111-00001"}, {"ListPrice", "1"}, {"CatNum", "CAT-1"}});
+    selection({{"UPC", "111111-00002"}, {"ListPrice", "1"}, {"CatNum", "CAT-2"}});
+    link("111111-00001", "EL-1");
+    link("111111-00002", "EL-2");
+    item({{"itemcode", "EL-1"}, {"mostrecentcost", "1"}});
+    vendorLink("111111", "ABC");
+    supplierRow({{"itemcode", "EL-1"}, {"supplier", "ABC"}, {"suppliersitemcode", "CAT-1"}, {"mostrecentprice", "1"}});
+    {
+        std::ofstream out(folder.path("System") + data::test::separator() + "TRADE.DAT", std::ios::binary);
+        out << "UPDATE ISSUE 04-10\r\n"
+            << tradeLine({{1, "111111"}, {7, "00001"}, {33, "CAT-1"}, {83, "001250"}}) << "\r\n"
+            << tradeLine({{1, "111111"}, {7, "00002"}, {33, "CAT-2"}, {83, "000450"}}) << "\r\n";
+    }
+    std::unique_ptr<PricePush> rules = push(1, 0, 1, true);
+    std::vector<std::string> catalogChanges;
+    rules->previewEach([&](const TItmRec&, const LineChanges& line) {
+        for (const FieldChange& change : line.changes)
+            if (std::string(change.field) == "suppliersitemcode")
+                catalogChanges.push_back(line.itemcode + " '" + change.oldText + "' -> '" + change.newText + "'");
+    });
+    EXPECT_EQ(catalogChanges, std::vector<std::string>{"EL-2 '' -> 'CAT-2'"});
+    run(*rules);
+    EXPECT_EQ(rows("icsuppitms", {"itemcode", "suppliersitemcode", "mostrecentprice"}),
+              (std::vector<std::string>{"itemcode=EL-1 suppliersitemcode=CAT-1 mostrecentprice=12.5",
+                                        "itemcode=EL-2 suppliersitemcode=CAT-2 mostrecentprice=4.5"}));
+    for (const std::string& change : log->changes)
+        EXPECT_EQ(change.find("suppliersitemcode"), std::string::npos) << change;
+
+    // Unlinked again, both items are found by their catalog numbers at the manufacturer's vendor.
+    data::addok = true;
+    for (const char* upc : {"111111-00001", "111111-00002"}) {
+        dm->katlex->setKey();
+        dm->katlex->field("katlexcode").setString(upc);
+        ASSERT_TRUE(dm->katlex->gotoKey());
+        dm->katlex->edit();
+        dm->katlex->field("itemcode").clear();
+        dm->katlex->field("altcode1").setString(upc == std::string("111111-00001") ? "CAT-1" : "CAT-2");
+        dm->katlex->post();
+    }
+    data::addok = false;
+    links::NoFeedback feedback;
+    links::ItemLinkRuns(*dm, feedback).autoreconcile();
+    EXPECT_EQ(rows("KATLEX", {"katlexcode", "itemcode"}),
+              (std::vector<std::string>{"katlexcode=111111-00001 itemcode=EL-1", "katlexcode=111111-00002 itemcode=EL-2"}));
 }
 
 // The host's rows commit before the private store's: when the store's commit then fails (another

@@ -191,7 +191,7 @@ TEST_F(PreviewTest, UnitMismatchAndThresholdFlags)
         {"EACH", "E", "10", "12.51", 25, BeyondThreshold},
         {"EACH", "E", "10", "7.4", 25, BeyondThreshold},
         {"EACH", "E", "10", "1000", 25, BeyondThreshold},
-        {"EACH", "E", "-10", "-13", 25, BeyondThreshold},
+        {"EACH", "E", "-10", "-13", 25, BeyondThreshold | NegativePrice},
         {"EACH", "E", "0", "5", 25, 0}, // no per cent of nothing
         {"EACH", "E", "", "5", 25, 0},
         {"EACH", "E", "10", "11.5", 10, BeyondThreshold},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pond::pricepush {
@@ -64,6 +65,24 @@ TEST_F(TradeFiles, AMissingTradeFileIsAnErrorThatKeepsTheEarlierCopy)
     }
     EXPECT_EQ(data::test::readFile(workingCopyPath(systemFolder())), "earlier\r\n");
     EXPECT_THROW(WorkingCopy(systemFolder() + "/missing"), Error);
+}
+
+// Another workstation sharing the system's folder writes its own copy meanwhile: ours neither
+// truncates nor takes its file, and leaves no file of its own behind.
+TEST_F(TradeFiles, TheCopyIsWrittenUnderANameOfItsOwnAndReplacesTheOldOneWhole)
+{
+    const std::string others = workingCopyPath(systemFolder()) + ".new";
+    writeFile(others, "another workstation's copy, half written");
+    writeFile(workingCopyPath(systemFolder()), "earlier\r\n");
+    writeFile(tradeFilePath(systemFolder()), "UPDATE\r\nline 1\r\n");
+    ReadTradeDat(systemFolder());
+    EXPECT_EQ(data::test::readFile(workingCopyPath(systemFolder())), "line 1\r\n");
+    EXPECT_EQ(data::test::readFile(others), "another workstation's copy, half written");
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(systemFolder())))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"PDTRADE.DAT", "PDTRADE.DAT.new", "TRADE.DAT"}));
 }
 
 TEST_F(TradeFiles, TheWorkingCopyIsCountedAndReadAsRecords)
@@ -151,20 +170,17 @@ protected:
 
 TEST_F(CatalogRows, PricesInHundredthsEachOnItsOwnAndThePictureKept)
 {
-    UpdateTRImport(prices("123456-12345", "001250", "001100", "      ", "000999", "001500"), *dm->TRImport,
-                   link::cLocaleNumber());
+    UpdateTRImport(prices("123456-12345", "001250", "001100", "      ", "000999", "001500"), *dm->TRImport);
     EXPECT_EQ(row("123456-12345"), "12.5 11 3 9.99 15 77");
 
-    UpdateTRImport(prices("123456-12345", "12AB56", "0010", "", "-00100", "000000"), *dm->TRImport,
-                   link::cLocaleNumber());
+    UpdateTRImport(prices("123456-12345", "12AB56", "0010", "", "-00100", "000000"), *dm->TRImport);
     EXPECT_EQ(row("123456-12345"), "12.5 0.1 3 -1 0 77");
     EXPECT_EQ(dm->TRImport->state(), db::TableState::Browse);
 }
 
 TEST_F(CatalogRows, ALineWithoutACatalogRowAddsNone)
 {
-    UpdateTRImport(prices("654321-54321", "001250", "001100", "001000", "000999", "001500"), *dm->TRImport,
-                   link::cLocaleNumber());
+    UpdateTRImport(prices("654321-54321", "001250", "001100", "001000", "000999", "001500"), *dm->TRImport);
     EXPECT_EQ(row("654321-54321"), "none");
     EXPECT_EQ(dm->TRImport->recordCount(), 1);
 }

@@ -106,6 +106,26 @@ TEST(TradeRecord, AShortLineGivesWhatIsThereAndZeroBytesBecomeBlanks)
     EXPECT_EQ(zeros.Mfr, "12 456");
 }
 
+// Six digits, nothing else: what a price column in any other form gives is no number.
+TEST(TradeRecord, APriceColumnHoldsDigitsOnly)
+{
+    struct Case {
+        const char* column;
+        std::optional<double> hundredths;
+    };
+    const Case cases[] = {
+        {"9e+012", std::nullopt}, {"9e+300", std::nullopt}, {"-01000", -1000},      {"12 34", std::nullopt},
+        {" 1234", 1234},          {"001234", 1234},         {"1234  ", 1234},       {"999999", 999999},
+        {"000000", 0},            {"      ", std::nullopt}, {"", std::nullopt},     {"-", std::nullopt},
+        {"- 1000", std::nullopt}, {"+01000", std::nullopt}, {"12.34", std::nullopt}, {"0x1234", std::nullopt},
+        {"1234-", std::nullopt},  {"\t1234", std::nullopt}, {"1234567", std::nullopt}, {"inf", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tradeHundredths(c.column), c.hundredths) << '"' << c.column << '"';
+        EXPECT_EQ(fuzz::plainHundredths(c.column), c.hundredths) << '"' << c.column << '"';
+    }
+}
+
 TEST(TradeCorpus, EveryInputKeepsTheInvariants)
 {
     pond::fuzz::forEachCorpusInput(POND_TRADE_CORPUS, [](const std::string& name, const std::string& bytes) {

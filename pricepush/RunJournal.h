@@ -46,6 +46,7 @@ struct RunIdentity {
     std::string dataLocation; // the company's data folder: runs are told apart by it
     bool updateMode = false;
     PushChoices choices;
+    std::int64_t sequence = 0; // the journal's place among the runs of its folder; 0 in old journals
 };
 
 // A value as the journal writes it, and back.
@@ -56,13 +57,21 @@ db::Value valueOfJournal(std::string_view text);
 std::string journalLine(const std::vector<std::string_view>& fields);
 std::vector<std::string> journalFields(std::string_view line);
 
-// An append-only file whose writes can be put on the disk. Raises JournalError.
+// An append-only file whose writes can be put on the disk, held by its writer: no other writer opens
+// it while this one lives, and the hold ends with the process, also a killed one. Raises JournalError.
 class DurableFile {
 public:
-    DurableFile(std::string path, bool createNew);
+    enum Opening { CreateNew, Append };
+    DurableFile(std::string path, Opening opening);
     ~DurableFile();
     DurableFile(const DurableFile&) = delete;
     DurableFile& operator=(const DurableFile&) = delete;
+
+    // Opened for appending, or nothing when another writer holds it or it cannot be opened.
+    static std::unique_ptr<DurableFile> unlessHeld(const std::string& path);
+    // True while a writer, in this process or another, holds the file.
+    static bool heldByWriter(const std::string& path);
+    static bool exists(const std::string& path);
 
     void write(std::string_view bytes);
     void flush(); // what was written is the system's: it outlives this process
@@ -70,10 +79,18 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    DurableFile(std::string path, std::FILE* file) : path_(std::move(path)), file_(file) {}
     [[noreturn]] void fail(const std::string& what);
     std::string path_;
     std::FILE* file_ = nullptr;
 };
+
+// A new run journal in `folder`, under the sequence after the highest there, made exclusively: two
+// processes never share a sequence. Raises JournalError.
+std::unique_ptr<DurableFile> createRunJournalFile(const std::string& folder, std::int64_t& sequence);
+// The sequence a run journal's name holds, or 0 for a name that holds none (journals of earlier
+// versions were named by the local time).
+std::int64_t runSequenceOfName(const std::string& name);
 
 // Writes one run's journal, in step with the run's batches. The file is made at the first change;
 // a run that changed nothing leaves none.
@@ -87,7 +104,7 @@ public:
 
     void fieldChanged(const HostRow& row, const std::string& field, const db::Value& oldValue,
                       const db::Value& newValue);
-    void rowCreated(const HostRow& row);
+    void rowCreated(const HostRow& row, const std::vector<std::pair<std::string, db::Value>>& values = {});
     // Before a batch commits: its records go to the disk. Raises JournalError.
     void prepareCommit();
     void committed();
@@ -95,6 +112,8 @@ public:
 
     // Empty until the first change.
     std::string path() const { return file_ ? file_->path() : std::string(); }
+    // The open batch's number, counted from 1 by the C and R records before it; 0 when none is open.
+    std::int64_t openBatch() const { return batchOpen_ ? marks_ + 1 : 0; }
 
 private:
     void add(std::string record);
@@ -105,6 +124,7 @@ private:
     std::unique_ptr<DurableFile> file_;
     std::string pending_;
     bool batchOpen_ = false;
+    std::int64_t marks_ = 0;
 };
 
 // A change log that records the run's changes in a run journal and hands its lines to the update log;
@@ -122,6 +142,10 @@ public:
         journal_.fieldChanged(row, field, oldValue, newValue);
     }
     void rowCreated(const HostRow& row) override { journal_.rowCreated(row); }
+    void rowCreatedHolding(const HostRow& row, const std::vector<std::pair<std::string, db::Value>>& values) override
+    {
+        journal_.rowCreated(row, values);
+    }
     void prepareCommit() override;
     void committed() override;
     void rolledBack() override;

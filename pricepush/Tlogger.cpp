@@ -68,12 +68,13 @@ bool blockAlreadyIn(win::File& journal, const std::string& dayFile, const Append
         same = total == text.size() && std::string_view(bytes.data(), total) == text;
         at += total;
     };
-    replayJournal([&journal] { return readerOf(journal); },
-                  [&](std::string_view line) {
-                      expect(line);
-                      expect("\r\n");
-                  });
-    return same && at == mark.to && at > mark.from;
+    const bool settled = replayJournal([&journal] { return readerOf(journal); },
+                                       [&](std::string_view line) {
+                                           expect(line);
+                                           expect("\r\n");
+                                       },
+                                       &runJournalBatchFate);
+    return settled && same && at == mark.to && at > mark.from;
 }
 
 } // namespace
@@ -123,7 +124,7 @@ bool appendJournal(win::File& journal, const std::string& dayFile)
             }
         };
         std::string block;
-        replayJournal([&journal] { return readerOf(journal); },
+        const bool settled = replayJournal([&journal] { return readerOf(journal); },
                       [&](std::string_view line) {
                           if (!out)
                               begin();
@@ -135,7 +136,10 @@ bool appendJournal(win::File& journal, const std::string& dayFile)
                               written += block.size();
                               block.clear();
                           }
-                      });
+                      },
+                      &runJournalBatchFate);
+        if (!settled)
+            return false; // a batch's fate is not known yet: the journal waits for a later recovery
         if (!out)
             return true; // nothing was committed
         if (!out.write(block) || !out.flush())
@@ -247,6 +251,12 @@ void Tlogger::AddLogfile(const std::string& item)
     batchOpen_ = true;
     if (pending_.size() >= kPendingLimit)
         writePending(false);
+}
+
+void Tlogger::batchJournalled(const std::string& runJournal, std::int64_t batch)
+{
+    if (batchOpen_ && !failed_)
+        pending_ += journalRecord(JournalRecord::RunBatch, runJournal + "\t" + std::to_string(batch));
 }
 
 void Tlogger::prepareCommit() { writePending(true); }

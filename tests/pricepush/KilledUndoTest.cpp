@@ -135,11 +135,14 @@ TEST_F(KilledUndoTest, AnUndoKilledHalfWayIsCompletedByTheNextWithoutRestoringTw
         EXPECT_TRUE(answers.questions.size() == 1 && answers.questions[0].find("was interrupted. Finish it?") !=
                                                          std::string::npos);
         std::map<std::string, std::string> expected = undone;
-        expected["itemcode=EL-001"] = "itemcode=EL-001 mostrecentcost=99 datestamp=";
+        // The cost changed since keeps the date the run gave it.
+        expected["itemcode=EL-001"] = "itemcode=EL-001 mostrecentcost=99 datestamp=03/05/2004";
         EXPECT_EQ(hostRows(), expected);
-        EXPECT_EQ(result->restored, 139);
-        EXPECT_EQ(result->changedSince, std::vector<std::string>{"Item EL-001, Most Recent Cost: now $99.00, the run "
-                                                                 "wrote $11.00"});
+        EXPECT_EQ(result->restored, 138);
+        EXPECT_EQ(result->changedSince,
+                  (std::vector<std::string>{"Item EL-001, Date: left as the run wrote it, since the item's cost was "
+                                            "changed since",
+                                            "Item EL-001, Most Recent Cost: now $99.00, the run wrote $11.00"}));
         // Each field's line once, over both undos' committed lines.
         std::map<std::string, int> restoredLines;
         int created = 0;
@@ -149,7 +152,7 @@ TEST_F(KilledUndoTest, AnUndoKilledHalfWayIsCompletedByTheNextWithoutRestoringTw
                     ++restoredLines[line];
                 created += line.find("Kept") != std::string::npos;
             }
-        EXPECT_EQ(restoredLines.size(), 139u);
+        EXPECT_EQ(restoredLines.size(), 138u);
         for (const auto& [line, count] : restoredLines)
             EXPECT_EQ(count, 1) << line;
         EXPECT_EQ(created, 50);

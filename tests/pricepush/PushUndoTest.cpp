@@ -89,7 +89,7 @@ TEST_F(PushUndoTest, PutsBackTheCostsAndVendorPricesOfTheLastRunAndListsTheRowsI
     EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost", "datestamp"}).front(), itemsBefore.front());
 }
 
-TEST_F(PushUndoTest, AFieldChangedSinceTheRunIsLeftAsItIsAndListed)
+TEST_F(PushUndoTest, AFieldChangedSinceTheRunIsLeftAsItIsAndListedAndACostChangedSinceKeepsItsDate)
 {
     fill();
     journalledRun(1, 0, 1);
@@ -99,20 +99,24 @@ TEST_F(PushUndoTest, AFieldChangedSinceTheRunIsLeftAsItIsAndListed)
     std::optional<UndoResult> result = undoLast();
     ASSERT_TRUE(result);
     EXPECT_EQ(answers.notes,
-              std::vector<std::string>{"Undo Complete. 4 fields were restored; 2 were changed since and were left as they were."});
+              std::vector<std::string>{"Undo Complete. 3 fields were restored; 3 were changed since and were left as they were."});
+    // EL-2's date is the date of the cost it holds now, not the one from before the run.
     EXPECT_EQ(items(), (std::vector<std::string>{"itemcode=EL-1 mostrecentcost=1 datestamp=01/02/2004",
-                                                 "itemcode=EL-2 mostrecentcost=7 datestamp=",
+                                                 "itemcode=EL-2 mostrecentcost=7 datestamp=03/05/2004",
                                                  "itemcode=NEW-3 mostrecentcost=12 datestamp=03/05/2004"}));
     EXPECT_EQ(supplierRows().front(), "itemcode=EL-1 supplier=       123 suppliersitemcode=OLD-1 mostrecentprice=9");
     EXPECT_EQ(result->changedSince,
-              (std::vector<std::string>{"Item EL-2, Most Recent Cost: now $7.00, the run wrote $11.00",
+              (std::vector<std::string>{"Item EL-2, Date: left as the run wrote it, since the item's cost was changed since",
+                                        "Item EL-2, Most Recent Cost: now $7.00, the run wrote $11.00",
                                         "Vendor        123, item EL-1, Vendor Price: now $9.00, the run wrote $10.00"}));
-    EXPECT_TRUE(contains(listing, "Changed since the run, left as they are (2):\r\n  Item EL-2, Most Recent Cost: "
-                                  "now $7.00, the run wrote $11.00\r\n"))
+    EXPECT_TRUE(contains(listing, "Changed since the run, left as they are (3):\r\n  Item EL-2, Date: "))
         << listing;
     EXPECT_EQ(std::count_if(undoLog.committedLines.begin(), undoLog.committedLines.end(),
                             [](const std::string& line) { return contains(line, "Not Restored, Changed Since: "); }),
               2);
+    EXPECT_NE(std::find(undoLog.committedLines.begin(), undoLog.committedLines.end(),
+                        "EL-2  03/06/2004  Not Restored, Cost Changed Since: Date"),
+              undoLog.committedLines.end());
     EXPECT_NE(std::find(undoLog.committedLines.begin(), undoLog.committedLines.end(),
                         "EL-2  03/06/2004  Not Restored, Changed Since: Most Recent Cost"),
               undoLog.committedLines.end());

@@ -1,8 +1,12 @@
 #pragma once
 // "Undo last run": puts back the host fields the last push run of a company changed, from its run
 // journal (RunJournal.h). A field goes back to the value it held before the run only where it still
-// holds the value the run wrote; a field changed since is left as it is and listed. Items and supplier
-// rows the run created are listed, not deleted, since other work may use them by now. The undo is
+// holds the value the run wrote; a field changed since is left as it is and listed, and an item's
+// date stays with a cost changed since. Items and supplier rows the run created are listed and kept,
+// since other work may use them by now, unless the user asks (a question of its own, No by default)
+// to delete those that still hold what the run wrote: one more batch, logged "Deleted, Created by the
+// Run". An undo is refused while a run of the company is in progress anywhere. When the company's
+// last run kept nothing, the question names it and the earlier run it would undo. The undo is
 // logged in a block of its own in the day's log and commits in batches, as the push does; its
 // progress is journalled beside the run's journal, so an undo killed half-way is completed by the
 // next one, never restoring a field twice or over a later change. An undone run cannot be undone

@@ -1,30 +1,49 @@
 #pragma once
 // The run journal: every host field one push run changes, with the value it held and the value the run
-// wrote, and every host row it creates, so the run can be undone. It lives in a file of its own in
-// the log folder beside the day's update log, "<stamp>-<process>-<n>.run", one per run that changed
-// anything; the stamps sort in the order runs began.
+// wrote, and every host row it creates with what it wrote into it, so the run can be undone. It lives
+// in a file of its own in the log folder beside the day's update log, "run-<sequence>.run", one per run
+// that changed anything. The sequence is one above the highest in the folder, and the file is made
+// exclusively, so two processes (two workstations on one shared folder) never share one; runs are
+// ordered by the sequence the journal's first record holds, never by a clock. Journals of version 1,
+// named "<local time>-<process>-<n>.run", hold no sequence and come before every journal that does.
+// While its run goes on the writer holds the file (shared for reading only on Windows, under a lock of
+// the open file elsewhere): an undo of the company is refused meanwhile, and the hold ends with the
+// process, so a killed run blocks nothing.
 //
 // The file is text, one record a line ended by LF, its fields separated by tabs; a tab, CR, LF or
 // backslash inside a field is written \t, \r, \n or \\:
-//   P <version 1> <started> <user> <company> <data location> <N normal|U update> <UpdateRG>
-//     <ItemPrice> <RGVendor> <cost method text>        the run, first record
+//   P <version 2> <started> <user> <company> <data location> <N normal|U update> <UpdateRG>
+//     <ItemPrice> <RGVendor> <cost method text> <sequence>     the run, first record
 //   F <table> <item code> <supplier> <field> <old> <new>      a field changed
-//   N <table> <item code> <supplier>                          a row created
+//   N <table> <item code> <supplier> [<field> <value>]...     a row created, with its fields that are
+//                                                             not empty (version 1: the key alone)
 //   C                                                         the batch before it was committed
 //   R                                                         it was rolled back
 // A value is "-" when empty, "i" + an integer, "f" + a float in 17 significant digits, or "s" + text.
 // As with the update log's journal, a batch's records reach the disk before its host rows commit and
-// its C record follows the commit, so every committed change has its record. Records after the last
-// C or R belong to a batch whose fate a kill left open: the undo restores such a field only where it
-// still holds what the run wrote.
+// its C record follows the commit, so every committed change has its record. The update log's journal
+// names, before each commit, the batch of this journal its lines belong to (LogJournal.h). A kill
+// between the host commit and the C record leaves records after the last C or R: recovery (the next
+// window or console run of the company, and every undo) settles them once no process holds the file,
+// writing C when the host's fields hold the run's new values (and its created rows are there), R when
+// they hold the old ones; the update log's lines of the batch then follow that mark. Records still
+// after the last mark belong to a batch whose fate is open: the undo restores such a field only where
+// it still holds what the run wrote.
 //
-// An undo writes "<run>.undo" beside the run's file:
+// An undo writes "<run>.undo" beside the run's file, held by the undo as the run's file is by its run:
 //   U <started> <user>                                         the undo began
+//   Y                                                          it deletes the rows the run created
+//                                                              that hold what it wrote
 //   K <table> <item code> <supplier> <field> <current> <run's> a field changed since, left alone
-//   D <n>                                                      the first n field records, counted
+//                                                              (a date is left with its changed cost)
+//   X <table> <item code> <supplier>                           a row the run created, deleted
+//   D <n> <restored>                                           the first n field records, counted
 //                                                              from the run's end, are dealt with
 //   E                                                          the undo has ended
-// K records count only when a D record follows them; an undo killed half-way goes on after the last D.
+// K and X records count only when a D record follows them; an undo killed half-way goes on after the
+// last D. A D record is written after the batch's host commit and after its update log lines are
+// marked committed, so a kill leaves no change of the undo without its line: what a kill left
+// committed without its D is found back at its old value (or gone) by the next undo, which logs it.
 #include "platform/db/FieldValue.h"
 #include "pricepush/PricePush.h"
 

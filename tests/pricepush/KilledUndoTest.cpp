@@ -318,6 +318,20 @@ TEST_F(KilledUndoTest, AnUndoIsRefusedWhileARunOfTheCompanyIsInProgressInAnother
         for (;;)
             pause();
     });
+    // Ended whatever the test's outcome.
+    struct Killed {
+        pid_t child;
+        bool ended = false;
+        void now()
+        {
+            if (!ended && child > 0) {
+                kill(child, SIGKILL);
+                waitpid(child, nullptr, 0);
+            }
+            ended = true;
+        }
+        ~Killed() { now(); }
+    } running{child};
     char byte;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     const std::vector<std::string> itemsBefore = rows("itmmastr", {"itemcode", "mostrecentcost"});
@@ -329,9 +343,7 @@ TEST_F(KilledUndoTest, AnUndoIsRefusedWhileARunOfTheCompanyIsInProgressInAnother
 
     // Killed, the run holds nothing: its batch never committed, so it changed nothing, and the undo
     // offers the run before it, saying so.
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    running.now();
     std::optional<UndoResult> result = undoLast();
     ASSERT_TRUE(result);
     ASSERT_EQ(answers.questions.size(), 1u);

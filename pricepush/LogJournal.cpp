@@ -92,13 +92,16 @@ std::optional<AppendMark> lastAppendMark(LineReader reader)
 
 void (*afterHostCommit)() = nullptr;
 
-std::optional<bool> runJournalBatchFate(std::string_view runBatch)
+std::optional<bool> runJournalBatchFate(const std::string& folder, std::string_view runBatch)
 {
     const std::size_t tab = runBatch.rfind('\t');
     if (tab == std::string_view::npos)
         return false;
     const auto batch = parseWholeNumber<std::int64_t>(runBatch.substr(tab + 1));
-    std::ifstream in(std::string(runBatch.substr(0, tab)), std::ios::binary);
+    std::string path(runBatch.substr(0, tab));
+    if (!folder.empty())
+        path = folder + (folder.find('\\') != std::string::npos ? "\\" : "/") + path;
+    std::ifstream in(path, std::ios::binary);
     if (!batch || *batch < 1 || !in)
         return false;
     // A mark is a record of its letter alone; the n-th one ends the n-th batch.

@@ -5,7 +5,9 @@
 // The journal is a text file of records, one a line, each a kind letter and its text:
 //   H<text>  a line of the window's header block, written when the journal is created
 //   L<text>  a log line, written as the change it describes is made
-//   J<run journal>\t<n>  the batch's changes are the n-th batch of that run journal (RunJournal.h)
+//   J<run journal>\t<n>  the batch's changes are the n-th batch of that run journal (RunJournal.h),
+//            named without its folder: run journals lie in the update log's folder, which two
+//            workstations may reach by two paths
 //   C        the host rows of the lines since the previous C or R were committed
 //   R        they were rolled back
 //   A<m> <n> the block is about to replace the day's file: the old file had m bytes, the new one n
@@ -72,10 +74,10 @@ using BatchFate = std::function<std::optional<bool>(std::string_view runBatch)>;
 bool replayJournal(const std::function<LineReader()>& open, const std::function<void(std::string_view line)>& out,
                    const BatchFate& fate = {});
 
-// The fate of a run journal's batch, for a J record's text ("<run journal>\t<n>"): the mark of its
-// n-th batch; rolled back when the journal is gone or the text reads as no batch; nothing while the
-// batch has no mark.
-std::optional<bool> runJournalBatchFate(std::string_view runBatch);
+// The fate of a run journal's batch, for a J record's text ("<run journal>\t<n>", the journal's name in
+// `folder`, or a full path when `folder` is empty): the mark of its n-th batch; rolled back when the
+// journal is gone or the text reads as no batch; nothing while the batch has no mark.
+std::optional<bool> runJournalBatchFate(const std::string& folder, std::string_view runBatch);
 
 // For the tests that kill a run between the host commit of a batch and the marks of its log and run
 // journal: called right after the host commit. Never set outside them.

@@ -35,6 +35,12 @@ private:
     win::File file_;
 };
 
+// Batches without a mark take their fate from the run journals beside the update log's journal.
+BatchFate fateIn(const std::string& folder)
+{
+    return [folder](std::string_view runBatch) { return runJournalBatchFate(folder, runBatch); };
+}
+
 LineReader readerOf(win::File& file)
 {
     if (!file.rewind())
@@ -73,7 +79,7 @@ bool blockAlreadyIn(win::File& journal, const std::string& dayFile, const Append
                                            expect(line);
                                            expect("\r\n");
                                        },
-                                       &runJournalBatchFate);
+                                       fateIn(dayFile.substr(0, dayFile.find_last_of('\\'))));
     return settled && same && at == mark.to && at > mark.from;
 }
 
@@ -137,7 +143,7 @@ bool appendJournal(win::File& journal, const std::string& dayFile)
                               block.clear();
                           }
                       },
-                      &runJournalBatchFate);
+                      fateIn(folder));
         if (!settled)
             return false; // a batch's fate is not known yet: the journal waits for a later recovery
         if (!out)
@@ -256,7 +262,8 @@ void Tlogger::AddLogfile(const std::string& item)
 void Tlogger::batchJournalled(const std::string& runJournal, std::int64_t batch)
 {
     if (batchOpen_ && !failed_)
-        pending_ += journalRecord(JournalRecord::RunBatch, runJournal + "\t" + std::to_string(batch));
+        pending_ += journalRecord(JournalRecord::RunBatch,
+                                  runJournal.substr(runJournal.find_last_of("\\/") + 1) + "\t" + std::to_string(batch));
 }
 
 void Tlogger::prepareCommit() { writePending(true); }

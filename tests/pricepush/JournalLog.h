@@ -63,7 +63,7 @@ public:
                 batch.push_back(line.substr(2));
             }
         }
-        if (!batch.empty() && !runBatch.empty() && runJournalBatchFate(runBatch).value_or(false))
+        if (!batch.empty() && !runBatch.empty() && runJournalBatchFate({}, runBatch).value_or(false))
             kept.insert(kept.end(), batch.begin(), batch.end());
         return kept;
     }

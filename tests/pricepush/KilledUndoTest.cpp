@@ -235,7 +235,7 @@ TEST_F(KilledUndoTest, ARunKilledBetweenAHostCommitAndItsMarksHasEveryCommittedF
     // A batch whose rows were not committed is marked rolled back, and its lines are dropped.
     std::ofstream(run, std::ios::app) << journalLine({"F", "itmmastr", "EL-001", "", "mostrecentcost", "f1", "f77"});
     settleKilledRuns(*dm, systemFolder(), location());
-    EXPECT_EQ(runJournalBatchFate(run + "\t6"), std::optional<bool>(false));
+    EXPECT_EQ(runJournalBatchFate({}, run + "\t6"), std::optional<bool>(false));
 }
 
 // Runs `work` in a child process that has no data module and ends by itself.

@@ -14,6 +14,7 @@
 #include "platform/win/StructuredGuard.h"
 #include "pricepush/HostRun.h"
 #include "pricepush/PushPreview.h"
+#include "pricepush/PushUndo.h"
 
 #include <windows.h>
 
@@ -142,6 +143,7 @@ PondPushResult run(const ScheduledPushArguments& arguments)
     data::TDMKATLEX& dm = *data::DMKATLEX;
 
     const std::string systemFolder = AddBackSlash(host.SystemDir()) + "Pondrick";
+    pricepush::settleKilledRuns(dm, systemFolder, state.Datalocation);
     pricepush::recoverUpdateLogs(systemFolder);
     pricepush::HostRunLog log({systemFolder, state.TsUserid, host.getcompanydetails().CompanyName});
     StopOnConsoleBreak stop;

@@ -15,6 +15,10 @@ class LoggerView final : public ChangeLog {
 public:
     explicit LoggerView(Tlogger& logger) : logger_(logger) {}
     void AddLogfile(const std::string& line) override { logger_.AddLogfile(line); }
+    void batchJournalled(const std::string& journal, std::int64_t batch) override
+    {
+        logger_.batchJournalled(journal, batch);
+    }
     void prepareCommit() override { logger_.prepareCommit(); }
     void committed() override { logger_.committed(); }
     void rolledBack() override { logger_.rolledBack(); }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 
 namespace pond::pricepush {
 
@@ -89,30 +90,73 @@ std::optional<AppendMark> lastAppendMark(LineReader reader)
     return last;
 }
 
-void replayJournal(const std::function<LineReader()>& open, const std::function<void(std::string_view line)>& out)
+void (*afterHostCommit)() = nullptr;
+
+std::optional<bool> runJournalBatchFate(const std::string& folder, std::string_view runBatch)
+{
+    const std::size_t tab = runBatch.rfind('\t');
+    if (tab == std::string_view::npos)
+        return false;
+    const auto batch = parseWholeNumber<std::int64_t>(runBatch.substr(tab + 1));
+    std::string path(runBatch.substr(0, tab));
+    if (!folder.empty())
+        path = folder + (folder.find('\\') != std::string::npos ? "\\" : "/") + path;
+    std::ifstream in(path, std::ios::binary);
+    if (!batch || *batch < 1 || !in)
+        return false;
+    // A mark is a record of its letter alone; the n-th one ends the n-th batch.
+    std::int64_t marks = 0;
+    for (std::string record; std::getline(in, record);) {
+        if (record == "C" || record == "R") {
+            if (++marks == *batch)
+                return record == "C";
+        }
+    }
+    return std::nullopt;
+}
+
+bool replayJournal(const std::function<LineReader()>& open, const std::function<void(std::string_view line)>& out,
+                   const BatchFate& fate)
 {
     std::vector<bool> committed; // per batch: a run of L records and the marker after it
     std::string record;
     {
         LineReader reader = open();
-        bool inBatch = false;
+        bool inBatch = false, marked = true;
+        std::string runBatch; // the open batch's J record
+        auto decideUnmarked = [&]() -> bool {
+            if (inBatch && !marked) {
+                const std::optional<bool> decided = fate && !runBatch.empty() ? fate(runBatch) : std::optional<bool>(false);
+                if (!decided)
+                    return false;
+                committed.back() = *decided;
+            }
+            return true;
+        };
         while (nextRecord(reader, record)) {
             const char kind = record.empty() ? '\0' : record[0];
             if (kind == static_cast<char>(JournalRecord::Line) && !inBatch) {
                 committed.push_back(false);
                 inBatch = true;
+                marked = false;
+            } else if (kind == static_cast<char>(JournalRecord::RunBatch)) {
+                runBatch = record.substr(1);
             } else if (kind == static_cast<char>(JournalRecord::Commit) || kind == static_cast<char>(JournalRecord::Rollback)) {
                 if (inBatch)
                     committed.back() = kind == static_cast<char>(JournalRecord::Commit);
                 inBatch = false;
+                marked = true;
+                runBatch.clear();
             }
         }
+        if (!decideUnmarked())
+            return false;
     }
     bool any = false;
     for (bool batch : committed)
         any = any || batch;
     if (!any)
-        return;
+        return true;
     LineReader reader = open();
     std::size_t batch = 0;
     bool inBatch = false;
@@ -132,6 +176,7 @@ void replayJournal(const std::function<LineReader()>& open, const std::function<
             inBatch = false;
         }
     }
+    return true;
 }
 
 } // namespace pond::pricepush

@@ -66,6 +66,16 @@ public:
         (void)row, (void)field, (void)oldValue, (void)newValue;
     }
     virtual void rowCreated(const HostRow& row) { (void)row; }
+    // A row created holding `values` (its fields that are not empty), so that an undo can tell
+    // whether it still holds what the run wrote.
+    virtual void rowCreatedHolding(const HostRow& row, const std::vector<std::pair<std::string, db::Value>>& values)
+    {
+        (void)values;
+        rowCreated(row);
+    }
+    // Before prepareCommit: the open batch's changes are the `batch`th batch of the run journal
+    // `journal`, whose marks decide the batch's fate when a kill left this log without one.
+    virtual void batchJournalled(const std::string& journal, std::int64_t batch) { (void)journal, (void)batch; }
     // Before a batch of host rows commits: makes the batch's lines durable, or raises.
     virtual void prepareCommit() = 0;
     virtual void committed() = 0;

@@ -150,6 +150,16 @@ void reportChanges(Recorder&& record, const std::vector<std::pair<db::Field*, db
             record(*field, old);
 }
 
+// The fields of a row just posted that are not empty, by name.
+std::vector<std::pair<std::string, db::Value>> valuesOf(const db::Table& rows)
+{
+    std::vector<std::pair<std::string, db::Value>> values;
+    for (const auto& field : rows.fields())
+        if (!field->isNull())
+            values.emplace_back(field->name(), field->value());
+    return values;
+}
+
 } // namespace
 
 TItmRec PricePush::recordOfSelectionRow()
@@ -413,7 +423,7 @@ void PricePush::applyItem(const TItmRec& record, const LineChanges& line)
     items.field("stockinguom").setString("EACH");
     items.post();
     ++batchCounts_.itemsCreated;
-    recordChange([&](ChangeLog& log) { log.rowCreated({"itmmastr", f.itemcode->asString(), {}}); });
+    recordChange([&](ChangeLog& log) { log.rowCreatedHolding({"itmmastr", f.itemcode->asString(), {}}, valuesOf(items)); });
     logLine(f.itemcode->asString() + "  " + today() + "  New Price " +
             environment_.currency(chosenPrice(record, choices.ItemPrice).value_or(0)));
 }
@@ -528,7 +538,7 @@ void PricePush::applyVendor(const TItmRec& record, const LineChanges& line)
         supplied.post();
         ++batchCounts_.supplierRowsCreated;
         recordChange([&](ChangeLog& log) {
-            log.rowCreated({"icsuppitms", f.supplierItem->asString(), f.supplier->asString()});
+            log.rowCreatedHolding({"icsuppitms", f.supplierItem->asString(), f.supplier->asString()}, valuesOf(supplied));
         });
         logLine(f.supplier->asString() + "    " + line.itemcode + "  New Vendor Price " +
                 environment_.currency(recent.asFloat()));

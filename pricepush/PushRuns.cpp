@@ -3,6 +3,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/Messages.h"
+#include "pricepush/LogJournal.h"
 #include "pricepush/TradeFile.h"
 
 #include <exception>
@@ -47,9 +48,11 @@ public:
             rollback();
             throw;
         }
+        if (afterHostCommit)
+            afterHostCommit();
         // The host rows are committed: their lines and counts belong to the run whatever the private
-        // store's commit does next, and the sooner the log hears so, the shorter the moment in which
-        // a kill leaves committed rows without their lines.
+        // store's commit does next. A kill before the log hears so leaves a batch without its marks,
+        // which recovery decides from the run journal's values.
         host_.reset();
         push_.summary_.counts += push_.batchCounts_;
         push_.batchCounts_ = {};

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 
 namespace pond::pricepush {
@@ -169,6 +170,8 @@ RunIdentity identityOf(const std::vector<std::string>& p)
     run.choices.ItemPrice = std::atoi(at(8).c_str());
     run.choices.RGVendor = std::atoi(at(9).c_str());
     run.choices.costMethodText = at(10);
+    if (std::atoi(at(1).c_str()) >= 2)
+        run.sequence = std::atoll(at(11).c_str());
     return run;
 }
 
@@ -176,8 +179,10 @@ RunIdentity identityOf(const std::vector<std::string>& p)
 struct UndoProgress {
     bool begun = false, ended = false;
     bool committedAny = false; // a D record: the undo's first batch, with its lines, was committed
+    bool deleting = false;     // a Y record: the rows the run created that still hold what it wrote go
     std::int64_t fieldsDealt = 0, restored = 0;
     std::vector<std::vector<std::string>> kept; // the K records, each followed by a D
+    std::set<std::string> deleted;              // the X records, each followed by a D, by row key
 };
 
 UndoProgress progressOf(const std::string& undoPath)
@@ -187,13 +192,18 @@ UndoProgress progressOf(const std::string& undoPath)
     if (!std::filesystem::exists(ansiPath(undoPath), ignored))
         return progress;
     std::vector<std::vector<std::string>> pendingKept;
+    std::vector<std::string> pendingDeleted;
     forEachLine(undoPath, [&](std::string_view line) {
         std::vector<std::string> fields = journalFields(line);
         const std::string& kind = fields[0];
         if (kind == "U") {
             progress.begun = true;
+        } else if (kind == "Y") {
+            progress.deleting = true;
         } else if (kind == "K" && fields.size() >= 7) {
             pendingKept.push_back(std::move(fields));
+        } else if (kind == "X" && fields.size() >= 4) {
+            pendingDeleted.push_back(rowKey(fields[1], fields[2], fields[3]));
         } else if (kind == "D" && fields.size() >= 3) {
             progress.committedAny = true;
             progress.fieldsDealt = std::atoll(fields[1].c_str());
@@ -201,6 +211,8 @@ UndoProgress progressOf(const std::string& undoPath)
             for (auto& kept : pendingKept)
                 progress.kept.push_back(std::move(kept));
             pendingKept.clear();
+            progress.deleted.insert(pendingDeleted.begin(), pendingDeleted.end());
+            pendingDeleted.clear();
         } else if (kind == "E") {
             progress.ended = true;
         }
@@ -217,6 +229,7 @@ struct RunContents {
     using Created = CreatedRow;
     std::vector<Created> created;
     std::set<std::string> createdKeys;
+    std::map<std::string, std::vector<std::pair<std::string, db::Value>>> createdValues;
 };
 
 RunContents contentsOf(const std::string& runPath)
@@ -231,11 +244,27 @@ RunContents contentsOf(const std::string& runPath)
             contents.run = identityOf(f);
             contents.identified = true;
         } else if (kind == "N" && f.size() >= 4) {
-            batchCreated.push_back({{f[1], f[2], f[3]}, false});
+            RunContents::Created created{{f[1], f[2], f[3]}, false, {}, f.size() > 4};
+            auto& values = contents.createdValues[rowKey(f[1], f[2], f[3])];
+            values.clear();
+            for (std::size_t i = 4; i + 1 < f.size(); i += 2)
+                values.emplace_back(f[i], valueOfJournal(f[i + 1]));
+            batchCreated.push_back(std::move(created));
             contents.createdKeys.insert(rowKey(f[1], f[2], f[3]));
         } else if (kind == "F" && f.size() >= 7) {
-            if (!contents.createdKeys.count(rowKey(f[1], f[2], f[3])) && undoable(f[1], f[4]))
+            const std::string key = rowKey(f[1], f[2], f[3]);
+            if (!contents.createdKeys.count(key) && undoable(f[1], f[4]))
                 ++batchFields;
+            // What the run wrote into a row it created: the values it was created with, then its
+            // later writes.
+            if (auto created = contents.createdValues.find(key); created != contents.createdValues.end()) {
+                auto& values = created->second;
+                auto value = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == f[4]; });
+                if (value != values.end())
+                    value->second = valueOfJournal(f[6]);
+                else
+                    values.emplace_back(f[4], valueOfJournal(f[6]));
+            }
         } else if (kind == "C" || kind == "R") {
             if (kind == "C") {
                 contents.fields += batchFields;
@@ -253,6 +282,8 @@ RunContents contentsOf(const std::string& runPath)
         created.uncertain = true;
         contents.created.push_back(std::move(created));
     }
+    for (auto& created : contents.created)
+        created.values = std::move(contents.createdValues[rowKey(created.row.table, created.row.itemcode, created.row.supplier)]);
     return contents;
 }
 
@@ -308,6 +339,31 @@ void assign(db::Field& field, const db::Value& value)
     }
 }
 
+// Every field the run wrote into the created row, on which `rows` stands, still holds what it wrote.
+bool holdsWhatTheRunWrote(const CreatedRow& created, db::Table& rows)
+{
+    if (!created.valuesKnown)
+        return false;
+    for (const auto& [name, value] : created.values) {
+        try {
+            if (rows.field(name).value() != value)
+                return false;
+        } catch (const Error&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool findRow(db::Table& rows, const HostRow& row)
+{
+    rows.setKey();
+    rows.field("itemcode").setString(row.itemcode);
+    if (row.table != "itmmastr")
+        rows.field("supplier").setString(row.supplier);
+    return rows.gotoKey();
+}
+
 } // namespace
 
 std::string UndoResult::listing() const
@@ -325,7 +381,13 @@ std::string UndoResult::listing() const
     };
     section("Changed since the run, left as they are (" + std::to_string(changedSinceCount) + "):", changedSince,
             changedSinceCount);
-    section("Created by the run, kept (" + std::to_string(createdCount) + "):", created, createdCount);
+    if (deleting) {
+        section("Created by the run, deleted (" + std::to_string(deletedCount) + "):", deleted, deletedCount);
+        section("Created by the run, kept because they were changed since (" + std::to_string(createdCount) + "):",
+                created, createdCount);
+    } else {
+        section("Created by the run, kept (" + std::to_string(createdCount) + "):", created, createdCount);
+    }
     return text;
 }
 
@@ -333,36 +395,193 @@ PushUndo::PushUndo(data::TDMKATLEX& dm, UndoEnvironment environment) : dm_(dm), 
 {
 }
 
-std::optional<UndoPlan> PushUndo::lastRun() const
+namespace {
+
+// A run journal of the folder with its first record.
+struct RunFile {
+    std::string path;
+    RunIdentity header;
+};
+
+// The run journals of a company, oldest first: by the sequence they hold, those of earlier versions
+// (without one) before them, in the order of their names.
+std::vector<RunFile> runsOfCompany(const std::string& systemFolder, const std::string& dataLocation)
 {
-    const std::string folder = runJournalFolder(environment_.systemFolder);
-    std::vector<std::string> names;
+    const std::string folder = runJournalFolder(systemFolder);
+    std::vector<RunFile> runs;
     std::error_code error;
     for (std::filesystem::directory_iterator it(ansiPath(folder), error), end; !error && it != end; it.increment(error)) {
         const std::string name = ansiText(it->path().filename());
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, kRunExtension) == 0)
-            names.push_back(name);
-    }
-    std::sort(names.rbegin(), names.rend());
-    for (const std::string& name : names) {
-        const std::string path = inLogFolder(folder, name);
-        // Runs are told apart by company; a run that kept nothing is passed over.
-        if (!sameFolder(headerOf(path).dataLocation, environment_.dataLocation))
+        if (name.size() <= 4 || name.compare(name.size() - 4, 4, kRunExtension) != 0)
             continue;
-        RunContents contents = contentsOf(path);
+        RunFile run{inLogFolder(folder, name), {}};
+        try {
+            run.header = headerOf(run.path);
+        } catch (const Error&) {
+            continue; // a journal that cannot be read is no company's
+        }
+        if (sameFolder(run.header.dataLocation, dataLocation))
+            runs.push_back(std::move(run));
+    }
+    std::sort(runs.begin(), runs.end(), [](const RunFile& a, const RunFile& b) {
+        if ((a.header.sequence > 0) != (b.header.sequence > 0))
+            return a.header.sequence == 0;
+        if (a.header.sequence != b.header.sequence)
+            return a.header.sequence < b.header.sequence;
+        return a.path < b.path;
+    });
+    return runs;
+}
+
+// The size of a file up to the end of its last whole line.
+std::int64_t wholeLinesSize(const std::string& path)
+{
+    FilePointer file = openForReading(path);
+    if (!seekTo(file.get(), 0, SEEK_END))
+        return -1;
+    std::int64_t end = positionOf(file.get());
+    std::string chunk;
+    while (end > 0) {
+        const std::int64_t from = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(kChunk));
+        chunk.assign(static_cast<std::size_t>(end - from), '\0');
+        if (!seekTo(file.get(), from, SEEK_SET) || std::fread(chunk.data(), 1, chunk.size(), file.get()) != chunk.size())
+            return -1;
+        const std::size_t last = chunk.rfind('\n');
+        if (last != std::string::npos)
+            return from + static_cast<std::int64_t>(last) + 1;
+        end = from;
+    }
+    return 0;
+}
+
+// Decides the batch a kill left without its C or R at the end of a run journal no process holds,
+// from its values against what the host holds now, and writes the mark. A batch commits whole, so
+// fields that hold what the run wrote (and rows it created that are there) say it committed, fields
+// that hold what they held before (and created rows that are not there) say it was rolled back.
+void settleRun(const std::string& path, db::Table& items, db::Table& supplied)
+{
+    std::vector<std::vector<std::string>> open; // the batch's records, last first
+    {
+        BackwardLines lines(path);
+        for (std::string line; lines.previous(line);) {
+            std::vector<std::string> f = journalFields(line);
+            if (f[0] != "F" && f[0] != "N")
+                break;
+            open.push_back(std::move(f));
+        }
+    }
+    if (open.empty())
+        return;
+    std::unique_ptr<DurableFile> file = DurableFile::unlessHeld(path);
+    if (!file)
+        return; // its run goes on, or another process settles it now
+    auto find = [&](const std::string& table, const std::string& itemcode, const std::string& supplier) -> db::Table* {
+        db::Table& rows = table == "itmmastr" ? items : supplied;
+        rows.setKey();
+        rows.field("itemcode").setString(itemcode);
+        if (table != "itmmastr")
+            rows.field("supplier").setString(supplier);
+        return rows.gotoKey() ? &rows : nullptr;
+    };
+    std::int64_t committed = 0, rolledBack = 0;
+    for (const std::vector<std::string>& f : open) {
+        if (f[1] != "itmmastr" && f[1] != "icsuppitms")
+            continue;
+        db::Table* rows = find(f[1], f[2], f[3]);
+        if (f[0] == "N") {
+            ++(rows ? committed : rolledBack);
+            continue;
+        }
+        if (f.size() < 7 || !undoable(f[1], f[4]) || !rows)
+            continue;
+        const db::Value oldValue = valueOfJournal(f[5]), newValue = valueOfJournal(f[6]);
+        if (oldValue == newValue)
+            continue;
+        const db::Value& current = rows->field(f[4]).value();
+        committed += current == newValue;
+        rolledBack += current == oldValue;
+    }
+    // A record a kill cut short is not part of the batch: the mark goes on a line of its own.
+    const std::int64_t whole = wholeLinesSize(path);
+    std::error_code error;
+    if (whole >= 0 && static_cast<std::uintmax_t>(whole) != std::filesystem::file_size(ansiPath(path), error) && !error)
+        std::filesystem::resize_file(ansiPath(path), static_cast<std::uintmax_t>(whole), error);
+    file->write(journalLine({committed > 0 && committed >= rolledBack ? "C" : "R"}));
+    file->sync();
+}
+
+} // namespace
+
+void settleKilledRuns(data::TDMKATLEX& dm, const std::string& systemFolder, const std::string& dataLocation)
+{
+    try {
+        std::optional<db::Table> items, supplied;
+        for (const RunFile& run : runsOfCompany(systemFolder, dataLocation)) {
+            try {
+                if (DurableFile::heldByWriter(run.path))
+                    continue;
+                if (!items) {
+                    items.emplace(dm.PTSDATA, "itmmastr");
+                    supplied.emplace(dm.PTSDATA, "icsuppitms");
+                    items->open();
+                    supplied->open();
+                }
+                settleRun(run.path, *items, *supplied);
+            } catch (const std::exception&) {
+                // left for the next recovery
+            }
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+std::int64_t PushUndo::deletableRows(const UndoPlan& plan) const
+{
+    db::Table items(dm_.PTSDATA, "itmmastr"), supplied(dm_.PTSDATA, "icsuppitms");
+    items.open();
+    supplied.open();
+    db::LongRun reads(dm_.PTSDATA, db::LongRun::Reading);
+    std::int64_t count = 0;
+    for (const CreatedRow& created : plan.created) {
+        db::Table& rows = created.row.table == "itmmastr" ? items : supplied;
+        count += !created.uncertain && findRow(rows, created.row) && holdsWhatTheRunWrote(created, rows);
+    }
+    return count;
+}
+
+std::optional<RunIdentity> PushUndo::runInProgress() const
+{
+    for (const RunFile& run : runsOfCompany(environment_.systemFolder, environment_.dataLocation))
+        if (DurableFile::heldByWriter(run.path))
+            return run.header;
+    return std::nullopt;
+}
+
+std::optional<UndoPlan> PushUndo::lastRun() const
+{
+    settleKilledRuns(dm_, environment_.systemFolder, environment_.dataLocation);
+    const std::vector<RunFile> runs = runsOfCompany(environment_.systemFolder, environment_.dataLocation);
+    std::optional<RunIdentity> newest;
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        RunContents contents = contentsOf(run->path);
         if (!contents.identified)
             continue;
-        if (contents.fields == 0 && contents.created.empty())
+        // A run that kept nothing is passed over, and the plan says it was.
+        if (contents.fields == 0 && contents.created.empty()) {
+            if (!newest)
+                newest = contents.run;
             continue;
-        const UndoProgress progress = progressOf(undoPathOf(path));
+        }
+        const UndoProgress progress = progressOf(undoPathOf(run->path));
         UndoPlan plan;
-        plan.runPath = path;
+        plan.runPath = run->path;
         plan.run = std::move(contents.run);
         plan.fields = contents.fields;
         plan.rowsCreated = static_cast<std::int64_t>(contents.created.size());
         plan.created = std::move(contents.created);
         plan.undone = progress.ended;
         plan.interrupted = progress.begun && !progress.ended;
+        plan.laterRunChangedNothing = newest;
         return plan;
     }
     return std::nullopt;
@@ -372,18 +591,21 @@ std::optional<UndoPlan> PushUndo::lastRun() const
 // still holds the run's value; commits in batches with the progress after each.
 class PushUndo::Restorer {
 public:
-    Restorer(PushUndo& undo, const UndoPlan& plan)
+    Restorer(PushUndo& undo, const UndoPlan& plan, bool deleteCreated)
         : undo_(undo), env_(undo.environment_), plan_(plan), items_(undo.dm_.PTSDATA, "itmmastr"),
           supplied_(undo.dm_.PTSDATA, "icsuppitms")
     {
         progress_ = progressOf(undoPathOf(plan.runPath));
         resuming_ = progress_.begun;
-        file_ = std::make_unique<DurableFile>(undoPathOf(plan.runPath), false);
+        file_ = std::make_unique<DurableFile>(undoPathOf(plan.runPath), DurableFile::Append);
+        // An undo a kill stopped goes on as it was asked to.
+        deleting_ = resuming_ ? progress_.deleting : deleteCreated;
         if (!resuming_) {
-            file_->write(journalLine({"U", localTimeStamp(), env_.userId}));
+            file_->write(journalLine({"U", localTimeStamp(), env_.userId}) + (deleting_ ? journalLine({"Y"}) : ""));
             file_->sync();
         }
         result_.restored = progress_.restored;
+        result_.deleting = deleting_;
         dealt_ = progress_.fieldsDealt;
         for (const auto& k : progress_.kept) {
             leftAlone_.insert(rowKey(k[1], k[2], k[3]) + '\t' + k[4]);
@@ -412,13 +634,21 @@ public:
 
         begin();
         try {
-            for (const CreatedRow& created : plan_.created) {
-                if (created.uncertain && !find(created.row.table, created.row.itemcode, created.row.supplier))
-                    continue; // its batch never committed
-                listCreated(created.row);
+            if (!deleting_) {
+                for (const CreatedRow& created : plan_.created) {
+                    if (created.uncertain && !find(created.row.table, created.row.itemcode, created.row.supplier))
+                        continue; // its batch never committed
+                    listCreated(created.row);
+                }
             }
             walk();
             commit();
+            if (deleting_) {
+                // One more batch: the created rows go, or are kept and said so.
+                begin();
+                deleteCreated();
+                commit();
+            }
         } catch (...) {
             rollback();
             throw;
@@ -494,6 +724,13 @@ private:
         const Record& first = group.front();
         db::Table& rows = first.table == "itmmastr" ? items_ : supplied_;
         const bool found = find(first.table, first.itemcode, first.supplier);
+        const std::string key = rowKey(first.table, first.itemcode, first.supplier);
+        // The date says when the item's cost was written: a cost changed since keeps its date.
+        if (first.table == "itmmastr" && found && !costKeptRows_.count(key))
+            for (const Record& record : group)
+                if (record.field != "datestamp" && !putsBack(record, fieldOf(rows, record.field).value()) &&
+                    !(record.uncertain && fieldOf(rows, record.field).value() != record.newValue))
+                    costKeptRows_.insert(key);
         bool editing = false;
         for (const Record& record : group) {
             env_.step();
@@ -504,10 +741,18 @@ private:
             db::Field& field = fieldOf(rows, record.field);
             const db::Value& current = found ? field.value() : kEmpty;
             const bool holdsRunValue = found && current == record.newValue;
-            const bool holdsOldValue = found && current == record.oldValue;
             if (!holdsRunValue && record.uncertain)
                 continue; // the run's batch may never have committed; nothing to put back
-            if (holdsRunValue || (resuming_ && holdsOldValue)) {
+            if (record.field == "datestamp" && costKeptRows_.count(key) && found) {
+                leftAlone_.insert(key + '\t' + record.field);
+                pendingKept_ += journalLine({"K", record.table, record.itemcode, record.supplier, record.field,
+                                             journalValue(current), journalValue(record.newValue)});
+                listDateKept(record.itemcode);
+                logLine(linePrefix(record.table, record.itemcode, record.supplier) +
+                        "  Not Restored, Cost Changed Since: Date");
+                continue;
+            }
+            if (putsBack(record, current) && found) {
                 // A field already back at its old value was put back by the undo a kill stopped.
                 if (holdsRunValue) {
                     if (!editing)
@@ -533,6 +778,20 @@ private:
         group.clear();
         dealt_ = dealt;
         tick();
+    }
+
+    // The field holds what the run wrote, or (resuming) is back at what it held before.
+    bool putsBack(const Record& record, const db::Value& current) const
+    {
+        return current == record.newValue || (resuming_ && current == record.oldValue);
+    }
+
+    void listDateKept(const std::string& itemcode)
+    {
+        ++result_.changedSinceCount;
+        if (result_.changedSince.size() < kListedAtMost)
+            result_.changedSince.push_back("Item " + itemcode + ", Date: left as the run wrote it, since the item's cost "
+                                           "was changed since");
     }
 
     std::string linePrefix(const std::string& table, const std::string& itemcode, const std::string& supplier) const
@@ -583,13 +842,72 @@ private:
     {
         ++result_.createdCount;
         if (result_.created.size() < kListedAtMost)
-            result_.created.push_back(row.table == "itmmastr" ? "Item " + row.itemcode
-                                                              : "Vendor " + row.supplier + ", item " + row.itemcode);
+            result_.created.push_back(createdName(row));
         if (progress_.committedAny)
             return; // the undo a kill stopped logged them in its first batch
         logLine(row.table == "itmmastr" ? linePrefix(row.table, row.itemcode, {}) + "  Created by the Run, Kept"
                                         : linePrefix(row.table, row.itemcode, row.supplier) +
                                               "  Vendor Row Created by the Run, Kept");
+    }
+
+
+    // Deletes the rows the run created that hold what it wrote, supplier rows before their items;
+    // the others are kept, listed and logged as kept. An item one of whose created supplier rows is
+    // kept is kept too.
+    void deleteCreated()
+    {
+        std::set<std::string> itemsKept;
+        for (const bool supplierRows : {true, false}) {
+            for (const CreatedRow& created : plan_.created) {
+                const HostRow& row = created.row;
+                if ((row.table == "icsuppitms") != supplierRows)
+                    continue;
+                const std::string key = rowKey(row.table, row.itemcode, row.supplier);
+                if (progress_.deleted.count(key)) {
+                    listDeleted(row); // the undo a kill stopped deleted it and logged it
+                    continue;
+                }
+                db::Table& rows = row.table == "itmmastr" ? items_ : supplied_;
+                if (!find(row.table, row.itemcode, row.supplier)) {
+                    // Gone: deleted by the undo a kill stopped after its commit, before its record.
+                    if (resuming_ && !created.uncertain)
+                        deleted(row);
+                    continue;
+                }
+                if ((row.table == "itmmastr" && itemsKept.count(row.itemcode)) || !holdsWhatTheRunWrote(created, rows)) {
+                    if (row.table == "icsuppitms")
+                        itemsKept.insert(row.itemcode);
+                    ++result_.createdCount;
+                    if (result_.created.size() < kListedAtMost)
+                        result_.created.push_back(createdName(row) + " (changed since)");
+                    logLine(linePrefix(row.table, row.itemcode, row.supplier) +
+                            (row.table == "itmmastr" ? "  Created by the Run, Kept" : "  Vendor Row Created by the Run, Kept"));
+                    continue;
+                }
+                rows.deleteRow();
+                deleted(row);
+            }
+        }
+    }
+
+    void deleted(const HostRow& row)
+    {
+        pendingKept_ += journalLine({"X", row.table, row.itemcode, row.supplier});
+        listDeleted(row);
+        logLine(linePrefix(row.table, row.itemcode, row.supplier) +
+                (row.table == "itmmastr" ? "  Deleted, Created by the Run" : "  Vendor Row Deleted, Created by the Run"));
+    }
+
+    void listDeleted(const HostRow& row)
+    {
+        ++result_.deletedCount;
+        if (result_.deleted.size() < kListedAtMost)
+            result_.deleted.push_back(createdName(row));
+    }
+
+    static std::string createdName(const HostRow& row)
+    {
+        return row.table == "itmmastr" ? "Item " + row.itemcode : "Vendor " + row.supplier + ", item " + row.itemcode;
     }
 
     void begin()
@@ -606,8 +924,9 @@ private:
         }
     }
 
-    // The log's lines on the disk, the host rows committed, then the progress: a kill between the
-    // last two leaves fields already back at their old values, which the next undo counts as restored.
+    // The log's lines on the disk, the host rows committed, the lines marked, then the progress: a
+    // kill before the progress leaves fields already back at their old values (and created rows
+    // gone), which the next undo counts, and logs, as its own; no change is ever without its line.
     void commit()
     {
         ChangeLog* log = env_.existingLog();
@@ -621,11 +940,13 @@ private:
         }
         host_->finish();
         host_.reset();
+        if (afterHostCommit)
+            afterHostCommit();
+        if (log)
+            log->committed();
         file_->write(pendingKept_ + journalLine({"D", std::to_string(dealt_), std::to_string(result_.restored)}));
         pendingKept_.clear();
         file_->sync();
-        if (log)
-            log->committed();
     }
 
     void rollback() noexcept
@@ -649,7 +970,8 @@ private:
     UndoProgress progress_;
     bool resuming_ = false;
     std::unique_ptr<DurableFile> file_;
-    std::set<std::string> createdKeys_, leftAlone_;
+    bool deleting_ = false;
+    std::set<std::string> createdKeys_, leftAlone_, costKeptRows_;
     std::string today_;
     std::vector<db::Field*> fields_; // looked up once, by name
     const db::Value kEmpty{};
@@ -661,11 +983,23 @@ private:
     bool logFailed_ = false;
 };
 
-UndoResult PushUndo::undo(const UndoPlan& plan)
+namespace {
+
+std::string inProgressText(const RunIdentity& running)
+{
+    return "A run of this company is in progress (the run of " + running.started + " by " + running.user +
+           "). Undo the last run once it has ended.";
+}
+
+} // namespace
+
+UndoResult PushUndo::undo(const UndoPlan& plan, bool deleteCreated)
 {
     if (plan.undone)
         throw Error("The run of " + plan.run.started + " has been undone already.");
-    UndoResult result = Restorer(*this, plan).run();
+    if (const std::optional<RunIdentity> running = runInProgress())
+        throw Error(inProgressText(*running));
+    UndoResult result = Restorer(*this, plan, deleteCreated).run();
     // The windows' datasets may hold rows read before the undo.
     for (auto* table : {&dm_.updateitems, &dm_.supplieritems}) {
         try {
@@ -690,7 +1024,11 @@ std::string completion(const UndoResult& result)
            (result.restored == 1 ? " field was restored; " : " fields were restored; ") +
            std::to_string(result.changedSinceCount) +
            (result.changedSinceCount == 1 ? " was changed since and was left as it was."
-                                          : " were changed since and were left as they were.");
+                                          : " were changed since and were left as they were.") +
+           (result.deleting ? " " + std::to_string(result.deletedCount) +
+                                  (result.deletedCount == 1 ? " row the run created was deleted."
+                                                            : " rows the run created were deleted.")
+                            : std::string());
 }
 
 } // namespace
@@ -698,6 +1036,10 @@ std::string completion(const UndoResult& result)
 std::optional<UndoResult> undoLastRun(data::TDMKATLEX& dm, UndoEnvironment environment)
 {
     PushUndo undo(dm, environment);
+    if (const std::optional<RunIdentity> running = undo.runInProgress()) {
+        messages().note(inProgressText(*running));
+        return std::nullopt;
+    }
     std::optional<UndoPlan> plan = undo.lastRun();
     if (!plan) {
         messages().note("There is no run of this company to undo.");
@@ -707,16 +1049,32 @@ std::optional<UndoResult> undoLastRun(data::TDMKATLEX& dm, UndoEnvironment envir
         messages().note("The last run, " + runDescription(*plan) + ", has been undone already.");
         return std::nullopt;
     }
+    // The run offered is the company's last one unless a later run kept nothing: then it says which.
+    std::string which;
+    if (const std::optional<RunIdentity>& later = plan->laterRunChangedNothing)
+        which = "The last run of this company, the run of " + later->started + " by " + later->user +
+                ", changed nothing. ";
+    const std::string run = which.empty() ? "the last run, " + runDescription(*plan)
+                                          : "the earlier run, " + runDescription(*plan);
     const std::string question =
-        (plan->interrupted ? "An undo of the last run, " + runDescription(*plan) + ", was interrupted. Finish it?"
-                           : "Undo the last run, " + runDescription(*plan) + "?") +
+        which +
+        (plan->interrupted ? "An undo of " + run + ", was interrupted. Finish it?" : "Undo " + run + "?") +
         "\n\n" + std::to_string(plan->fields) +
         " field values go back to what they held before the run, where they still hold what the run wrote; a "
         "field changed since is left as it is and listed.\n" +
         std::to_string(plan->rowsCreated) + " items and supplier rows the run created are listed, not deleted.";
     if (!messages().confirm(question))
         return std::nullopt;
-    UndoResult result = undo.undo(*plan);
+    // Deleting what the run created is asked for apart, and only where there is something to delete.
+    bool deleteCreated = false;
+    if (!plan->interrupted) {
+        if (const std::int64_t deletable = undo.deletableRows(*plan); deletable > 0)
+            deleteCreated = messages().confirmDefaultNo(
+                "Also delete the " + std::to_string(deletable) +
+                " items and supplier rows the run created that still hold what it wrote?\n\nA row changed since is "
+                "kept and listed. No keeps every row the run created.");
+    }
+    UndoResult result = undo.undo(*plan, deleteCreated);
     messages().note(completion(result));
     environment.showListing(result.listing());
     return result;
@@ -725,6 +1083,8 @@ std::optional<UndoResult> undoLastRun(data::TDMKATLEX& dm, UndoEnvironment envir
 std::optional<UndoResult> completeInterruptedUndo(data::TDMKATLEX& dm, UndoEnvironment environment)
 {
     PushUndo undo(dm, environment);
+    if (undo.runInProgress())
+        return std::nullopt; // completed once the run has ended
     std::optional<UndoPlan> plan = undo.lastRun();
     if (!plan || !plan->interrupted)
         return std::nullopt;

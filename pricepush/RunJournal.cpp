@@ -5,15 +5,16 @@
 
 #include <filesystem>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
-#include <process.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,31 +38,59 @@ std::tm localTime(std::time_t seconds)
     return parts;
 }
 
-long processId()
-{
-#ifdef _WIN32
-    return static_cast<long>(_getpid());
-#else
-    return static_cast<long>(getpid());
-#endif
-}
+const char* const kRunNamePrefix = "run-";
+const char* const kRunNameSuffix = ".run";
 
-// "20261224-174012.345-1f2c-1.run": sorts in the order the runs began.
-std::string newRunFileName()
+// "run-0000000042.run": the run's sequence in its folder.
+std::string runFileName(std::int64_t sequence)
 {
-    static std::atomic<int> sequence{0};
-    const auto now = std::chrono::system_clock::now();
-    const auto milliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    const std::tm parts = localTime(std::chrono::system_clock::to_time_t(now));
-    char name[80];
-    std::snprintf(name, sizeof name, "%04d%02d%02d-%02d%02d%02d.%03d-%08lx-%d.run", parts.tm_year + 1900,
-                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                  static_cast<int>(milliseconds), processId(), ++sequence);
+    char name[40];
+    std::snprintf(name, sizeof name, "%s%010lld%s", kRunNamePrefix, static_cast<long long>(sequence), kRunNameSuffix);
     return name;
 }
 
+// The highest sequence a journal in the folder was made under; 0 when there is none.
+std::int64_t highestRunSequence(const std::string& folder)
+{
+    std::int64_t highest = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(ansiPath(folder), error), end; !error && it != end; it.increment(error))
+        highest = std::max(highest, runSequenceOfName(ansiText(it->path().filename())));
+    return highest;
+}
+
 } // namespace
+
+std::int64_t runSequenceOfName(const std::string& name)
+{
+    const std::size_t prefix = std::strlen(kRunNamePrefix), suffix = std::strlen(kRunNameSuffix);
+    if (name.size() != prefix + 10 + suffix || name.compare(0, prefix, kRunNamePrefix) != 0 ||
+        name.compare(prefix + 10, suffix, kRunNameSuffix) != 0)
+        return 0;
+    std::int64_t sequence = 0;
+    for (std::size_t i = prefix; i < prefix + 10; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        sequence = sequence * 10 + (name[i] - '0');
+    }
+    return sequence;
+}
+
+std::unique_ptr<DurableFile> createRunJournalFile(const std::string& folder, std::int64_t& sequence)
+{
+    // Two processes (on two workstations, perhaps) that read the same highest sequence both try the
+    // next one; the exclusive create lets one of them have it, and the other takes the one after.
+    sequence = highestRunSequence(folder);
+    for (int attempt = 0;; ++attempt) {
+        ++sequence;
+        try {
+            return std::make_unique<DurableFile>(inLogFolder(folder, runFileName(sequence)), DurableFile::CreateNew);
+        } catch (const JournalError&) {
+            if (attempt >= 1000 || !DurableFile::exists(inLogFolder(folder, runFileName(sequence))))
+                throw;
+        }
+    }
+}
 
 std::string localTimeStamp()
 {
@@ -151,12 +180,113 @@ std::vector<std::string> journalFields(std::string_view line)
 
 // --- DurableFile
 
-DurableFile::DurableFile(std::string path, bool createNew) : path_(std::move(path))
+namespace {
+
+#ifdef _WIN32
+// Opened for writing with reading shared only: a second writer, in this process or another, on this
+// workstation or another, is refused while the handle is open, and the system closes it when the
+// process ends however it ends.
+std::FILE* openHeld(const std::string& path, DurableFile::Opening opening, bool& held)
 {
-    // A new file's name is unique to its process; appending keeps what an earlier writer left.
-    file_ = std::fopen(path_.c_str(), createNew ? "wb" : "ab");
+    held = false;
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                opening == DurableFile::CreateNew ? CREATE_NEW : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        held = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+        errno = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? EEXIST : held ? EBUSY : EACCES;
+        return nullptr;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_APPEND | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(descriptor, "ab");
+    if (!file)
+        _close(descriptor);
+    return file;
+}
+#else
+#ifdef F_OFD_SETLK
+// A lock of the open file, not of the process: it holds against this process's other openings too.
+const int kSetLock = F_OFD_SETLK, kGetLock = F_OFD_GETLK;
+#else
+const int kSetLock = F_SETLK, kGetLock = F_GETLK;
+#endif
+
+// Opened with a write lock on the whole file: another process asking for it is refused while this
+// one lives, and the system drops the lock when the process ends however it ends.
+std::FILE* openHeld(const std::string& path, DurableFile::Opening opening, bool& held)
+{
+    held = false;
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | (opening == DurableFile::CreateNew ? O_EXCL : 0);
+    const int descriptor = ::open(path.c_str(), flags, 0644);
+    if (descriptor < 0)
+        return nullptr;
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(descriptor, kSetLock, &lock) != 0) {
+        const int code = errno;
+        held = code == EACCES || code == EAGAIN;
+        ::close(descriptor);
+        errno = held ? EBUSY : code;
+        return nullptr;
+    }
+    std::FILE* file = fdopen(descriptor, "ab");
+    if (!file)
+        ::close(descriptor);
+    return file;
+}
+#endif
+
+} // namespace
+
+DurableFile::DurableFile(std::string path, Opening opening) : path_(std::move(path))
+{
+    bool held = false;
+    file_ = openHeld(path_, opening, held);
     if (!file_)
-        fail(std::strerror(errno));
+        fail(held ? "another process is writing it" : std::strerror(errno));
+}
+
+std::unique_ptr<DurableFile> DurableFile::unlessHeld(const std::string& path)
+{
+    bool held = false;
+    std::FILE* file = openHeld(path, Append, held);
+    if (!file)
+        return nullptr;
+    return std::unique_ptr<DurableFile>(new DurableFile(path, file));
+}
+
+bool DurableFile::heldByWriter(const std::string& path)
+{
+#ifdef _WIN32
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_LOCK_VIOLATION;
+    CloseHandle(handle);
+    return false;
+#else
+    const int descriptor = ::open(path.c_str(), O_RDONLY);
+    if (descriptor < 0)
+        return false;
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = fcntl(descriptor, kGetLock, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(descriptor);
+    return held;
+#endif
+}
+
+bool DurableFile::exists(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(ansiPath(path), ignored);
 }
 
 DurableFile::~DurableFile()
@@ -221,9 +351,10 @@ void RunJournal::add(std::string record)
                           vendor = std::to_string(c.RGVendor);
         std::error_code ignored; // a folder that cannot be made fails the file's creation
         std::filesystem::create_directories(ansiPath(folder_), ignored);
-        file_ = std::make_unique<DurableFile>(inLogFolder(folder_, newRunFileName()), true);
-        pending_ = journalLine({"P", "1", identity_.started, identity_.user, identity_.company, identity_.dataLocation,
-                                identity_.updateMode ? "U" : "N", updateRG, itemPrice, vendor, c.costMethodText}) +
+        file_ = createRunJournalFile(folder_, identity_.sequence);
+        const std::string sequence = std::to_string(identity_.sequence);
+        pending_ = journalLine({"P", "2", identity_.started, identity_.user, identity_.company, identity_.dataLocation,
+                                identity_.updateMode ? "U" : "N", updateRG, itemPrice, vendor, c.costMethodText, sequence}) +
                    pending_;
     }
     pending_ += record;
@@ -238,7 +369,18 @@ void RunJournal::fieldChanged(const HostRow& row, const std::string& field, cons
     add(journalLine({"F", row.table, row.itemcode, row.supplier, field, journalValue(oldValue), journalValue(newValue)}));
 }
 
-void RunJournal::rowCreated(const HostRow& row) { add(journalLine({"N", row.table, row.itemcode, row.supplier})); }
+void RunJournal::rowCreated(const HostRow& row, const std::vector<std::pair<std::string, db::Value>>& values)
+{
+    std::vector<std::string> texts;
+    texts.reserve(values.size() * 2);
+    for (const auto& [field, value] : values) {
+        texts.push_back(field);
+        texts.push_back(journalValue(value));
+    }
+    std::vector<std::string_view> fields{"N", row.table, row.itemcode, row.supplier};
+    fields.insert(fields.end(), texts.begin(), texts.end());
+    add(journalLine(fields));
+}
 
 void RunJournal::flushPending(bool toDisk)
 {
@@ -258,6 +400,7 @@ void RunJournal::committed()
         return;
     pending_ += journalLine({"C"});
     batchOpen_ = false;
+    ++marks_;
     flushPending(false);
 }
 
@@ -267,6 +410,7 @@ void RunJournal::rolledBack()
         return;
     pending_ += journalLine({"R"});
     batchOpen_ = false;
+    ++marks_;
     flushPending(false);
 }
 
@@ -282,8 +426,13 @@ RecordingLog::RecordingLog(std::string logFolder, RunIdentity identity, std::fun
 void RecordingLog::prepareCommit()
 {
     journal_.prepareCommit();
-    if (ChangeLog* lines = existingLines_())
+    if (ChangeLog* lines = existingLines_()) {
+        // The lines name the batch's records, so that a recovery finding neither mark after a kill
+        // can take the batch's fate from the journal.
+        if (const std::int64_t batch = journal_.openBatch())
+            lines->batchJournalled(journal_.path(), batch);
         lines->prepareCommit();
+    }
 }
 
 void RecordingLog::committed()

@@ -35,6 +35,12 @@ private:
     win::File file_;
 };
 
+// Batches without a mark take their fate from the run journals beside the update log's journal.
+BatchFate fateIn(const std::string& folder)
+{
+    return [folder](std::string_view runBatch) { return runJournalBatchFate(folder, runBatch); };
+}
+
 LineReader readerOf(win::File& file)
 {
     if (!file.rewind())
@@ -68,12 +74,13 @@ bool blockAlreadyIn(win::File& journal, const std::string& dayFile, const Append
         same = total == text.size() && std::string_view(bytes.data(), total) == text;
         at += total;
     };
-    replayJournal([&journal] { return readerOf(journal); },
-                  [&](std::string_view line) {
-                      expect(line);
-                      expect("\r\n");
-                  });
-    return same && at == mark.to && at > mark.from;
+    const bool settled = replayJournal([&journal] { return readerOf(journal); },
+                                       [&](std::string_view line) {
+                                           expect(line);
+                                           expect("\r\n");
+                                       },
+                                       fateIn(dayFile.substr(0, dayFile.find_last_of('\\'))));
+    return settled && same && at == mark.to && at > mark.from;
 }
 
 } // namespace
@@ -123,7 +130,7 @@ bool appendJournal(win::File& journal, const std::string& dayFile)
             }
         };
         std::string block;
-        replayJournal([&journal] { return readerOf(journal); },
+        const bool settled = replayJournal([&journal] { return readerOf(journal); },
                       [&](std::string_view line) {
                           if (!out)
                               begin();
@@ -135,7 +142,10 @@ bool appendJournal(win::File& journal, const std::string& dayFile)
                               written += block.size();
                               block.clear();
                           }
-                      });
+                      },
+                      fateIn(folder));
+        if (!settled)
+            return false; // a batch's fate is not known yet: the journal waits for a later recovery
         if (!out)
             return true; // nothing was committed
         if (!out.write(block) || !out.flush())
@@ -247,6 +257,13 @@ void Tlogger::AddLogfile(const std::string& item)
     batchOpen_ = true;
     if (pending_.size() >= kPendingLimit)
         writePending(false);
+}
+
+void Tlogger::batchJournalled(const std::string& runJournal, std::int64_t batch)
+{
+    if (batchOpen_ && !failed_)
+        pending_ += journalRecord(JournalRecord::RunBatch,
+                                  runJournal.substr(runJournal.find_last_of("\\/") + 1) + "\t" + std::to_string(batch));
 }
 
 void Tlogger::prepareCommit() { writePending(true); }

@@ -43,6 +43,8 @@ public:
     // One line, in the order the changes are made. Raises JournalError.
     void AddLogfile(const std::string& item);
 
+    // Before prepareCommit: the batch's changes are the `batch`th batch of the run journal `runJournal`.
+    void batchJournalled(const std::string& runJournal, std::int64_t batch);
     // Before every commit of host rows: puts the lines made since the last commit on the disk.
     // Raises JournalError; then the batch must be rolled back, not committed.
     void prepareCommit();

@@ -7,6 +7,7 @@
 #include "platform/ui/Module.h"
 #include "platform/win/Registry.h"
 #include "pricepush/ItemImportRes.h"
+#include "pricepush/PushUndo.h"
 #include "pricepush/Tlogger.h"
 
 #include <algorithm>
@@ -100,7 +101,10 @@ TItemImport::~TItemImport() = default;
 void TItemImport::FormCreate()
 {
     UpdateMode = false;
-    // A journal a killed window left goes into its day's log before this window logs anything.
+    // A journal a killed window left goes into its day's log before this window logs anything; the
+    // run journals of the company's killed runs first say which of their batches committed.
+    if (data::DMKATLEX)
+        settleKilledRuns(*data::DMKATLEX, context_.systemFolder, context_.dataLocation);
     recoverUpdateLogs(context_.systemFolder);
     if (!data::DMKATLEX)
         throw Error("The add-on's data files are not open");

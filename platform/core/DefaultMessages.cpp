@@ -18,6 +18,10 @@ public:
     void note(const std::string& text) override { box(text, MB_OK); }
     void error(const std::string& text) override { box(text, MB_OK | MB_ICONERROR); }
     bool confirm(const std::string& text) override { return box(text, MB_YESNO | MB_ICONQUESTION) == IDYES; }
+    bool confirmDefaultNo(const std::string& text) override
+    {
+        return box(text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    }
 
 private:
     static int box(const std::string& text, UINT flags)

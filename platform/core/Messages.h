@@ -11,6 +11,8 @@ public:
     virtual void note(const std::string& text) = 0;          // a plain message box
     virtual void error(const std::string& text) = 0;         // error icon, OK
     virtual bool confirm(const std::string& text) = 0;       // Yes/No; true for Yes
+    // Yes/No with No the answer Enter gives: for a step that is not taken unless asked for.
+    virtual bool confirmDefaultNo(const std::string& text) { return confirm(text); }
 };
 
 // The caption of every box the system shows.

@@ -351,6 +351,11 @@ TEST_F(ItemImportTest, UndoLastRunAsksWithTheCountsPutsTheCostBackAndListsTheCre
     EXPECT_EQ(cost("UNDO-2"), "7");
     EXPECT_NE(listingShown().find("Created by the run, kept (1):\r\n  Item UNDO-2\r\n"), std::string::npos)
         << listingShown();
+    // Deleting the item the run created was offered, and the default kept it.
+    ASSERT_EQ(shown.questionsDefaultNo.size(), 1u);
+    EXPECT_NE(shown.questionsDefaultNo[0].find("Also delete the 1 items and supplier rows the run created"),
+              std::string::npos)
+        << shown.questionsDefaultNo[0];
 
     shown.notes.clear();
     window.btnUndo.click();

@@ -1,6 +1,7 @@
 #pragma once
 // A journal as the update log keeps one, for runs killed in a process of their own: lines as they are
 // made, a mark after each commit; the lines of a batch without its mark never reach the day's file.
+#include "pricepush/LogJournal.h"
 #include "pricepush/PricePush.h"
 
 #include <csignal>
@@ -27,6 +28,10 @@ public:
             raise(SIGKILL); // the change of this line is posted, its batch not committed
         }
     }
+    void batchJournalled(const std::string& journal, std::int64_t batch) override
+    {
+        std::fprintf(file_, "J %s\t%lld\n", journal.c_str(), static_cast<long long>(batch));
+    }
     void prepareCommit() override { std::fflush(file_); }
     void committed() override
     {
@@ -39,19 +44,27 @@ public:
         std::fflush(file_);
     }
 
-    // The lines of the committed batches.
+    // The lines of the committed batches; a last batch without its mark is decided by the run
+    // journal it names, as the update log's recovery decides it.
     static std::vector<std::string> recovered(const std::string& path)
     {
         std::ifstream in(path);
         std::vector<std::string> kept, batch;
+        std::string runBatch;
         for (std::string line; std::getline(in, line);) {
             if (line == "C")
                 kept.insert(kept.end(), batch.begin(), batch.end());
-            if (line == "C" || line == "R")
+            if (line == "C" || line == "R") {
                 batch.clear();
-            else
+                runBatch.clear();
+            } else if (line.rfind("J ", 0) == 0) {
+                runBatch = line.substr(2);
+            } else {
                 batch.push_back(line.substr(2));
+            }
         }
+        if (!batch.empty() && !runBatch.empty() && runJournalBatchFate({}, runBatch).value_or(false))
+            kept.insert(kept.end(), batch.begin(), batch.end());
         return kept;
     }
 

@@ -2,7 +2,9 @@
 // system's folder and the point:
 //   run       (the default) in the middle of a run: one batch committed, the next one's lines on the
 //             disk but not committed;
-//   replaced  while closing: its block has replaced the day's file, its journal is not yet deleted.
+//   replaced  while closing: its block has replaced the day's file, its journal is not yet deleted;
+//   marked    between the host commit of a batch and its marks: the batch's lines on the disk and
+//             named as the first batch of the run journal given as the third argument.
 #include "pricepush/Tlogger.h"
 
 #include <windows.h>
@@ -22,6 +24,12 @@ int main(int argc, char** argv)
         pond::pricepush::afterDayFileReplaced = [] { TerminateProcess(GetCurrentProcess(), 9); };
         delete logger;
         return 3; // not reached
+    }
+    if (point == "marked") {
+        logger->AddLogfile("ITEM2  committed in the host before the kill");
+        logger->batchJournalled(argc > 3 ? argv[3] : "", 1);
+        logger->prepareCommit();
+        TerminateProcess(GetCurrentProcess(), 9);
     }
     logger->AddLogfile("ITEM2  rolled back by the kill");
     logger->prepareCommit();

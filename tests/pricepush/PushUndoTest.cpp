@@ -3,6 +3,7 @@
 #include "UndoFixture.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace pond::pricepush::test {
 namespace {
@@ -51,6 +52,8 @@ TEST_F(PushUndoTest, PutsBackTheCostsAndVendorPricesOfTheLastRunAndListsTheRowsI
     EXPECT_TRUE(contains(answers.questions[0], "the run of 2004-03-05 10:00:00 by MARY")) << answers.questions[0];
     EXPECT_TRUE(contains(answers.questions[0], "\n6 field values go back")) << answers.questions[0];
     EXPECT_TRUE(contains(answers.questions[0], "\n3 items and supplier rows the run created are listed, not deleted."));
+    // Deleting them is a question of its own, answered No here.
+    EXPECT_EQ(answers.deleteQuestions.size(), 1u);
     EXPECT_EQ(answers.notes,
               std::vector<std::string>{"Undo Complete. 6 fields were restored; 0 were changed since and were left as they were."});
 
@@ -89,7 +92,7 @@ TEST_F(PushUndoTest, PutsBackTheCostsAndVendorPricesOfTheLastRunAndListsTheRowsI
     EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost", "datestamp"}).front(), itemsBefore.front());
 }
 
-TEST_F(PushUndoTest, AFieldChangedSinceTheRunIsLeftAsItIsAndListed)
+TEST_F(PushUndoTest, AFieldChangedSinceTheRunIsLeftAsItIsAndListedAndACostChangedSinceKeepsItsDate)
 {
     fill();
     journalledRun(1, 0, 1);
@@ -99,20 +102,24 @@ TEST_F(PushUndoTest, AFieldChangedSinceTheRunIsLeftAsItIsAndListed)
     std::optional<UndoResult> result = undoLast();
     ASSERT_TRUE(result);
     EXPECT_EQ(answers.notes,
-              std::vector<std::string>{"Undo Complete. 4 fields were restored; 2 were changed since and were left as they were."});
+              std::vector<std::string>{"Undo Complete. 3 fields were restored; 3 were changed since and were left as they were."});
+    // EL-2's date is the date of the cost it holds now, not the one from before the run.
     EXPECT_EQ(items(), (std::vector<std::string>{"itemcode=EL-1 mostrecentcost=1 datestamp=01/02/2004",
-                                                 "itemcode=EL-2 mostrecentcost=7 datestamp=",
+                                                 "itemcode=EL-2 mostrecentcost=7 datestamp=03/05/2004",
                                                  "itemcode=NEW-3 mostrecentcost=12 datestamp=03/05/2004"}));
     EXPECT_EQ(supplierRows().front(), "itemcode=EL-1 supplier=       123 suppliersitemcode=OLD-1 mostrecentprice=9");
     EXPECT_EQ(result->changedSince,
-              (std::vector<std::string>{"Item EL-2, Most Recent Cost: now $7.00, the run wrote $11.00",
+              (std::vector<std::string>{"Item EL-2, Date: left as the run wrote it, since the item's cost was changed since",
+                                        "Item EL-2, Most Recent Cost: now $7.00, the run wrote $11.00",
                                         "Vendor        123, item EL-1, Vendor Price: now $9.00, the run wrote $10.00"}));
-    EXPECT_TRUE(contains(listing, "Changed since the run, left as they are (2):\r\n  Item EL-2, Most Recent Cost: "
-                                  "now $7.00, the run wrote $11.00\r\n"))
+    EXPECT_TRUE(contains(listing, "Changed since the run, left as they are (3):\r\n  Item EL-2, Date: "))
         << listing;
     EXPECT_EQ(std::count_if(undoLog.committedLines.begin(), undoLog.committedLines.end(),
                             [](const std::string& line) { return contains(line, "Not Restored, Changed Since: "); }),
               2);
+    EXPECT_NE(std::find(undoLog.committedLines.begin(), undoLog.committedLines.end(),
+                        "EL-2  03/06/2004  Not Restored, Cost Changed Since: Date"),
+              undoLog.committedLines.end());
     EXPECT_NE(std::find(undoLog.committedLines.begin(), undoLog.committedLines.end(),
                         "EL-2  03/06/2004  Not Restored, Changed Since: Most Recent Cost"),
               undoLog.committedLines.end());
@@ -145,6 +152,43 @@ TEST_F(PushUndoTest, RefusesWhenThereIsNothingToUndoAndDoesNothingWhenTheUserSay
     EXPECT_EQ(items(), (std::vector<std::string>{"itemcode=EL-1 mostrecentcost=5 datestamp=03/05/2004",
                                                  "itemcode=EL-2 mostrecentcost=11 datestamp=03/05/2004",
                                                  "itemcode=NEW-3 mostrecentcost=12 datestamp=03/05/2004"}));
+}
+
+TEST_F(PushUndoTest, AskedToTheUndoDeletesTheRowsTheRunCreatedThatHoldWhatItWroteAndKeepsOneChangedSince)
+{
+    fill();
+    journalledRun(1, 0, 1);
+    // A run that changes nothing more leaves no journal of its own.
+    journalledRun(1, 0, 1);
+    int journals = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(runJournalFolder(systemFolder())))
+        journals += entry.path().extension() == ".run";
+    EXPECT_EQ(journals, 1);
+    setField("icsuppitms", "EL-2", "suppliersitemcode", "MINE-2");
+
+    std::optional<UndoResult> result = undoLast(true, nullptr, std::chrono::milliseconds(500), true);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(answers.deleteQuestions.size(), 1u);
+    EXPECT_TRUE(contains(answers.deleteQuestions[0], "Also delete the 2 items and supplier rows the run created"))
+        << answers.deleteQuestions[0];
+    EXPECT_EQ(answers.notes, std::vector<std::string>{"Undo Complete. 6 fields were restored; 0 were changed since and "
+                                                      "were left as they were. 2 rows the run created were deleted."});
+    EXPECT_EQ(items(), (std::vector<std::string>{"itemcode=EL-1 mostrecentcost=1 datestamp=01/02/2004",
+                                                 "itemcode=EL-2 mostrecentcost=3 datestamp="}));
+    EXPECT_EQ(supplierRows(), (std::vector<std::string>{
+                                  "itemcode=EL-1 supplier=       123 suppliersitemcode=OLD-1 mostrecentprice=2",
+                                  "itemcode=EL-2 supplier=       123 suppliersitemcode=MINE-2 mostrecentprice=11"}));
+    EXPECT_EQ(result->deleted, (std::vector<std::string>{"Vendor        123, item NEW-3", "Item NEW-3"}));
+    EXPECT_EQ(result->created, std::vector<std::string>{"Vendor        123, item EL-2 (changed since)"});
+    EXPECT_TRUE(contains(listing, "Created by the run, deleted (2):\r\n  Vendor        123, item NEW-3\r\n  Item NEW-3\r\n"))
+        << listing;
+    // The deletions are one more batch, after the fields, with their lines.
+    const std::vector<std::string> last(undoLog.committedLines.end() - 3, undoLog.committedLines.end());
+    EXPECT_EQ(last, (std::vector<std::string>{"       123    EL-2  Vendor Row Created by the Run, Kept",
+                                              "       123    NEW-3  Vendor Row Deleted, Created by the Run",
+                                              "NEW-3  03/06/2004  Deleted, Created by the Run"}));
+    EXPECT_TRUE(undoLog.pending.empty());
+    EXPECT_FALSE(undoLast());
 }
 
 TEST_F(PushUndoTest, JournalValuesAndRecordsReadBackAsWritten)

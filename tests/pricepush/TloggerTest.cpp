@@ -144,6 +144,39 @@ TEST_F(UpdateLog, AKilledWindowsCommittedLinesReachTheDaysFileWhenTheNextWindowO
     EXPECT_TRUE(journalsIn(logs()).empty());
 }
 
+TEST_F(UpdateLog, ABatchKilledBetweenItsHostCommitAndItsMarkTakesItsFateFromTheRunJournal)
+{
+    // The run journal's first batch as the recovery of the run left it.
+    struct Case {
+        const char* marks;         // after the batch's records, when the window's journal is recovered
+        bool kept;                 // ITEM2's line reaches the day's file
+        const char* marksLater;    // written before a second recovery, when the first could not decide
+    };
+    const Case cases[] = {{"C\n", true, nullptr}, {"R\n", false, nullptr}, {"", false, "C\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("marks: ") + c.marks);
+        std::filesystem::remove_all(logs());
+        std::filesystem::create_directories(logs());
+        const std::string run = logs() + "\\run-0000000001.run";
+        std::ofstream(run, std::ios::binary) << "P\t2\n" << "F\titmmastr\tITEM2\t\tmostrecentcost\tf1\tf2\n" << c.marks;
+        killWindowAt(systemFolder(), "marked \"" + run + "\"");
+        recoverUpdateLogs(systemFolder());
+        if (c.marksLater) {
+            // Not known yet: the window's journal waits.
+            EXPECT_FALSE(std::filesystem::exists(todaysFile()));
+            EXPECT_EQ(journalsIn(logs()).size(), 1u);
+            std::ofstream(run, std::ios::binary | std::ios::app) << c.marksLater;
+            recoverUpdateLogs(systemFolder());
+        }
+        const std::vector<std::string> lines = linesOf(test::readTextFile(todaysFile()));
+        if (c.kept || c.marksLater)
+            expectBlock(lines, 0, "KILLED", {"ITEM1  committed", "ITEM2  committed in the host before the kill"});
+        else
+            expectBlock(lines, 0, "KILLED", {"ITEM1  committed"});
+        EXPECT_TRUE(journalsIn(logs()).empty());
+    }
+}
+
 TEST_F(UpdateLog, AWindowKilledBetweenReplacingTheDaysFileAndDeletingItsJournalHasItsBlockOnce)
 {
     const std::string earlier = "a block of this morning\r\n";

@@ -22,8 +22,14 @@ public:
         questions.push_back(text);
         return yes;
     }
-    bool yes = true;
-    std::vector<std::string> notes, errors, questions;
+    // The question asked with No as its default: whether to delete the rows the run created.
+    bool confirmDefaultNo(const std::string& text) override
+    {
+        deleteQuestions.push_back(text);
+        return deleteCreated;
+    }
+    bool yes = true, deleteCreated = false;
+    std::vector<std::string> notes, errors, questions, deleteQuestions;
 };
 
 class UndoTest : public PushTest {
@@ -86,10 +92,12 @@ protected:
 
     // "Undo last run", answered `yes`, its lines in `lines` (else in undoLog).
     std::optional<UndoResult> undoLast(bool yes = true, ChangeLog* lines = nullptr,
-                                       std::chrono::milliseconds batchLength = std::chrono::milliseconds(500))
+                                       std::chrono::milliseconds batchLength = std::chrono::milliseconds(500),
+                                       bool deleteCreated = false)
     {
         answers = Answers();
         answers.yes = yes;
+        answers.deleteCreated = deleteCreated;
         ScopedMessages scope(answers);
         return undoLastRun(*dm, undoEnvironment(lines ? *lines : undoLog, batchLength));
     }

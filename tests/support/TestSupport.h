@@ -17,9 +17,15 @@ public:
         questions.push_back(text);
         return answer;
     }
+    // A question whose default is No, answered apart.
+    bool confirmDefaultNo(const std::string& text) override
+    {
+        questionsDefaultNo.push_back(text);
+        return answerDefaultNo;
+    }
 
-    std::vector<std::string> notes, errors, questions;
-    bool answer = false;
+    std::vector<std::string> notes, errors, questions, questionsDefaultNo;
+    bool answer = false, answerDefaultNo = false;
 };
 
 // A new, empty folder below the temporary folder, removed with everything in it when the object goes.

@@ -41,26 +41,22 @@ public:
                 throw;
             }
         }
+        bool hostCommitted = false;
         try {
-            host_->finish();
+            hostCommitted = host_->finish();
         } catch (...) {
             rollback();
             throw;
         }
         // The host rows are committed: their lines and counts belong to the run whatever the private
         // store's commit does next, and the sooner the log hears so, the shorter the moment in which
-        // a kill leaves committed rows without their lines.
+        // a kill leaves committed rows without their lines. Where the host's tables and the store
+        // share one connection (a database server), the host's run only ended inside the store's,
+        // and it is the store's commit that commits the host rows.
         host_.reset();
-        push_.summary_.counts += push_.batchCounts_;
-        push_.batchCounts_ = {};
         std::exception_ptr logError;
-        if (log) {
-            try {
-                log->committed();
-            } catch (...) {
-                logError = std::current_exception();
-            }
-        }
+        if (hostCommitted)
+            logError = markCommitted(log);
         try {
             store_->finish();
         } catch (...) {
@@ -68,6 +64,8 @@ public:
             throw;
         }
         store_.reset();
+        if (!hostCommitted)
+            logError = markCommitted(log);
         if (logError)
             std::rethrow_exception(logError);
     }
@@ -84,6 +82,7 @@ public:
         if (!any)
             return;
         push_.batchCounts_ = {};
+        push_.counter_ = counterAtBegin_;
         push_.forgetRowsRead();
         if (ChangeLog* log = push_.environment_.existingLog()) {
             try {
@@ -101,12 +100,31 @@ private:
         host_.emplace(push_.dm_.PTSDATA);
         store_.emplace(push_.dm_.ptrdata);
         started_ = Clock::now();
+        counterAtBegin_ = push_.counter_;
+    }
+
+    // The batch's counts join the run's and the log hears of the commit; a log that cannot write
+    // its mark fails the run once the commit is done.
+    std::exception_ptr markCommitted(ChangeLog* log)
+    {
+        push_.summary_.counts += push_.batchCounts_;
+        push_.batchCounts_ = {};
+        counterAtBegin_ = push_.counter_;
+        if (log) {
+            try {
+                log->committed();
+            } catch (...) {
+                return std::current_exception();
+            }
+        }
+        return nullptr;
     }
 
     PricePush& push_;
     std::chrono::milliseconds length_;
     std::optional<db::LongRun> host_, store_;
     Clock::time_point started_;
+    std::int64_t counterAtBegin_ = 0; // the records updated before the batch
 };
 
 void PricePush::forgetRowsRead() noexcept

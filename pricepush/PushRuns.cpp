@@ -42,28 +42,24 @@ public:
                 throw;
             }
         }
+        bool hostCommitted = false;
         try {
-            host_->finish();
+            hostCommitted = host_->finish();
         } catch (...) {
             rollback();
             throw;
         }
-        if (afterHostCommit)
+        if (hostCommitted && afterHostCommit)
             afterHostCommit();
         // The host rows are committed: their lines and counts belong to the run whatever the private
         // store's commit does next. A kill before the log hears so leaves a batch without its marks,
-        // which recovery decides from the run journal's values.
+        // which recovery decides from the run journal's values. Where the host's tables and the store
+        // share one connection (a database server), the host's run only ended inside the store's,
+        // and it is the store's commit that commits the host rows.
         host_.reset();
-        push_.summary_.counts += push_.batchCounts_;
-        push_.batchCounts_ = {};
         std::exception_ptr logError;
-        if (log) {
-            try {
-                log->committed();
-            } catch (...) {
-                logError = std::current_exception();
-            }
-        }
+        if (hostCommitted)
+            logError = markCommitted(log);
         try {
             store_->finish();
         } catch (...) {
@@ -71,6 +67,11 @@ public:
             throw;
         }
         store_.reset();
+        if (!hostCommitted) {
+            if (afterHostCommit)
+                afterHostCommit();
+            logError = markCommitted(log);
+        }
         if (logError)
             std::rethrow_exception(logError);
     }
@@ -87,6 +88,7 @@ public:
         if (!any)
             return;
         push_.batchCounts_ = {};
+        push_.counter_ = counterAtBegin_;
         push_.forgetRowsRead();
         if (ChangeLog* log = push_.environment_.existingLog()) {
             try {
@@ -104,12 +106,31 @@ private:
         host_.emplace(push_.dm_.PTSDATA);
         store_.emplace(push_.dm_.ptrdata);
         started_ = Clock::now();
+        counterAtBegin_ = push_.counter_;
+    }
+
+    // The batch's counts join the run's and the log hears of the commit; a log that cannot write
+    // its mark fails the run once the commit is done.
+    std::exception_ptr markCommitted(ChangeLog* log)
+    {
+        push_.summary_.counts += push_.batchCounts_;
+        push_.batchCounts_ = {};
+        counterAtBegin_ = push_.counter_;
+        if (log) {
+            try {
+                log->committed();
+            } catch (...) {
+                return std::current_exception();
+            }
+        }
+        return nullptr;
     }
 
     PricePush& push_;
     std::chrono::milliseconds length_;
     std::optional<db::LongRun> host_, store_;
     Clock::time_point started_;
+    std::int64_t counterAtBegin_ = 0; // the records updated before the batch
 };
 
 void PricePush::cancelPendingEdits() noexcept

@@ -94,9 +94,9 @@ void Database::beginRun(bool reading) {
     runDepth_ = 1;
 }
 
-void Database::endRun(bool reportFailure) {
+bool Database::endRun(bool reportFailure) {
     if (runDepth_ == 0 || --runDepth_ > 0)
-        return;
+        return false;
     std::exception_ptr failure;
     for (auto& store : stores_) {
         try {
@@ -108,6 +108,7 @@ void Database::endRun(bool reportFailure) {
     }
     if (failure && reportFailure)
         std::rethrow_exception(failure);
+    return !failure && std::none_of(stores_.begin(), stores_.end(), [](const auto& store) { return store->inRun(); });
 }
 
 void Database::rollbackRun() noexcept {
@@ -130,11 +131,11 @@ LongRun::~LongRun() {
         database_.endRun(false);
 }
 
-void LongRun::finish() {
+bool LongRun::finish() {
     if (finished_)
-        return;
+        return false;
     finished_ = true;
-    database_.endRun(true);
+    return database_.endRun(true);
 }
 
 void LongRun::rollback() noexcept {

@@ -56,7 +56,9 @@ public:
 private:
     friend class LongRun;
     void beginRun(bool reading);
-    void endRun(bool reportFailure);
+    // True when the run's writes are committed now: the outermost run ended and no run of another
+    // database sharing one of its stores still holds them.
+    bool endRun(bool reportFailure);
     void rollbackRun() noexcept;
     bool runUndone() const;
 
@@ -87,8 +89,10 @@ public:
     LongRun& operator=(const LongRun&) = delete;
 
     // Commits now and reports a failed commit, or a run that the engine undid on its own after an error;
-    // the destructor can only swallow either.
-    void finish();
+    // the destructor can only swallow either. True when the writes are committed now; false when an
+    // outer run holds them still, of this database or of another one sharing its store (on a
+    // server, the host's tables and the private store are one connection), whose end commits them.
+    bool finish();
     // Ends the run undoing everything written since it began, for a run that must not keep a
     // change it could not account for. Only the outermost run can do that; a nested one commits
     // with its outer run as usual.

@@ -3,7 +3,7 @@
 // the installation's store setting, so the data module and everything over it work on the server.
 // Rows the company's files hold already (its host vendors) are copied there.
 // Without the server the tests skip saying why (the fixture's SetUp goes on, its body is left out).
-#include "tests/data/CompanyFixture.h"
+#include "tests/odbc/CompanyStoresOnServer.h"
 #include "tests/odbc/TestServer.h"
 
 #include "data/Tables.h"
@@ -75,6 +75,8 @@ void placeCompanyStores(const Company& company) {
     for (const char* name : {"PKatlexData", "PACData", "PACOffData"})
         db::installationStores().setLocation(name, server);
 }
+
+const std::string& companyStoresSchema() { return schema; }
 
 void releaseCompanyStores() {
     db::installationStores().clear();

@@ -102,8 +102,12 @@ public:
 
     // --- for the cursors
     Connection& connection() {
-        if (!connection_)
+        if (!connection_) {
+            // A run whose connection is gone lost its transaction with it, whatever the new one does.
+            if (runDepth_ > 0)
+                undone_ = true;
             reconnect();
+        }
         return *connection_;
     }
     std::uint64_t generation() const { return generation_; }
@@ -131,12 +135,16 @@ private:
     void reconnect();
     [[noreturn]] void failed(const Failure& failure, bool writes, bool afterRetry);
     void endTransaction(bool commit);
+    // Lets go of the connection without freeing it: the cursors' statements on it are freed first,
+    // when they find it gone (a statement freed after its connection corrupts the driver's memory).
+    void retireConnection() noexcept;
 
     Environment environment_;
     std::string connection_string_;
     std::string password_;
     std::string description_;
     std::unique_ptr<Connection> connection_;
+    std::vector<std::unique_ptr<Connection>> retired_; // lost, freed with the store
     std::uint64_t generation_ = 0;
     std::string schema_;
     std::map<std::string, PresentTable> tables_; // by lower-case name
@@ -217,6 +225,7 @@ OdbcStore::OdbcStore(const StoreLocation& location)
 OdbcStore::~OdbcStore() {
     idle_.clear();
     connection_.reset();
+    retired_.clear();
     wipe(password_);
 }
 
@@ -239,13 +248,24 @@ void OdbcStore::connect() {
     schema_ = std::get<std::string>(name);
 }
 
+void OdbcStore::retireConnection() noexcept {
+    if (!connection_)
+        return;
+    ++generation_; // the cursors prepare their statements again
+    try {
+        retired_.push_back(std::move(connection_));
+    } catch (...) {
+        connection_.reset();
+    }
+}
+
 void OdbcStore::reconnect() {
-    connection_.reset();
+    retireConnection();
     tables_.clear();
     try {
         connect();
     } catch (const Error& error) {
-        connection_.reset();
+        connection_.reset(); // made just now: no statement of a cursor is on it
         throw Error(std::string("The connection to the database server was lost and could not be made again. ") +
                     error.what());
     }
@@ -257,9 +277,12 @@ void OdbcStore::failed(const Failure& failure, bool writes, bool afterRetry) {
     if (!failure.connectionLost())
         throw Failure("In " + description_ + ": " + failure.what(), failure.sqlState());
     bool inRun = runDepth_ > 0;
+    // The server undid the run's transaction with the session: the run knows so before anything
+    // else is tried, also when the connection cannot be made again.
+    if (inRun)
+        undone_ = true;
     reconnect();
     if (inRun) {
-        undone_ = true;
         throw Failure("The connection to " + description_ +
                           " was lost and has been made again; the server undid every change of the run in progress.",
                       failure.sqlState());
@@ -387,12 +410,31 @@ void OdbcStore::beginRun(bool reading) {
 }
 
 void OdbcStore::endTransaction(bool commit) {
-    if (!connection_)
+    if (!connection_) {
+        // The transaction went with the connection: nothing of it reached the server's disk.
+        if (commit)
+            throw Error("The connection to " + description_ + " was lost; the server undid every change of the run");
         return;
-    if (commit)
-        connection_->commit();
-    else
+    }
+    if (commit) {
+        try {
+            connection_->commit();
+        } catch (const Failure& failure) {
+            // A COMMIT the server refused (a deferred constraint) has ended the transaction undone;
+            // the connection goes back to committing each statement on its own, or is made again.
+            if (!failure.connectionLost()) {
+                try {
+                    connection_->rollback();
+                    connection_->setAutoCommit(true);
+                } catch (...) {
+                    retireConnection();
+                }
+            }
+            throw;
+        }
+    } else {
         connection_->rollback();
+    }
     connection_->setAutoCommit(true);
 }
 
@@ -427,7 +469,7 @@ void OdbcStore::rollbackRun() noexcept {
     try {
         endTransaction(false);
     } catch (...) {
-        connection_.reset(); // made again by the next statement
+        retireConnection(); // made again by the next statement
     }
 }
 

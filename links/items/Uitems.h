@@ -8,6 +8,7 @@
 // (the grids and navigators), ItemsDrag.cpp (drag and drop), ItemsRuns.cpp (the runs).
 #include "data/DataModule.h"
 #include "links/common/ProgressFeedback.h"
+#include "resources/help/HelpIds.h"
 #include "links/items/ItemRuns.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Mdi.h"
@@ -38,8 +39,9 @@ public:
     static constexpr const char* kDeleteAllQuestion = "Are you sure you want to delete all Items in this list";
     static constexpr int kSmallestWidth = 780, kSmallestHeight = 500;
     // Help topics of the window ("&Help") and of its controls (F1).
-    static constexpr int kHelpWindow = 100, kHelpAutoReconcile = 7, kHelpHostGrid = 8, kHelpLinkGrid = 14,
-                         kHelpUpc = 17, kHelpCatalog = 18, kHelpFullUpc = 17;
+    static constexpr int kHelpWindow = IDH_ITEM_LINKS, kHelpAutoReconcile = IDH_AUTO_RECONCILE_ITEMS,
+                         kHelpHostGrid = IDH_ITEM_GRID, kHelpLinkGrid = IDH_LINK_GRID, kHelpUpc = IDH_UPC_ITEMCODE,
+                         kHelpCatalog = IDH_VENDOR_CATALOG_NO, kHelpFullUpc = IDH_UPC_ITEMCODE;
 
     // Handlers, as the buttons and the menu run them.
     void FormShow();

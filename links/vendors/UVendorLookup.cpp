@@ -6,6 +6,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/Module.h"
 #include "platform/win/Registry.h"
+#include "resources/help/HelpIds.h"
 
 #include <commctrl.h>
 
@@ -57,6 +58,7 @@ std::optional<std::string> TVendorLookup::choose(data::TClientDataSet& vendors, 
 
 void TVendorLookup::onInit()
 {
+    SetWindowContextHelpId(hwnd(), IDH_VENDOR_LOOKUP);
     using ui::scaled;
     VendorLookup = this;
     setClientSize(300, 366);

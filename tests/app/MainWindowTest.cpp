@@ -367,6 +367,22 @@ TEST_F(AppTest, StatusBarShowsTheHintOfTheControlUnderThePointer)
     EXPECT_EQ(ui::StatusBar::hintOf(button), "");
 }
 
+TEST_F(AppTest, AfterStartUpTheStatusBarNamesTheCompanyAndTheUserAndBoxesCarryTheWindowsTitle)
+{
+    host.layDown();
+    setApplicationTitle("Pondrick");
+    TMain1 main;
+    main.FormCreate();
+    // The host gives no company name (its company record stays empty): the data folder names it.
+    EXPECT_EQ(main.SB1.partText(1), "Company: Company");
+    EXPECT_EQ(main.SB1.partText(2), "User: MARIA");
+    EXPECT_EQ(main.SB1.text(), "");
+    char title[128] = {};
+    GetWindowTextA(main.hwnd(), title, sizeof title);
+    EXPECT_EQ(applicationTitle(), title);
+    EXPECT_EQ(applicationTitle(), app::kMainCaption);
+}
+
 TEST_F(AppTest, AButtonsGlyphIsFreedWithTheButton)
 {
     host.layDown();

@@ -1,4 +1,5 @@
 #include "platform/ui/HelpRouter.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -103,20 +104,6 @@ std::vector<std::string> linesOf(const std::string& path)
     return lines;
 }
 
-// "#define IDH_NAME 7" lines, by name.
-std::map<std::string, int> contextNumbersOfHeader()
-{
-    std::map<std::string, int> numbers;
-    for (const std::string& line : linesOf(kHelpSources + "/HelpIds.h")) {
-        std::istringstream fields(line);
-        std::string define, name;
-        int number = 0;
-        if (fields >> define >> name >> number && define == "#define")
-            numbers[name] = number;
-    }
-    return numbers;
-}
-
 // The project's [ALIAS] section: the topic of each context name.
 std::map<std::string, std::string> topicsOfProject()
 {
@@ -136,7 +123,7 @@ std::map<std::string, std::string> topicsOfProject()
 // The compiled map itself (numbers to topic names) is read back by tests/app/check-help-map.
 TEST(HelpFile, EveryContextNumberOpensAHelpWindow)
 {
-    const std::map<std::string, int> numbers = contextNumbersOfHeader();
+    const std::map<std::string, int> numbers = pond::test::helpContextNumbers();
     const std::map<std::string, std::string> topics = topicsOfProject();
     ASSERT_FALSE(numbers.empty());
     std::set<std::string> topicsTaken;
@@ -162,6 +149,6 @@ TEST(HelpFile, EveryPopupTopicIsThere)
     for (const std::string& line : linesOf(kHelpSources + "/CSHelp.txt"))
         if (line.rfind(".topic ", 0) == 0)
             popups.insert(std::stoi(line.substr(7)));
-    for (const auto& [name, number] : contextNumbersOfHeader())
+    for (const auto& [name, number] : pond::test::helpContextNumbers())
         EXPECT_TRUE(popups.count(number)) << name << " has no popup topic";
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/HelpRouter.h"
 #include "platform/ui/Mdi.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Registry.h"
@@ -381,6 +382,8 @@ TEST_F(AppTest, AfterStartUpTheStatusBarNamesTheCompanyAndTheUserAndBoxesCarryTh
     GetWindowTextA(main.hwnd(), title, sizeof title);
     EXPECT_EQ(applicationTitle(), title);
     EXPECT_EQ(applicationTitle(), app::kMainCaption);
+    // F1 with no work window open, or in a box it opens, shows the overview.
+    EXPECT_EQ(ui::HelpRouter::contextOf(main.hwnd()), IDH_OVERVIEW);
 }
 
 TEST_F(AppTest, AButtonsGlyphIsFreedWithTheButton)

@@ -22,9 +22,9 @@ const UINT kCompleteUndo = WM_APP + 1;
 // The window's outer height at 96 DPI: the groups and buttons, then the last run's summary.
 constexpr int kItemImportHeight = 490;
 
-constexpr int kCostMethodHelp = IDH_COST_METHOD, kItemPriceHelp = IDH_PRICE_SELECTION, kVendorPriceHelp = IDH_VENDOR_PRICE,
-              kUpdateHelp = IDH_UPDATE, kWindowHelp = IDH_SEND_TO_POIV, kFlagsHelp = IDH_FLAGS, kPreviewHelp = IDH_PREVIEW,
-              kStopHelp = IDH_STOP, kUndoHelp = IDH_UNDO;
+constexpr int kCostMethodHelp = IDH_COST_METHOD, kItemPriceHelp = IDH_PRICE_SELECTION,
+              kVendorPriceHelp = IDH_VENDOR_PRICE, kUpdateHelp = IDH_UPDATE, kWindowHelp = IDH_SEND_TO_POIV,
+              kFlagsHelp = IDH_FLAGS, kPreviewHelp = IDH_PREVIEW, kStopHelp = IDH_STOP, kUndoHelp = IDH_UNDO;
 
 void setGroupHelp(HWND panel, int groupBoxId, const ui::RadioGroup& group, int context)
 {

@@ -8,13 +8,13 @@
 // (the grids and navigators), ItemsDrag.cpp (drag and drop), ItemsRuns.cpp (the runs).
 #include "data/DataModule.h"
 #include "links/common/ProgressFeedback.h"
-#include "resources/help/HelpIds.h"
 #include "links/items/ItemRuns.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Mdi.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/Navigator.h"
 #include "platform/ui/grid/TableModel.h"
+#include "resources/help/HelpIds.h"
 
 #include <functional>
 #include <string>

@@ -58,9 +58,9 @@ std::optional<std::string> TVendorLookup::choose(data::TClientDataSet& vendors, 
 
 void TVendorLookup::onInit()
 {
-    SetWindowContextHelpId(hwnd(), IDH_VENDOR_LOOKUP);
     using ui::scaled;
     VendorLookup = this;
+    SetWindowContextHelpId(hwnd(), IDH_VENDOR_LOOKUP);
     setClientSize(300, 366);
     auto place = [&](int id, int left, int top, int width, int height) {
         MoveWindow(item(id), scaled(left), scaled(top), scaled(width), scaled(height), TRUE);

@@ -38,6 +38,17 @@ link::NumberConversion userNumber()
     return link::userFormatNumber(separator[0]);
 }
 
+// The host names a company by its data folder: the folder's own name, or the host's company name
+// where the host gives one.
+std::string companyFolderName(const std::string& dataLocation)
+{
+    std::string folder = dataLocation;
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/' || folder.back() == ' '))
+        folder.pop_back();
+    size_t slash = folder.find_last_of("\\/:");
+    return slash == std::string::npos ? folder : folder.substr(slash + 1);
+}
+
 void notYetAvailable(const char* command)
 {
     throw Error(std::string("\"") + command + "\" is not available in this release");
@@ -48,6 +59,8 @@ void notYetAvailable(const char* command)
 TMain1::TMain1()
 {
     Main1 = this;
+    // Every box of the add-on carries the title of its main window.
+    setApplicationTitle(kMainCaption);
     try {
         // What the form definition holds: menu, status bar, font, size, placement.
         HMENU menu = LoadMenuA(ui::moduleInstance(), MAKEINTRESOURCEA(IDR_MAINMENU));
@@ -61,6 +74,7 @@ TMain1::TMain1()
         createFrame(kMainCaption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MAXIMIZEBOX | WS_THICKFRAME, bounds,
                     menu);
         SetWindowLongA(hwnd(), GWL_EXSTYLE, GetWindowLongA(hwnd(), GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
+        setContextHelpId(IDH_OVERVIEW);
         HDC screen = GetDC(nullptr);
         font_ = CreateFontA(-MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                             ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -97,6 +111,12 @@ TMain1::~TMain1()
         DeleteObject(font_);
 }
 
+std::string TMain1::companyShown() const
+{
+    std::string name = TS1.getcompanydetails().CompanyName;
+    return name.empty() ? companyFolderName(session().Datalocation) : name;
+}
+
 void TMain1::LoadSysDir()
 {
     SYSDir.clear();
@@ -116,6 +136,7 @@ void TMain1::FormCreate()
     TS1.setPathToData(session().Datalocation);
     TS1.Load();
     session().sysshared = win::RegistryKey::openLocalMachine(kHostKey).readString("Shared Directory").value_or("");
+    SB1.setPanels({"Company: " + companyShown(), "User: " + session().TsUserid});
     ui::guarded([] { createDataModule(); });
 }
 
@@ -333,8 +354,7 @@ LRESULT TMain1::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_SIZE:
-        if (SB1.hwnd())
-            SendMessageA(SB1.hwnd(), WM_SIZE, 0, 0);
+        SB1.layOut();
         break;
     case WM_CLOSE:
         FormCloseQuery();

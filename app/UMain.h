@@ -63,6 +63,8 @@ protected:
 
 private:
     void LoadSysDir();
+    // The company the status bar names: the host's company name, or else its data folder's name.
+    std::string companyShown() const;
     void copynewfiles();
     void command(int id);
     // A catalog application has put a selection on the clipboard.

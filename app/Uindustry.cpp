@@ -22,17 +22,17 @@ void Tindustry::onInit()
 {
     using ui::scaled;
     setClientSize(171, 160);
-    SetWindowContextHelpId(hwnd(), 100);
+    SetWindowContextHelpId(hwnd(), IDH_ITEM_LINKS);
     SetWindowTextA(item(IDG_INDUSTRY_TYPE), "Industry Type");
     MoveWindow(item(IDG_INDUSTRY_TYPE), scaled(8), scaled(6), scaled(155), scaled(110), TRUE);
-    SetWindowContextHelpId(item(IDG_INDUSTRY_TYPE), 13);
+    SetWindowContextHelpId(item(IDG_INDUSTRY_TYPE), IDH_INDUSTRY_TYPE);
     MoveWindow(item(IDOK), scaled(8), scaled(124), scaled(75), scaled(27), TRUE);
     MoveWindow(item(IDCANCEL), scaled(88), scaled(124), scaled(75), scaled(27), TRUE);
     ui::Button(item(IDOK)).setGlyph(IDB_FINISH);
     ui::Button(item(IDCANCEL)).setGlyph(IDB_CANCEL);
     rgtype_.create(hwnd(), IDG_INDUSTRY_TYPE, IDR_INDUSTRY_FIRST, items_);
     for (size_t i = 0; i < items_.size(); ++i)
-        SetWindowContextHelpId(rgtype_.button(static_cast<int>(i)), 13);
+        SetWindowContextHelpId(rgtype_.button(static_cast<int>(i)), IDH_INDUSTRY_TYPE);
     rgtype_.setItemIndex(0);
     if (!items_.empty())
         SetFocus(rgtype_.button(0));

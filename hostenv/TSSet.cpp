@@ -125,7 +125,7 @@ void showHostNotInstalled()
     if (hostNotInstalledShown())
         return;
     hostNotInstalledShown() = true;
-    messages().note(kNotInstalled);
+    messages().warning(kNotInstalled);
 }
 
 void resetHostNotInstalledNotice() { hostNotInstalledShown() = false; }
@@ -147,7 +147,7 @@ bool TTSSet::Load()
     bool result = true;
     try {
         if (LoadTsSession_ && !BeginSession()) {
-            messages().note("TS Vendor.Session Failed To load");
+            messages().warning("TS Vendor.Session Failed To load");
             result = false;
         }
         LoadSysDir();

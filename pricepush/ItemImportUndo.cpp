@@ -7,6 +7,7 @@
 #include "pricepush/ItemImportRes.h"
 #include "pricepush/HostRun.h"
 #include "pricepush/Tlogger.h"
+#include "resources/help/HelpIds.h"
 
 #include <algorithm>
 #include <climits>
@@ -23,6 +24,7 @@ public:
 protected:
     void onInit() override
     {
+        SetWindowContextHelpId(hwnd(), IDH_UNDO);
         SetDlgItemTextA(hwnd(), IDE_UNDO_LISTING, text_.c_str());
         SetFocus(item(IDOK));
     }

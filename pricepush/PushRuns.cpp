@@ -267,7 +267,7 @@ void PricePush::updateRun()
         ReadTradeDat(environment_.systemFolder);
     const std::string workingCopy = workingCopyPath(environment_.systemFolder);
     if (!std::filesystem::exists(workingCopy, ignored)) {
-        messages().note("An Item Update file \"Trade.DAT\" cannot be found");
+        messages().warning("An Item Update file \"Trade.DAT\" cannot be found");
         return;
     }
     WorkingCopy lines(workingCopy);

@@ -8,6 +8,7 @@
 #include "platform/win/Registry.h"
 #include "pricepush/ItemImportRes.h"
 #include "pricepush/PushUndo.h"
+#include "resources/help/HelpIds.h"
 #include "pricepush/Tlogger.h"
 
 #include <algorithm>
@@ -22,7 +23,9 @@ const UINT kCompleteUndo = WM_APP + 1;
 // The window's outer height at 96 DPI: the groups and buttons, then the last run's summary.
 constexpr int kItemImportHeight = 490;
 
-constexpr int kCostMethodHelp = 10, kItemPriceHelp = 11, kVendorPriceHelp = 12, kUpdateHelp = 9, kWindowHelp = 300;
+constexpr int kCostMethodHelp = IDH_COST_METHOD, kItemPriceHelp = IDH_PRICE_SELECTION,
+              kVendorPriceHelp = IDH_VENDOR_PRICE, kUpdateHelp = IDH_UPDATE, kWindowHelp = IDH_SEND_TO_POIV,
+              kFlagsHelp = IDH_FLAGS, kPreviewHelp = IDH_PREVIEW, kStopHelp = IDH_STOP, kUndoHelp = IDH_UNDO;
 
 void setGroupHelp(HWND panel, int groupBoxId, const ui::RadioGroup& group, int context)
 {
@@ -77,7 +80,8 @@ TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context)
     btnStop = ui::Button(GetDlgItem(panel_, IDB_STOP));
     btnUndo = ui::Button(GetDlgItem(panel_, IDB_UNDO_LAST_RUN));
     summaryBox = GetDlgItem(panel_, IDE_SUMMARY);
-    SetWindowContextHelpId(btnStop.hwnd(), kUpdateHelp);
+    SetWindowContextHelpId(btnStop.hwnd(), kStopHelp);
+    SetWindowContextHelpId(btnUndo.hwnd(), kUndoHelp);
     SetWindowContextHelpId(summaryBox, kUpdateHelp);
     // The summary's second column, in dialog units.
     const int secondColumn = 180;
@@ -87,6 +91,9 @@ TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context)
     setFlagPercent(kDefaultFlagPercent);
     SetWindowContextHelpId(update.hwnd(), kUpdateHelp);
     SetWindowContextHelpId(btnHelp.hwnd(), kWindowHelp);
+    SetWindowContextHelpId(preview.hwnd(), kPreviewHelp);
+    for (int flagControl : {IDT_FLAG_PERCENT, IDE_FLAG_PERCENT, IDT_PER_CENT, IDC_LEAVE_OUT})
+        SetWindowContextHelpId(GetDlgItem(panel_, flagControl), kFlagsHelp);
     layOut();
 
     FormCreate();

@@ -1,6 +1,8 @@
 /* Ids of every resource, control and command; shared by the .rc files and the code. */
 #pragma once
 
+#include "resources/help/HelpIds.h"
+
 #define IDI_PONDRICK 1
 #define IDR_MAINMENU 100
 

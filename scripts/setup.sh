@@ -6,7 +6,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 packages=(wine wine32:i386 xvfb xauth g++-mingw-w64-i686-posix mingw-w64-tools
           binutils-mingw-w64-i686 libz-mingw-w64-dev cmake ninja-build g++ tcl8.6
-          libsqlite3-dev googletest fp-utils fonts-wine x11-utils dpkg-dev imagemagick clang libclang-rt-14-dev wixl
+          libsqlite3-dev googletest fp-utils fp-compiler fp-units-misc fonts-wine x11-utils dpkg-dev imagemagick clang libclang-rt-14-dev wixl
           postgresql-15 odbc-postgresql:i386 unixodbc:i386 sqlite3 bc)
 
 need_update=0

@@ -14,6 +14,7 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/Navigator.h"
 #include "platform/ui/grid/TableModel.h"
+#include "resources/help/HelpIds.h"
 
 #include <functional>
 #include <string>
@@ -38,8 +39,9 @@ public:
     static constexpr const char* kDeleteAllQuestion = "Are you sure you want to delete all Items in this list";
     static constexpr int kSmallestWidth = 780, kSmallestHeight = 500;
     // Help topics of the window ("&Help") and of its controls (F1).
-    static constexpr int kHelpWindow = 100, kHelpAutoReconcile = 7, kHelpHostGrid = 8, kHelpLinkGrid = 14,
-                         kHelpUpc = 17, kHelpCatalog = 18, kHelpFullUpc = 17;
+    static constexpr int kHelpWindow = IDH_ITEM_LINKS, kHelpAutoReconcile = IDH_AUTO_RECONCILE_ITEMS,
+                         kHelpHostGrid = IDH_ITEM_GRID, kHelpLinkGrid = IDH_LINK_GRID, kHelpUpc = IDH_UPC_ITEMCODE,
+                         kHelpCatalog = IDH_VENDOR_CATALOG_NO, kHelpFullUpc = IDH_UPC_ITEMCODE;
 
     // Handlers, as the buttons and the menu run them.
     void FormShow();

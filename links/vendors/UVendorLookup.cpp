@@ -6,6 +6,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/Module.h"
 #include "platform/win/Registry.h"
+#include "resources/help/HelpIds.h"
 
 #include <commctrl.h>
 
@@ -59,6 +60,7 @@ void TVendorLookup::onInit()
 {
     using ui::scaled;
     VendorLookup = this;
+    SetWindowContextHelpId(hwnd(), IDH_VENDOR_LOOKUP);
     setClientSize(300, 366);
     auto place = [&](int id, int left, int top, int width, int height) {
         MoveWindow(item(id), scaled(left), scaled(top), scaled(width), scaled(height), TRUE);

@@ -6,6 +6,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Module.h"
+#include "resources/help/HelpIds.h"
 
 #include <commctrl.h>
 
@@ -20,7 +21,8 @@ namespace {
 constexpr int kTopBar = 41, kBottomBar = 70, kVendorPanel = 281;
 
 // Help topics of the window and its controls.
-constexpr int kHelpWindow = 200, kHelpAutoReconcile = 21, kHelpVendorGrid = 22, kHelpLinkGrid = 23;
+constexpr int kHelpWindow = IDH_VENDOR_LINKS, kHelpAutoReconcile = IDH_AUTO_RECONCILE_VENDORS,
+              kHelpVendorGrid = IDH_VENDOR_GRID, kHelpLinkGrid = IDH_VENDOR_LINK_GRID;
 
 ui::grid::Column column(const char* field, int width, const char* title, bool readOnly,
                         ui::grid::ColumnButton button = ui::grid::ColumnButton::None)

@@ -15,7 +15,8 @@ namespace {
 #ifdef _WIN32
 class MessageBoxes final : public Messages {
 public:
-    void note(const std::string& text) override { box(text, MB_OK); }
+    void note(const std::string& text) override { box(text, MB_OK | MB_ICONINFORMATION); }
+    void warning(const std::string& text) override { box(text, MB_OK | MB_ICONWARNING); }
     void error(const std::string& text) override { box(text, MB_OK | MB_ICONERROR); }
     bool confirm(const std::string& text) override { return box(text, MB_YESNO | MB_ICONQUESTION) == IDYES; }
     bool confirmDefaultNo(const std::string& text) override
@@ -34,6 +35,7 @@ using DefaultSink = MessageBoxes;
 class StandardError final : public Messages {
 public:
     void note(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void warning(const std::string& text) override { std::fprintf(stderr, "warning: %s\n", text.c_str()); }
     void error(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
     bool confirm(const std::string& text) override
     {

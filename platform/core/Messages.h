@@ -8,14 +8,17 @@ namespace pond {
 class Messages {
 public:
     virtual ~Messages() = default;
-    virtual void note(const std::string& text) = 0;          // a plain message box
+    virtual void note(const std::string& text) = 0;          // information icon, OK
     virtual void error(const std::string& text) = 0;         // error icon, OK
-    virtual bool confirm(const std::string& text) = 0;       // Yes/No; true for Yes
+    virtual bool confirm(const std::string& text) = 0;       // question icon, Yes/No; true for Yes
     // Yes/No with No the answer Enter gives: for a step that is not taken unless asked for.
     virtual bool confirmDefaultNo(const std::string& text) { return confirm(text); }
+    // Something the user should look at before going on; a sink without a box of its own shows it
+    // as a note.
+    virtual void warning(const std::string& text) { note(text); } // warning icon, OK
 };
 
-// The caption of every box the system shows.
+// The caption of every box the system shows: the main window's title once that window is made.
 const std::string& applicationTitle();
 void setApplicationTitle(const std::string& title);
 

@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -95,18 +97,116 @@ void RadioGroup::setItemIndex(int index)
         SendMessageA(buttons_[i], BM_SETCHECK, static_cast<int>(i) == index ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
+namespace {
+ProgressGauge::Clock& gaugeClock()
+{
+    static ProgressGauge::Clock clock;
+    return clock;
+}
+std::chrono::steady_clock::time_point gaugeNow()
+{
+    return gaugeClock() ? gaugeClock()() : std::chrono::steady_clock::now();
+}
+// A run shorter than this shows the bar alone; the text is refreshed at most this often.
+constexpr std::chrono::seconds kTextAfter{2};
+constexpr std::chrono::milliseconds kTextEvery{250};
+} // namespace
+
 void ProgressGauge::create(HWND parent, RECT bounds)
 {
     hwnd_ = CreateWindowExA(0, PROGRESS_CLASSA, nullptr, WS_CHILD | WS_VISIBLE | PBS_SMOOTH, bounds.left, bounds.top,
                             bounds.right - bounds.left, bounds.bottom - bounds.top, parent, nullptr, moduleInstance(),
                             nullptr);
     SendMessageA(hwnd_, PBM_SETBARCOLOR, 0, RGB(0, 160, 0));
+    // The bar draws itself, then its text goes on top; the subclass goes with the window.
+    SetWindowSubclass(hwnd_, &ProgressGauge::paintText, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
-void ProgressGauge::setRange(int maximum) { SendMessageA(hwnd_, PBM_SETRANGE32, 0, maximum); }
-void ProgressGauge::setPosition(int position) { SendMessageA(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position), 0); }
-void ProgressGauge::step() { SendMessageA(hwnd_, PBM_DELTAPOS, 1, 0); }
+ProgressGauge::~ProgressGauge()
+{
+    // The bar may outlive this object by a few messages: it must not paint through it.
+    if (hwnd_)
+        RemoveWindowSubclass(hwnd_, &ProgressGauge::paintText, 0);
+}
+
+void ProgressGauge::setRange(int maximum)
+{
+    maximum_ = maximum;
+    started_ = gaugeNow();
+    shown_ = {};
+    text_.clear();
+    SendMessageA(hwnd_, PBM_SETRANGE32, 0, maximum);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void ProgressGauge::setPosition(int position)
+{
+    SendMessageA(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    updateText();
+}
+
+void ProgressGauge::step()
+{
+    SendMessageA(hwnd_, PBM_DELTAPOS, 1, 0);
+    updateText();
+}
+
 int ProgressGauge::position() const { return static_cast<int>(SendMessageA(hwnd_, PBM_GETPOS, 0, 0)); }
+
+std::string ProgressGauge::progressText(long long done, long long total, std::chrono::seconds elapsed)
+{
+    const long long seconds = elapsed.count(), hours = seconds / 3600, minutes = seconds / 60 % 60;
+    char clock[32];
+    if (hours > 0)
+        std::snprintf(clock, sizeof clock, "%lld:%02lld:%02lld", hours, minutes, seconds % 60);
+    else
+        std::snprintf(clock, sizeof clock, "%lld:%02lld", minutes, seconds % 60);
+    return std::to_string(done) + " of " + std::to_string(total) + ", " + clock;
+}
+
+void ProgressGauge::setClock(Clock clock) { gaugeClock() = std::move(clock); }
+
+void ProgressGauge::updateText()
+{
+    const auto now = gaugeNow();
+    const int done = position();
+    // Back at the start (the end of a run) the bar says nothing.
+    if (done == 0 || maximum_ <= 0 || now - started_ < kTextAfter) {
+        if (!text_.empty()) {
+            text_.clear();
+            InvalidateRect(hwnd_, nullptr, TRUE);
+        }
+        return;
+    }
+    if (!text_.empty() && now - shown_ < kTextEvery && done < maximum_)
+        return;
+    shown_ = now;
+    text_ = progressText(done, maximum_, std::chrono::duration_cast<std::chrono::seconds>(now - started_));
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+LRESULT CALLBACK ProgressGauge::paintText(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR self)
+{
+    const auto* gauge = reinterpret_cast<const ProgressGauge*>(self);
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(hwnd, &ProgressGauge::paintText, 0);
+    if (message != WM_PAINT || gauge->text_.empty())
+        return DefSubclassProc(hwnd, message, wParam, lParam);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd, &paint);
+    DefSubclassProc(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    RECT area;
+    GetClientRect(hwnd, &area);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(GetParent(hwnd), WM_GETFONT, 0, 0));
+    HGDIOBJ previous = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    DrawTextA(dc, gauge->text_.c_str(), -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, previous);
+    EndPaint(hwnd, &paint);
+    return 0;
+}
 
 namespace {
 std::map<HWND, std::string>& hints()
@@ -163,11 +263,52 @@ int StatusBar::height() const
 void StatusBar::setText(const std::string& text) { SendMessageA(hwnd_, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str())); }
 
 std::string StatusBar::text() const { return textOf(hwnd_); }
+std::string StatusBar::partText(int part) const { return textOf(hwnd_, part); }
 
-std::string StatusBar::textOf(HWND bar)
+void StatusBar::setPanels(std::vector<std::string> texts)
 {
-    std::string value(static_cast<size_t>(LOWORD(SendMessageA(bar, SB_GETTEXTLENGTHA, 0, 0))) + 1, '\0');
-    SendMessageA(bar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(value.data()));
+    panels_ = std::move(texts);
+    layOut();
+}
+
+void StatusBar::layOut()
+{
+    if (!hwnd_)
+        return;
+    SendMessageA(hwnd_, WM_SIZE, 0, 0);
+    if (panels_.empty())
+        return;
+    std::string hint = text();
+    // Each panel as wide as its text in the bar's font, with room for the borders.
+    std::vector<int> widths;
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)));
+    for (const std::string& panel : panels_) {
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, panel.c_str(), static_cast<int>(panel.size()), &extent);
+        widths.push_back(extent.cx + scaled(16));
+    }
+    SelectObject(dc, previous);
+    ReleaseDC(hwnd_, dc);
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    std::vector<int> edges(panels_.size() + 1);
+    int right = client.right;
+    for (size_t i = panels_.size(); i > 0; --i) {
+        edges[i] = i == panels_.size() ? -1 : right;
+        right -= widths[i - 1];
+    }
+    edges[0] = std::max(0, right);
+    SendMessageA(hwnd_, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+    SendMessageA(hwnd_, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(hint.c_str()));
+    for (size_t i = 0; i < panels_.size(); ++i)
+        SendMessageA(hwnd_, SB_SETTEXTA, i + 1, reinterpret_cast<LPARAM>(panels_[i].c_str()));
+}
+
+std::string StatusBar::textOf(HWND bar, int part)
+{
+    std::string value(static_cast<size_t>(LOWORD(SendMessageA(bar, SB_GETTEXTLENGTHA, part, 0))) + 1, '\0');
+    SendMessageA(bar, SB_GETTEXTA, part, reinterpret_cast<LPARAM>(value.data()));
     value.resize(strlen(value.c_str()));
     return value;
 }

@@ -3,6 +3,8 @@
 // They do not own their HWND: the parent window destroys its controls.
 #include <windows.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,18 +38,41 @@ private:
     std::vector<std::string> items_;
 };
 
-// A green progress bar advanced by one per row of a long run.
+// A green progress bar advanced by one per row of a long run. Once a run has taken two seconds, the
+// bar also says how far it is and how long it has taken ("120 of 2500, 0:03").
 class ProgressGauge {
 public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    ProgressGauge() = default;
+    ~ProgressGauge();
+    ProgressGauge(const ProgressGauge&) = delete;
+    ProgressGauge& operator=(const ProgressGauge&) = delete;
+
     void create(HWND parent, RECT bounds);
     HWND hwnd() const { return hwnd_; }
+    // Starts a run over `maximum` rows: its clock starts, the bar says nothing yet.
     void setRange(int maximum);
     void setPosition(int position);
     void step();
     int position() const;
+    // What the bar says now: empty during a run's first two seconds.
+    const std::string& text() const { return text_; }
+
+    // The text for `done` rows of `total` after `elapsed`.
+    static std::string progressText(long long done, long long total, std::chrono::seconds elapsed);
+    // The clock every gauge reads; an empty one puts the steady clock back (tests step it by hand).
+    static void setClock(Clock clock);
 
 private:
+    void updateText();
+    static LRESULT CALLBACK paintText(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                      DWORD_PTR self);
+
     HWND hwnd_ = nullptr;
+    int maximum_ = 0;
+    std::chrono::steady_clock::time_point started_{}, shown_{};
+    std::string text_;
 };
 
 // The frame's status bar. It shows the hint of the control under the pointer in any of our windows.
@@ -64,6 +89,13 @@ public:
     void setText(const std::string& text);
     std::string text() const;
 
+    // Fixed panels right of the hint (the company, the user), each as wide as its text; the hint
+    // keeps the rest of the bar. Laid out again by `layOut` when the frame's size changes.
+    void setPanels(std::vector<std::string> texts);
+    // The text of a panel: 0 the hint, 1 on the panels.
+    std::string partText(int part) const;
+    void layOut();
+
     // The hint a window shows in the status bar while the pointer is over it; forgotten when the
     // window is destroyed.
     static void setHint(HWND window, const std::string& hint);
@@ -74,9 +106,10 @@ public:
 
 private:
     static LRESULT CALLBACK mouseHook(int code, WPARAM wParam, LPARAM lParam);
-    static std::string textOf(HWND bar);
+    static std::string textOf(HWND bar, int part = 0);
 
     HWND hwnd_ = nullptr;
+    std::vector<std::string> panels_;
 };
 
 // Runs `action` when the window is destroyed (WM_NCDESTROY). The window must belong to this thread.

@@ -42,11 +42,13 @@ HelpViewer& HelpRouter::viewer()
 
 int HelpRouter::contextOf(HWND window)
 {
-    for (HWND w = window; w; w = GetAncestor(w, GA_PARENT)) {
+    // Up through the parents; past a top-level window without a number, on through its owner, so a
+    // dialog without a topic of its own opens the topic of the window that opened it.
+    for (HWND w = window; w && w != GetDesktopWindow();) {
         if (DWORD id = GetWindowContextHelpId(w))
             return static_cast<int>(id);
-        if (w == GetDesktopWindow())
-            break;
+        HWND parent = GetAncestor(w, GA_PARENT);
+        w = parent && parent != GetDesktopWindow() ? parent : GetWindow(w, GW_OWNER);
     }
     return 0;
 }

@@ -24,7 +24,8 @@ public:
     // The viewer is not owned; nullptr puts HTML Help back.
     void setViewer(HelpViewer* viewer) { viewer_ = viewer; }
 
-    // The context number of the window, or of the nearest parent that has one; 0 for none.
+    // The context number of the window, or of the nearest parent (or owner, past a top-level window)
+    // that has one; 0 for none.
     static int contextOf(HWND window);
 
     void showContext(int context);

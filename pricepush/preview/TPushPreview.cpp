@@ -5,6 +5,7 @@
 #include "platform/core/Paths.h"
 #include "platform/ui/Module.h"
 #include "pricepush/preview/PushPreviewDialogRes.h"
+#include "resources/help/HelpIds.h"
 
 #include <commdlg.h>
 
@@ -42,6 +43,7 @@ TPushPreview::~TPushPreview() = default;
 
 void TPushPreview::onInit()
 {
+    SetWindowContextHelpId(hwnd(), IDH_PREVIEW);
     grid_.create(hwnd(), IDC_PREVIEW_GRID, RECT{0, 0, 10, 10});
     // After the filter in the Tab order, before the buttons.
     SetWindowPos(grid_.hwnd(), item(IDT_PREVIEW_COUNT), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

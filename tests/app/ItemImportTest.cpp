@@ -1,6 +1,7 @@
 // The Send To PO/IV window through its handlers and its keyboard, opened from the main window's menu
 // on a host installation of its own, with message boxes recorded.
 #include "AppFixture.h"
+#include "tests/support/HelpTopics.h"
 
 #include "app/UMain.h"
 #include "data/DataModule.h"
@@ -554,6 +555,15 @@ TEST_F(ItemImportTest, KeyboardAndHelpReachEveryControl)
         SendMessageA(window.panel(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
     }
     EXPECT_EQ(viewer.topics, (std::vector<int>{10, 11, 12, 9}));
+    // The flags, Preview, Stop and Undo last run have topics of their own; every control has one.
+    const std::pair<HWND, int> own[] = {{GetDlgItem(window.panel(), IDE_FLAG_PERCENT), IDH_FLAGS},
+                                        {GetDlgItem(window.panel(), IDC_LEAVE_OUT), IDH_FLAGS},
+                                        {window.preview.hwnd(), IDH_PREVIEW},
+                                        {window.btnStop.hwnd(), IDH_STOP},
+                                        {window.btnUndo.hwnd(), IDH_UNDO}};
+    for (const auto& [control, context] : own)
+        EXPECT_EQ(ui::HelpRouter::contextOf(control), context);
+    expectEveryControlOpensAMappedTopic(window.hwnd());
 }
 
 } // namespace
@@ -577,6 +587,7 @@ TEST_F(ItemImportTest, PreviewListsSortsFiltersAndExportsTheChangesWithoutWritin
     std::string count;
     whenPreviewShown([&](pricepush::TPushPreview& dialog) {
         HWND list = dialog.grid().hwnd();
+        EXPECT_EQ(ui::HelpRouter::contextOf(list), IDH_PREVIEW);
         all = listRows(list);
         // A click on the "Item code" header sorts by it; a second click turns the order.
         NMLISTVIEW click{};

@@ -10,6 +10,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/HelpRouter.h"
 #include "platform/ui/Mdi.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Registry.h"
@@ -365,6 +366,24 @@ TEST_F(AppTest, StatusBarShowsTheHintOfTheControlUnderThePointer)
     DestroyWindow(child->hwnd());
     // A handle is used again once its window is gone: the hint goes with the window.
     EXPECT_EQ(ui::StatusBar::hintOf(button), "");
+}
+
+TEST_F(AppTest, AfterStartUpTheStatusBarNamesTheCompanyAndTheUserAndBoxesCarryTheWindowsTitle)
+{
+    host.layDown();
+    setApplicationTitle("Pondrick");
+    TMain1 main;
+    main.FormCreate();
+    // The host gives no company name (its company record stays empty): the data folder names it.
+    EXPECT_EQ(main.SB1.partText(1), "Company: Company");
+    EXPECT_EQ(main.SB1.partText(2), "User: MARIA");
+    EXPECT_EQ(main.SB1.text(), "");
+    char title[128] = {};
+    GetWindowTextA(main.hwnd(), title, sizeof title);
+    EXPECT_EQ(applicationTitle(), title);
+    EXPECT_EQ(applicationTitle(), app::kMainCaption);
+    // F1 with no work window open, or in a box it opens, shows the overview.
+    EXPECT_EQ(ui::HelpRouter::contextOf(main.hwnd()), IDH_OVERVIEW);
 }
 
 TEST_F(AppTest, AButtonsGlyphIsFreedWithTheButton)

@@ -8,6 +8,7 @@
 #include "platform/ui/HelpRouter.h"
 #include "platform/win/Registry.h"
 #include "resources/resource.h"
+#include "tests/support/HelpTopics.h"
 #include "tests/app/AppFixture.h"
 
 #include <commctrl.h>
@@ -286,6 +287,7 @@ TEST_F(ItemsWindowTest, HelpTopicsOfTheWindowAndItsControls)
         {window.control(IDB_ITEMS_FULL_UPC), 17}};
     for (const auto& [control, context] : contexts)
         EXPECT_EQ(ui::HelpRouter::contextOf(control), context) << textOf(control);
+    expectEveryControlOpensAMappedTopic(window.hwnd());
 }
 
 TEST_F(ItemsWindowTest, KeyboardTabOrderMnemonicsEnterAndEscape)

@@ -8,6 +8,7 @@
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Mdi.h"
 #include "platform/win/Registry.h"
+#include "tests/support/HelpTopics.h"
 #include "tests/data/CompanyFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -173,6 +174,7 @@ TEST_F(VendorWindowTest, OpensWithBothGridsTheToolTipAndTheHelpTopics)
     EXPECT_EQ(ui::HelpRouter::contextOf(window.wwDBGrid2().hwnd()), 22);
     EXPECT_EQ(ui::HelpRouter::contextOf(window.wwDBGrid1().hwnd()), 23);
     EXPECT_EQ(ui::HelpRouter::contextOf(GetDlgItem(window.hwnd(), IDB_VEN_HELP)), 200);
+    test::expectEveryControlOpensAMappedTopic(window.hwnd());
 }
 
 TEST_F(VendorWindowTest, AutoReconcileFromItsButtonLinksAndHidesTheBarAgain)

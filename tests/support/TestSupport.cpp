@@ -33,4 +33,18 @@ std::string readTextFile(const std::string& path)
     return text.str();
 }
 
+std::map<std::string, int> helpContextNumbers()
+{
+    std::map<std::string, int> numbers;
+    std::istringstream lines(readTextFile(POND_HELP_IDS));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string define, name;
+        int number = 0;
+        if (fields >> define >> name >> number && define == "#define")
+            numbers[name] = number;
+    }
+    return numbers;
+}
+
 } // namespace pond::test

@@ -3,6 +3,7 @@
 // instead of showing boxes.
 #include "platform/core/Messages.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,9 @@ private:
 };
 
 std::string readTextFile(const std::string& path);
+
+// The help context numbers by name, as resources/help/HelpIds.h gives them to the windows and to the
+// help file's map.
+std::map<std::string, int> helpContextNumbers();
 
 } // namespace pond::test

@@ -220,6 +220,7 @@ void PricePush::decide(const TItmRec& record, LineChanges& line)
     line.cost.reset();
     line.vendor = LineChanges::VendorStep::None;
     line.vendorPrice.reset();
+    line.costChanges = line.vendorPriceChanges = line.supplierCodeChanges = false;
     line.changes.clear();
     if (!retrievtitemcode(record)) {
         FieldChange none;
@@ -298,6 +299,7 @@ void PricePush::decideCost(const TItmRec& record, LineChanges& line)
         change.writes = false;
     }
     change.flags |= priceFlags(record, line, change);
+    line.costChanges = change.changes();
     line.changes.push_back(std::move(change));
 }
 
@@ -355,8 +357,10 @@ void PricePush::decideVendor(const TItmRec& record, int priceIndex, LineChanges&
         price.writes = false;
     }
     price.flags |= priceFlags(record, line, price);
+    line.vendorPriceChanges = price.changes();
+    line.supplierCodeChanges = number.oldText != number.newText;
     line.changes.push_back(std::move(price));
-    if (number.oldText != number.newText || line.vendor == LineChanges::VendorStep::Append)
+    if (line.supplierCodeChanges || line.vendor == LineChanges::VendorStep::Append)
         line.changes.push_back(std::move(number));
 }
 
@@ -413,10 +417,10 @@ void PricePush::applyCost(const TItmRec& record, const LineChanges& line)
 {
     if (choices.UpdateRG <= 0)
         return;
-    if (line.cost)
-        UpdateItemcost(record, choices.UpdateRG, *line.cost);
-    else
+    if (!line.cost)
         countNotConverted();
+    else if (line.costChanges) // a cost that stays as it is is not written, nor its datestamp
+        UpdateItemcost(record, choices.UpdateRG, *line.cost);
 }
 
 void PricePush::UpdateItemcost(TItmRec record, int method, double cost)
@@ -480,16 +484,19 @@ void PricePush::applyVendor(const TItmRec& record, const LineChanges& line)
     const std::optional<double>& price = line.vendorPrice;
     if (!price)
         countNotConverted();
-    else
+    else if (line.vendorPriceChanges)
         ++batchCounts_.vendorPricesWritten;
     db::Field& recent = *f.mostrecentprice;
     if (line.vendor == Step::Edit) {
+        // A supplier row that would keep every value it holds is not written.
+        if (!line.vendorPriceChanges && !line.supplierCodeChanges)
+            return;
         supplied.edit();
         const std::vector<std::pair<db::Field*, db::Value>> before{
             {&recent, recent.value()}, {f.suppliersitemcode, f.suppliersitemcode->value()}};
-        if (price)
+        if (line.vendorPriceChanges)
             recent.setFloat(*price);
-        if (f.suppliersitemcode->asString() != record.Catalog)
+        if (line.supplierCodeChanges)
             f.suppliersitemcode->setString(record.Catalog);
         supplied.post();
         recordChange([&](ChangeLog& log) {

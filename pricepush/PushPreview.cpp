@@ -48,6 +48,23 @@ std::optional<double> FieldChange::percent() const
     return (*newValue - *oldValue) / std::fabs(*oldValue) * 100;
 }
 
+bool FieldChange::changes() const
+{
+    if (!writes)
+        return false;
+    if (flags & (ItemCreated | SupplierCreated))
+        return true;
+    return isText ? oldText != newText : oldValue != newValue;
+}
+
+bool LineChanges::changesAnything() const
+{
+    for (const FieldChange& change : changes)
+        if (change.changes())
+            return true;
+    return false;
+}
+
 std::uint16_t LineChanges::flags() const
 {
     std::uint16_t all = 0;
@@ -107,6 +124,8 @@ void ChangeList::add(const LineChanges& line)
         row.newValue = change.newValue.value_or(kNone);
         row.oldText = keep(change.oldText);
         row.newText = keep(change.newText);
+        row.unchanged = change.writes && change.table != ChangeTable::None && !change.changes();
+        unchanged_ += row.unchanged;
         rows_.push_back(row);
     }
 }
@@ -123,6 +142,7 @@ void ChangeList::clear()
     rows_.clear();
     pool_.assign(1, '\0');
     lines_ = 0;
+    unchanged_ = 0;
 }
 
 std::optional<double> ChangeList::number(std::size_t index, PreviewColumn column) const
@@ -171,11 +191,11 @@ std::string ChangeList::text(std::size_t index, PreviewColumn column) const
     return {};
 }
 
-std::vector<std::uint32_t> ChangeList::select(std::uint16_t anyOf) const
+std::vector<std::uint32_t> ChangeList::select(std::uint16_t anyOf, bool unchanged) const
 {
     std::vector<std::uint32_t> chosen;
     for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (anyOf == 0 || (rows_[i].flags & anyOf))
+        if (rows_[i].unchanged == unchanged && (anyOf == 0 || (rows_[i].flags & anyOf)))
             chosen.push_back(static_cast<std::uint32_t>(i));
     return chosen;
 }

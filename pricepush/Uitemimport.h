@@ -23,6 +23,9 @@ struct ItemImportContext {
     std::string companyName;  // the company, named in the log
     std::string dataLocation; // the company's data folder: its runs are told apart by it
     std::function<void(HWND)> savePlacement; // the window's placement, stored when it closes
+    // Takes the frame's commands away while a run goes on (false) and gives them back after it
+    // (true): a command's box or dialog would hold the run, and with it the host's tables, open.
+    std::function<void(bool enabled)> enableFrameCommands;
 };
 
 class TItemImport : public ui::MdiChild {
@@ -42,7 +45,9 @@ public:
 
     // Handlers.
     void FormShow();      // the saved choices, when there are any
-    void updateClick();   // "&Update": the datasets refreshed, then the run
+    // "&Update": the datasets refreshed, the changes counted and the user asked (Yes, No or Preview),
+    // then the run.
+    void updateClick();
     void GetDataFile();   // the run of the current mode
     void BitBtn1Click();  // "&Finish": the choices saved, the window closed
     void btnHelpClick();
@@ -80,6 +85,8 @@ private:
     // While a run goes on only Stop takes input; the other controls come back after it.
     void enableForRun(bool running);
     void showSummary();
+    // The preview of the choices made, on the datasets as they stand.
+    void showPreview();
 
     ItemImportContext context_;
     ui::MdiFrame& frame_;

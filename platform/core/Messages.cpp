@@ -25,6 +25,14 @@ Messages*& current()
 
 Messages& messages() { return current() ? *current() : defaultMessages(); }
 
+void HeldMessages::showTo(Messages& sink)
+{
+    std::vector<std::pair<bool, std::string>> held;
+    held.swap(held_);
+    for (const auto& [isError, text] : held)
+        isError ? sink.error(text) : sink.note(text);
+}
+
 ScopedMessages::ScopedMessages(Messages& sink) : previous_(current()) { current() = &sink; }
 ScopedMessages::~ScopedMessages() { current() = previous_; }
 

@@ -33,9 +33,10 @@ void PreviewModel::readRows(std::int64_t firstRow, int count, const std::vector<
     }
 }
 
-void PreviewModel::setFilter(std::uint16_t anyOf)
+void PreviewModel::setFilter(std::uint16_t anyOf, bool unchanged)
 {
     filter_ = anyOf;
+    unchanged_ = unchanged;
     rebuild();
 }
 
@@ -49,7 +50,7 @@ void PreviewModel::sortBy(PreviewColumn column, bool ascending)
 
 void PreviewModel::rebuild()
 {
-    shown_ = changes_.select(filter_);
+    shown_ = changes_.select(filter_, unchanged_);
     if (order_)
         changes_.sort(shown_, order_->first, order_->second);
     current_ = 0;

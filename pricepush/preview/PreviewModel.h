@@ -16,10 +16,12 @@ public:
     void readRows(std::int64_t firstRow, int count, const std::vector<int>& fields, ui::grid::RowTexts& texts) override;
     void refresh() override {}
 
-    // Rows whose flags meet `anyOf` (every row for 0), in the order last chosen.
-    void setFilter(std::uint16_t anyOf);
+    // Rows of changes whose flags meet `anyOf` (every change for 0), in the order last chosen; with
+    // `unchanged` the rows of fields that stay as they are instead.
+    void setFilter(std::uint16_t anyOf, bool unchanged = false);
     void sortBy(PreviewColumn column, bool ascending);
     std::uint16_t filter() const { return filter_; }
+    bool showsUnchanged() const { return unchanged_; }
     // The rows as shown, as indexes into the change list.
     const std::vector<std::uint32_t>& shown() const { return shown_; }
 
@@ -30,6 +32,7 @@ private:
     std::vector<std::uint32_t> shown_;
     std::int64_t current_ = 0;
     std::uint16_t filter_ = 0;
+    bool unchanged_ = false;
     std::optional<std::pair<PreviewColumn, bool>> order_;
 };
 

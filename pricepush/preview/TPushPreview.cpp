@@ -19,12 +19,16 @@ std::vector<std::string> filterEntries()
     std::vector<std::string> entries = {"All changes", "Flagged changes"};
     for (const std::string& name : flagNames())
         entries.push_back("Flag: " + name);
+    entries.push_back("Unchanged");
     return entries;
 }
 
+// The last entry lists the fields that stay as they are; the others filter the changes.
+bool isUnchangedEntry(int entry) { return entry == static_cast<int>(filterEntries().size()) - 1; }
+
 std::uint16_t filterOf(int entry)
 {
-    if (entry <= 0)
+    if (entry <= 0 || isUnchangedEntry(entry))
         return 0;
     if (entry == 1)
         return kAllFlags;
@@ -84,15 +88,19 @@ void TPushPreview::layOut()
 
 void TPushPreview::showCount()
 {
-    const std::string text = std::to_string(model_.rowCount()) + " of " + std::to_string(changes_.size()) +
-                             " changes, " + std::to_string(changes_.lines()) + " catalog items";
+    std::string text = model_.showsUnchanged()
+                           ? std::to_string(model_.rowCount()) + " unchanged"
+                           : std::to_string(model_.rowCount()) + " of " + std::to_string(changes_.changeRows()) + " changes";
+    text += ", " + std::to_string(changes_.lines()) + " catalog items";
+    if (!model_.showsUnchanged() && changes_.unchangedRows() > 0)
+        text += ", " + std::to_string(changes_.unchangedRows()) + " unchanged not listed";
     SetWindowTextA(item(IDT_PREVIEW_COUNT), text.c_str());
 }
 
 void TPushPreview::chooseFilter(int entry)
 {
     SendMessageA(item(IDL_PREVIEW_FILTER), CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
-    model_.setFilter(filterOf(entry));
+    model_.setFilter(filterOf(entry), isUnchangedEntry(entry));
     showCount();
 }
 

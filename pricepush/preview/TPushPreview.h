@@ -21,7 +21,7 @@ public:
     ui::grid::DataGrid& grid() { return grid_; }
     PreviewModel& model() { return model_; }
 
-    // The filter list's entries: "All changes", "Flagged changes", then one per flag.
+    // The filter list's entries: "All changes", "Flagged changes", one per flag, then "Unchanged".
     void chooseFilter(int entry);
     void sortBy(int column); // as a header click does
     // "Export...": asks for a file, then writes the rows as shown.

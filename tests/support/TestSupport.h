@@ -17,9 +17,16 @@ public:
         questions.push_back(text);
         return answer;
     }
+    // A question with a third answer is kept apart, and answered Yes unless told otherwise.
+    Answer ask(const std::string& text, const std::string&) override
+    {
+        asked.push_back(text);
+        return choice;
+    }
 
-    std::vector<std::string> notes, errors, questions;
+    std::vector<std::string> notes, errors, questions, asked;
     bool answer = false;
+    Answer choice = Answer::yes;
 };
 
 // A new, empty folder below the temporary folder, removed with everything in it when the object goes.

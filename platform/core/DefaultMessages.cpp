@@ -18,18 +18,18 @@ public:
     void note(const std::string& text) override { box(text, MB_OK); }
     void error(const std::string& text) override { box(text, MB_OK | MB_ICONERROR); }
     bool confirm(const std::string& text) override { return box(text, MB_YESNO | MB_ICONQUESTION) == IDYES; }
-    // A Yes/No/Cancel box whose Cancel button becomes "No" and whose No button becomes the other
-    // answer, the two swapped in place: Escape and the close box still answer No.
+    // A Yes/No/Cancel box whose No button answers as Cancel does and whose Cancel button is the other
+    // answer, named so: Escape and the close box answer No.
     Answer ask(const std::string& text, const std::string& otherButton) override
     {
         otherText() = otherButton;
         renamed() = false;
-        HHOOK hook = SetWindowsHookExA(WH_CBT, &renameButtons, nullptr, GetCurrentThreadId());
+        HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, &renameButtons, nullptr, GetCurrentThreadId());
         const int chosen = box(text, MB_YESNOCANCEL | MB_ICONQUESTION);
         if (hook)
             UnhookWindowsHookEx(hook);
-        else if (chosen == IDNO)
-            return Answer::no; // the buttons kept their names
+        if (!renamed())
+            return chosen == IDYES ? Answer::yes : Answer::no; // the buttons kept their names
         return chosen == IDYES ? Answer::yes : chosen == IDNO ? Answer::other : Answer::no;
     }
 
@@ -46,21 +46,18 @@ private:
     }
     static LRESULT CALLBACK renameButtons(int code, WPARAM wParam, LPARAM lParam)
     {
-        // Once, when the box first shows: it may be activated again later.
-        if (code == HCBT_ACTIVATE && !renamed()) {
-            renamed() = true;
-            HWND box = reinterpret_cast<HWND>(wParam);
+        // Once the box has laid its buttons out (Yes, No, Cancel from left to right), before it shows.
+        const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && call->message == WM_INITDIALOG && !renamed()) {
+            HWND box = call->hwnd;
             HWND no = GetDlgItem(box, IDNO), cancel = GetDlgItem(box, IDCANCEL);
             if (no && cancel) {
-                RECT noPlace, cancelPlace;
-                GetWindowRect(no, &noPlace);
-                GetWindowRect(cancel, &cancelPlace);
-                MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&noPlace), 2);
-                MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&cancelPlace), 2);
-                SetWindowTextA(cancel, "&No");
-                SetWindowTextA(no, otherText().c_str());
-                SetWindowPos(cancel, no, noPlace.left, noPlace.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-                SetWindowPos(no, cancel, cancelPlace.left, cancelPlace.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+                // The ids change places, the buttons stay: the middle one ends the box as Cancel does.
+                SetWindowLongPtrA(no, GWLP_ID, IDCANCEL);
+                SetWindowLongPtrA(cancel, GWLP_ID, IDNO);
+                SetWindowTextA(no, "&No");
+                SetWindowTextA(cancel, otherText().c_str());
+                renamed() = true;
             }
         }
         return CallNextHookEx(nullptr, code, wParam, lParam);

@@ -350,6 +350,12 @@ LRESULT TMain1::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (SB1.hwnd())
             SendMessageA(SB1.hwnd(), WM_SIZE, 0, 0);
         break;
+    case WM_SYSCOMMAND:
+        // The menu bar's loop (greyed as it is) and the frame's move and size loops would hold a
+        // running push's batch open as a box would.
+        if (pricepush::pushRunning() && pricepush::blocksDuringRun(wParam))
+            return 0;
+        break;
     case WM_CLOSE:
         FormCloseQuery();
         DestroyWindow(hwnd());

@@ -64,6 +64,18 @@ std::string twoColumns(const std::string& text)
 
 bool pushRunning() { return runningPushes > 0; }
 
+bool blocksDuringRun(WPARAM systemCommand)
+{
+    switch (systemCommand & 0xFFF0) {
+    case SC_KEYMENU:
+    case SC_MOUSEMENU:
+    case SC_MOVE:
+    case SC_SIZE:
+    case SC_CONTEXTHELP: return true;
+    }
+    return false;
+}
+
 PushEnvironment TItemImport::environment()
 {
     auto steps = std::make_shared<GaugeSteps>();

@@ -102,6 +102,9 @@ private:
 // Whether a Send To PO/IV run is going on in this process: while it pumps messages for its gauge and
 // Stop, nothing else may change the tables it walks (a catalog selection is refused meanwhile).
 bool pushRunning();
+// Whether a window's system command (WM_SYSCOMMAND's wParam) runs a loop of its own (a menu, moving,
+// sizing, the help pointer), which would keep a running push's batch open until it ends.
+bool blocksDuringRun(WPARAM systemCommand);
 
 // Opens Send To PO/IV as an MDI child of `frame`; the window frees itself when it closes.
 TItemImport& openItemImport(ui::MdiFrame& frame, ItemImportContext context);

@@ -563,7 +563,7 @@ struct DuringTheRun {
     bool running = false;
     std::vector<UINT> menu; // the top-level items' states
     PROCESS_INFORMATION writer{};
-    bool dialogOpened = false;
+    bool dialogOpened = false, menuEntered = false;
 } duringTheRun;
 
 // Ends a dialog that opened in the middle of the run once the other workstation's write is over.
@@ -576,10 +576,15 @@ void CALLBACK endDialogOnceWritten(HWND, UINT, UINT_PTR timer, DWORD)
         duringTheRun.dialogOpened = true;
         dialog->end(IDCANCEL);
     }
+    GUITHREADINFO gui{sizeof gui};
+    if (GetGUIThreadInfo(GetCurrentThreadId(), &gui) && (gui.flags & GUI_INMENUMODE)) {
+        duringTheRun.menuEntered = true;
+        EndMenu();
+    }
 }
 
-// At the run's first let-through: the menu is read, the other workstation starts its write, and
-// Help > About is given to the main window as the menu would give it.
+// At the run's first let-through: the menu is read, the other workstation starts its write, Help >
+// About is given to the main window as the menu would give it, and the menu bar is opened by its key.
 void CALLBACK aboutDuringTheRun(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
@@ -594,6 +599,7 @@ void CALLBACK aboutDuringTheRun(HWND, UINT, UINT_PTR timer, DWORD)
         return;
     SetTimer(nullptr, 0, 20, &endDialogOnceWritten);
     SendMessageA(d.frame, WM_COMMAND, IDM_ABOUT, 0);
+    SendMessageA(d.frame, WM_SYSCOMMAND, SC_KEYMENU, 0);
 }
 
 } // namespace
@@ -639,6 +645,7 @@ TEST_F(ItemImportTest, AMenuCommandDuringARunOpensNothingAndAnotherWorkstationsW
 
     EXPECT_TRUE(duringTheRun.running) << "the timer fired outside the run";
     EXPECT_FALSE(duringTheRun.dialogOpened);
+    EXPECT_FALSE(duringTheRun.menuEntered);
     const std::string written = readTextFile(result);
     std::printf("the other workstation's write during the run: %s\n", written.c_str());
     EXPECT_EQ(exitCode, 0u) << written;
@@ -734,10 +741,22 @@ TEST_F(ItemImportTest, PreviewListsSortsFiltersAndExportsTheChangesWithoutWritin
     TItemImport& window = open();
     window.UpdateRG.setItemIndex(1);
     std::vector<std::string> all, sorted, mismatched;
-    std::string count;
+    std::string count, totals;
+    std::vector<bool> tinted, rightAligned;
     whenPreviewShown([&](pricepush::TPushPreview& dialog) {
         HWND list = dialog.grid().hwnd();
         all = listRows(list);
+        for (int row = 0; row < 4; ++row)
+            tinted.push_back(dialog.grid().rowBackground(row) != CLR_DEFAULT);
+        for (int column = 0; column < pricepush::kShownPreviewColumns; ++column) {
+            LVCOLUMNA format{};
+            format.mask = LVCF_FMT;
+            SendMessageA(list, LVM_GETCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&format));
+            rightAligned.push_back((format.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT);
+        }
+        char line[128] = {};
+        GetDlgItemTextA(dialog.hwnd(), IDT_PREVIEW_TOTALS, line, sizeof line);
+        totals = line;
         // A click on the "Item code" header sorts by it; a second click turns the order.
         NMLISTVIEW click{};
         click.hdr = {list, static_cast<UINT_PTR>(IDC_PREVIEW_GRID), LVN_COLUMNCLICK};
@@ -759,20 +778,28 @@ TEST_F(ItemImportTest, PreviewListsSortsFiltersAndExportsTheChangesWithoutWritin
     });
     window.preview.click();
     EXPECT_EQ(shown.errors, std::vector<std::string>{});
+    // Plain names, amounts in the user's currency format and right-aligned, flagged rows tinted.
     EXPECT_EQ(all, (std::vector<std::string>{
-                       "PREV-1|111111-00001|itmmastr|mostrecentcost|10|12|+20.0|unit mismatch",
-                       "PREV-2|111111-00002|itmmastr|itemcode||PREV-2||item created",
-                       "PREV-2|111111-00002|itmmastr|mostrecentcost||5||",
+                       "PREV-1|111111-00001|Item master|Most recent cost|$10.00|$12.00|+20.0|unit mismatch",
+                       "PREV-2|111111-00002|Item master|Item code||PREV-2||item created",
+                       "PREV-2|111111-00002|Item master|Most recent cost||$5.00||",
                        "|111111-00003||||||no item link"}));
+    EXPECT_EQ(tinted, (std::vector<bool>{true, true, false, true}));
+    EXPECT_EQ(rightAligned, (std::vector<bool>{false, false, false, false, true, true, true, false}));
+    EXPECT_EQ(totals, "Totals: 4 changes, 1 item and 0 supplier rows created, 3 flagged");
     EXPECT_EQ(sorted, (std::vector<std::string>{
-                          "PREV-2|111111-00002|itmmastr|itemcode||PREV-2||item created",
-                          "PREV-2|111111-00002|itmmastr|mostrecentcost||5||",
-                          "PREV-1|111111-00001|itmmastr|mostrecentcost|10|12|+20.0|unit mismatch",
+                          "PREV-2|111111-00002|Item master|Item code||PREV-2||item created",
+                          "PREV-2|111111-00002|Item master|Most recent cost||$5.00||",
+                          "PREV-1|111111-00001|Item master|Most recent cost|$10.00|$12.00|+20.0|unit mismatch",
                           "|111111-00003||||||no item link"}));
-    EXPECT_EQ(mismatched, std::vector<std::string>{"PREV-1|111111-00001|itmmastr|mostrecentcost|10|12|+20.0|unit mismatch"});
+    EXPECT_EQ(mismatched, std::vector<std::string>{
+                              "PREV-1|111111-00001|Item master|Most recent cost|$10.00|$12.00|+20.0|unit mismatch"});
     EXPECT_EQ(count, "1 of 4 changes, 3 catalog items");
-    EXPECT_EQ(readTextFile(csv), "Item code,Catalog code,Table,Field,Old value,New value,Change %,Flags\r\n"
-                                 "PREV-1,111111-00001,itmmastr,mostrecentcost,10,12,+20.0,unit mismatch\r\n");
+    // The CSV keeps the amounts as stored, and the stored names beside the plain ones.
+    EXPECT_EQ(readTextFile(csv), "Item code,Catalog code,Table,Field,Old value,New value,Change %,Flags,Stored table,"
+                                 "Stored field\r\n"
+                                 "PREV-1,111111-00001,Item master,Most recent cost,10,12,+20.0,unit mismatch,itmmastr,"
+                                 "mostrecentcost\r\n");
 
     // Nothing was written: the item is not created, the cost is as it was, no line was logged.
     dm.updateitems->refresh();

@@ -59,8 +59,8 @@ protected:
             const std::string oldValue = list.text(row, PreviewColumn::Old), newValue = list.text(row, PreviewColumn::New);
             if (!list.writes(row) || normalised(oldValue) == normalised(newValue))
                 continue;
-            writes.insert(list.text(row, PreviewColumn::Table) + "|" + list.text(row, PreviewColumn::Item) + "|" +
-                          list.text(row, PreviewColumn::Field) + "=" + normalised(newValue));
+            writes.insert(list.text(row, PreviewColumn::StoredTable) + "|" + list.text(row, PreviewColumn::Item) + "|" +
+                          list.text(row, PreviewColumn::StoredField) + "=" + normalised(newValue));
         }
         return writes;
     }
@@ -146,11 +146,14 @@ TEST_F(PreviewTest, RowsAndFlagsOfTheEdgeCases)
     edgeCases();
     auto rules = push(1, 0, 3);
     const ChangeList list = previewPush(*rules);
+    // The stored names of the table and the field, for short.
+    using C = PreviewColumn;
+    const C columns[] = {C::Item, C::Catalog, C::StoredTable, C::StoredField, C::Old, C::New, C::Percent, C::Flags};
     std::vector<std::string> shown;
     for (std::uint32_t row : list.select(0)) {
         std::string line;
-        for (int column = 0; column < kPreviewColumns; ++column)
-            line += (column ? "," : "") + list.text(row, static_cast<PreviewColumn>(column));
+        for (C column : columns)
+            line += (line.empty() && column == C::Item ? "" : ",") + list.text(row, column);
         shown.push_back(line);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{
@@ -178,6 +181,42 @@ TEST_F(PreviewTest, RowsAndFlagsOfTheEdgeCases)
               "EL-6 1.5 1.5");
     EXPECT_EQ(list.changeRows(), shown.size());
     EXPECT_EQ(list.unchangedRows(), 1u);
+    // The totals: changes, the item and the supplier rows created, the flagged rows among the changes.
+    const PreviewTotals totals = list.totals();
+    EXPECT_EQ(std::vector<std::size_t>({totals.changes, totals.itemsCreated, totals.supplierRowsCreated, totals.flagged}),
+              std::vector<std::size_t>({15, 1, 2, 11}));
+}
+
+// The list and the CSV name the tables and fields as a user reads them; the CSV keeps the stored
+// names in columns of their own.
+TEST(PreviewNames, PlainNamesBesideTheStoredOnes)
+{
+    const std::pair<const char*, const char*> fields[] = {
+        {"itemcode", "Item code"},          {"mostrecentcost", "Most recent cost"},
+        {"m1", "User field 3"},             {"d2", "User field 6"},
+        {"mostrecentprice", "Vendor's most recent price"}, {"suppliersitemcode", "Supplier's item code"},
+        {"other", "other"}};
+    for (const auto& [stored, plain] : fields)
+        EXPECT_EQ(plainFieldName(stored), plain);
+    EXPECT_EQ(plainTableName(ChangeTable::Items), "Item master");
+    EXPECT_EQ(plainTableName(ChangeTable::Suppliers), "Supplier items");
+
+    ChangeList list;
+    LineChanges line;
+    line.catalogCode = "111111-00001";
+    line.itemcode = "EL-1";
+    FieldChange change;
+    change.table = ChangeTable::Suppliers;
+    change.field = "suppliersitemcode";
+    change.isText = true;
+    change.oldText = "OLD";
+    change.newText = "NEW";
+    line.changes.push_back(change);
+    list.add(line);
+    std::ostringstream csv;
+    list.writeCsv(list.select(0), csv);
+    EXPECT_EQ(csv.str(), "Item code,Catalog code,Table,Field,Old value,New value,Change %,Flags,Stored table,Stored field\r\n"
+                         "EL-1,111111-00001,Supplier items,Supplier's item code,OLD,NEW,,,icsuppitms,suppliersitemcode\r\n");
 }
 
 // Half the lines would write the values their fields hold already: they are no change. The preview
@@ -210,9 +249,9 @@ TEST_F(PreviewTest, LinesWhoseNewValuesEqualTheOldAreNoChange)
     const ChangeList list = previewPush(*rules);
     std::vector<std::string> listed, unchanged;
     for (std::uint32_t row : list.select(0))
-        listed.push_back(list.text(row, PreviewColumn::Item) + " " + list.text(row, PreviewColumn::Field));
+        listed.push_back(list.text(row, PreviewColumn::Item) + " " + list.text(row, PreviewColumn::StoredField));
     for (std::uint32_t row : list.select(0, true))
-        unchanged.push_back(list.text(row, PreviewColumn::Item) + " " + list.text(row, PreviewColumn::Field));
+        unchanged.push_back(list.text(row, PreviewColumn::Item) + " " + list.text(row, PreviewColumn::StoredField));
     EXPECT_EQ(listed, (std::vector<std::string>{"MOVE-2 mostrecentcost", "MOVE-4 mostrecentprice",
                                                 "MOVE-4 suppliersitemcode"}));
     EXPECT_EQ(unchanged, (std::vector<std::string>{"SAME-1 mostrecentcost", "SAME-1 mostrecentprice",
@@ -288,7 +327,7 @@ TEST_F(PreviewTest, UnitMismatchAndThresholdFlags)
         const ChangeList list = previewPush(*rules);
         std::vector<std::uint16_t> flags;
         for (std::size_t row = 0; row < list.size(); ++row)
-            if (list.text(row, PreviewColumn::Catalog) == upc && list.text(row, PreviewColumn::Field) != "suppliersitemcode")
+            if (list.text(row, PreviewColumn::Catalog) == upc && list.text(row, PreviewColumn::StoredField) != "suppliersitemcode")
                 flags.push_back(list.flags(row));
         // The cost and the vendor's price alike.
         EXPECT_EQ(flags, (std::vector<std::uint16_t>{c.flags, c.flags}));
@@ -346,8 +385,9 @@ TEST_F(PreviewTest, AnUpdateModePreviewReadsTheTradeFileAndWritesNoWorkingCopy)
     auto rules = push(1, 0, 0, true);
     std::ostringstream csv;
     EXPECT_EQ(writePreviewCsv(*rules, csv), 1);
-    EXPECT_EQ(csv.str(), "Item code,Catalog code,Table,Field,Old value,New value,Change %,Flags\r\n"
-                         "EL-1,111111-00001,itmmastr,mostrecentcost,1,12.5,+1150.0,change beyond threshold\r\n");
+    EXPECT_EQ(csv.str(), "Item code,Catalog code,Table,Field,Old value,New value,Change %,Flags,Stored table,Stored field\r\n"
+                         "EL-1,111111-00001,Item master,Most recent cost,1,12.5,+1150.0,change beyond threshold,itmmastr,"
+                         "mostrecentcost\r\n");
     EXPECT_FALSE(std::filesystem::exists(system + "PDTRADE.DAT"));
     std::filesystem::remove(system + "TRADE.DAT");
     EXPECT_THROW(writePreviewCsv(*rules, csv), Error);
@@ -391,7 +431,7 @@ TEST_F(PreviewTest, SortFilterAndCsv)
     commas.add(line);
     std::ostringstream quoted;
     commas.writeCsvRows(commas.select(0), quoted);
-    EXPECT_EQ(quoted.str(), "\"A,B\",111111-00009,,,,,,\r\n");
+    EXPECT_EQ(quoted.str(), "\"A,B\",111111-00009,,,,,,,,\r\n");
 }
 
 } // namespace

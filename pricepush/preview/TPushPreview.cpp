@@ -69,6 +69,10 @@ int TPushPreview::fittedWidth(int column) const
     const auto rows = static_cast<std::int64_t>(std::min<std::size_t>(model_.shown().size(), 2000));
     for (std::int64_t row = 0; row < rows; ++row)
         widest = std::max(widest, model_.cellText(row, static_cast<PreviewColumn>(column)).size() + 1);
+    // Digits and currency signs are wider than the font's average character.
+    const auto shown = static_cast<PreviewColumn>(column);
+    if (shown == PreviewColumn::Old || shown == PreviewColumn::New || shown == PreviewColumn::Percent)
+        widest += widest / 4 + 1;
     return static_cast<int>(std::clamp<std::size_t>(widest, 6, 44));
 }
 

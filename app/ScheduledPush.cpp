@@ -176,6 +176,8 @@ PondPushResult run(const ScheduledPushArguments& arguments)
             writePreview(push, arguments.previewFile);
             return POND_PUSH_DONE;
         }
+        // A scheduled run is its own confirmation: it says what it is about to change, and changes it.
+        messages().note(pricepush::plannedChangesText(push.plan()));
         pricepush::runAndFileSummary(push, systemFolder, state.TsUserid, result,
                                      [](const pricepush::HostRunResult& r) {
                                          std::string text = pricepush::summaryText(r.summary);

@@ -190,6 +190,7 @@ pricepush::TItemImport& TMain1::runkatlex()
     context.companyName = TS1.getcompanydetails().CompanyName;
     context.dataLocation = session().Datalocation;
     context.savePlacement = [](HWND window) { positiononclose(window, "ItemImport"); };
+    context.enableFrameCommands = [this](bool enabled) { enableCommands(enabled); };
     return pricepush::openItemImport(*this, std::move(context));
 }
 
@@ -209,8 +210,21 @@ void TMain1::FormCloseQuery()
         throw Error("You still have active windows open. Please close them before exiting");
 }
 
+void TMain1::enableCommands(bool enabled)
+{
+    HMENU menu = GetMenu(hwnd());
+    const int items = menu ? GetMenuItemCount(menu) : 0;
+    for (int i = 0; i < items; ++i)
+        EnableMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
+    DrawMenuBar(hwnd());
+}
+
 void TMain1::command(int id)
 {
+    // A command that reaches the window during a run all the same (a key, a message) is dropped: its
+    // box or dialog would hold the run's batch open.
+    if (pricepush::pushRunning())
+        return;
     switch (id) {
     case IDM_OPEN_KATLEX: Open1Click(); break;
     case IDM_EXIT: Exit1Click(); break;
@@ -355,6 +369,12 @@ LRESULT TMain1::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_SIZE:
         SB1.layOut();
+        break;
+    case WM_SYSCOMMAND:
+        // The menu bar's loop (greyed as it is) and the frame's move and size loops would hold a
+        // running push's batch open as a box would.
+        if (pricepush::pushRunning() && pricepush::blocksDuringRun(wParam))
+            return 0;
         break;
     case WM_CLOSE:
         FormCloseQuery();

@@ -47,6 +47,8 @@ public:
 
     // Raises "You still have active windows open..." while a child window is open.
     void FormCloseQuery();
+    // The menu's commands, taken away while a Send To PO/IV run goes on and given back after it.
+    void enableCommands(bool enabled);
 
     // The catalog link: the products found since the window opened (sCmd, sELEC, sPLMB, sHVAC,
     // nFound) and the registered link messages and clipboard format.

@@ -3,6 +3,7 @@
 #include "pricepush/Uitemimport.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/Messages.h"
 #include "platform/ui/ErrorHandler.h"
 #include "pricepush/ItemImportRes.h"
 #include "pricepush/preview/TPushPreview.h"
@@ -63,6 +64,18 @@ std::string twoColumns(const std::string& text)
 
 bool pushRunning() { return runningPushes > 0; }
 
+bool blocksDuringRun(WPARAM systemCommand)
+{
+    switch (systemCommand & 0xFFF0) {
+    case SC_KEYMENU:
+    case SC_MOUSEMENU:
+    case SC_MOVE:
+    case SC_SIZE:
+    case SC_CONTEXTHELP: return true;
+    }
+    return false;
+}
+
 PushEnvironment TItemImport::environment()
 {
     auto steps = std::make_shared<GaugeSteps>();
@@ -96,6 +109,18 @@ PushEnvironment TItemImport::environment()
     return environment;
 }
 
+namespace {
+
+struct WaitCursor {
+    HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    ~WaitCursor() { SetCursor(previous); }
+    WaitCursor() = default;
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
 void TItemImport::updateClick()
 {
     if (running_)
@@ -103,7 +128,22 @@ void TItemImport::updateClick()
     if (!data::DMKATLEX)
         throw Error("The add-on's data files are not open");
     refreshPushDatasets(*data::DMKATLEX);
-    GetDataFile();
+    RunCounts planned;
+    {
+        PricePush probe(*data::DMKATLEX, environment()); // counts by look-ups; writes and logs nothing
+        probe.UpdateMode = UpdateMode;
+        probe.choices = choices();
+        // An update run without a trade file only says so.
+        if (UpdateMode && !probe.updateFileFound())
+            return GetDataFile();
+        WaitCursor wait;
+        planned = probe.plan();
+    }
+    switch (messages().ask(plannedChangesText(planned) + " Update now?", "&Preview")) {
+    case Answer::yes: GetDataFile(); break;
+    case Answer::other: showPreview(); break;
+    case Answer::no: break;
+    }
 }
 
 void TItemImport::previewClick()
@@ -113,16 +153,17 @@ void TItemImport::previewClick()
     if (!data::DMKATLEX)
         throw Error("The add-on's data files are not open");
     refreshPushDatasets(*data::DMKATLEX);
+    showPreview();
+}
+
+void TItemImport::showPreview()
+{
     PricePush push(*data::DMKATLEX, environment()); // a preview writes nothing and logs nothing
     push.UpdateMode = UpdateMode;
     push.choices = choices();
     ChangeList changes;
     {
-        HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-        struct CursorBack {
-            HCURSOR cursor;
-            ~CursorBack() { SetCursor(cursor); }
-        } back{previous};
+        WaitCursor wait;
         changes = previewPush(push);
     }
     TPushPreview dialog(changes);
@@ -186,11 +227,15 @@ void TItemImport::GetDataFile()
             window.running_ = true;
             window.stopRequested_ = false;
             window.enableForRun(true);
+            if (window.context_.enableFrameCommands)
+                window.context_.enableFrameCommands(false);
         }
         ~RunState()
         {
             window.running_ = false;
             window.stopRequested_ = false;
+            if (window.context_.enableFrameCommands)
+                window.context_.enableFrameCommands(true);
             window.enableForRun(false);
             SetFocus(window.update.hwnd());
             SetCursor(previous);
@@ -198,7 +243,12 @@ void TItemImport::GetDataFile()
     };
     HostRunResult result;
     std::exception_ptr error;
+    // No box opens while the run goes on, whatever asks for one: the box's message loop would hold
+    // the batch open, and other workstations would wait for the host's tables. What the run and
+    // anything handled meanwhile had to say is shown once it has ended.
+    HeldMessages held;
     {
+        ScopedMessages holding(held);
         RunState state(*this);
         try {
             runAndFileSummary(push, context_.systemFolder, context_.userId, result, [this](const HostRunResult& r) {
@@ -214,6 +264,7 @@ void TItemImport::GetDataFile()
             error = std::current_exception();
         }
     }
+    held.showTo(messages());
     if (closeAfterRun_) {
         closeAfterRun_ = false;
         close();

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace pond::pricepush {
@@ -56,13 +58,15 @@ std::string logTime()
     return text;
 }
 
-std::string logCurrency(double amount)
+namespace {
+
+// A number text of digits, a point and decimals in the user's currency format with `digits` decimals.
+std::string currencyText(const std::string& number, UINT digits)
 {
-    const std::string cents = centsText(amount);
     std::string decimal = localeText(LOCALE_SMONDECIMALSEP), thousands = localeText(LOCALE_SMONTHOUSANDSEP);
     std::string symbol = localeText(LOCALE_SCURRENCY);
     CURRENCYFMTA format{};
-    format.NumDigits = 2;
+    format.NumDigits = digits;
     format.LeadingZero = localeNumber(LOCALE_ILZERO, 1);
     format.Grouping = groupingNumber(localeText(LOCALE_SMONGROUPING));
     format.lpDecimalSep = decimal.data();
@@ -71,9 +75,29 @@ std::string logCurrency(double amount)
     format.PositiveOrder = localeNumber(LOCALE_ICURRENCY, 0);
     format.lpCurrencySymbol = symbol.data();
     char text[128] = {};
-    if (GetCurrencyFormatA(LOCALE_USER_DEFAULT, 0, cents.c_str(), &format, text, sizeof text) == 0)
-        return cents;
+    if (GetCurrencyFormatA(LOCALE_USER_DEFAULT, 0, number.c_str(), &format, text, sizeof text) == 0)
+        return number;
     return text;
+}
+
+} // namespace
+
+std::string logCurrency(double amount) { return currencyText(centsText(amount), 2); }
+
+std::string amountCurrency(double amount)
+{
+    if (!std::isfinite(amount))
+        return {};
+    char number[400];
+    std::snprintf(number, sizeof number, "%.4f", amount);
+    std::string text = number;
+    // The decimals it needs beyond two: 12.5000 shows as 12.50, 12.3450 as 12.345.
+    UINT digits = 4;
+    while (digits > 2 && text.back() == '0') {
+        text.pop_back();
+        --digits;
+    }
+    return currencyText(text, digits);
 }
 
 } // namespace pond::pricepush

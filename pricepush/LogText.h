@@ -11,5 +11,8 @@ std::string logTime();
 // The amount rounded to two decimals in the user's currency format: currency symbol, thousands
 // separators and negative form as the user's regional settings give them.
 std::string logCurrency(double amount);
+// The amount in the same format with as many decimals as it holds, from two to four (the host's
+// decimal fields hold four): 12.5 gives "$12.50", 0.1234 "$0.1234".
+std::string amountCurrency(double amount);
 
 } // namespace pond::pricepush

@@ -41,6 +41,9 @@ struct FieldChange {
 
     // The change in per cent of the old value; none without two numbers or from 0.
     std::optional<double> percent() const;
+    // Whether the field holds something else once the run has written it: a field of a row the run
+    // creates always does, one that would get the value it holds does not, and is not written.
+    bool changes() const;
 };
 
 // The decision for one price line.
@@ -60,9 +63,15 @@ struct LineChanges {
     VendorStep vendor = VendorStep::None;
     std::optional<double> vendorPrice; // none when the text is no number
 
+    // Which of the fields the run writes would hold another value afterwards; one that would not
+    // is left as it is.
+    bool costChanges = false, vendorPriceChanges = false, supplierCodeChanges = false;
+
     std::vector<FieldChange> changes; // in the order the run writes them
 
     std::uint16_t flags() const;
+    // Whether the line changes any field at all.
+    bool changesAnything() const;
 };
 
 } // namespace pond::pricepush

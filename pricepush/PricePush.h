@@ -128,6 +128,9 @@ public:
     void previewEach(const std::function<void(const TItmRec&, const LineChanges&)>& each);
     // About how many lines previewEach will visit: the selection table's rows, or 0 in update mode.
     std::int64_t linesToPreview();
+    // What a run of the current mode and choices would do, counted from the decisions the run
+    // applies (previewEach, so by look-ups alone): the counts a completed run then sums up.
+    RunCounts plan();
 
     // The rules, as the run calls them for one price line.
     bool retrievtitemcode(TItmRec record);
@@ -161,6 +164,9 @@ private:
     void applyItem(const TItmRec& record, const LineChanges& line);
     void applyCost(const TItmRec& record, const LineChanges& line);
     void applyVendor(const TItmRec& record, const LineChanges& line);
+    // Whether the run writes a decided line: not without an item link, nor one left out as flagged.
+    enum class LineFate { withoutLink, leftOut, pushed };
+    LineFate fateOf(const LineChanges& line) const;
     // The unit and threshold flags of a price change on an existing item.
     std::uint16_t priceFlags(const TItmRec& record, const LineChanges& line, const FieldChange& change) const;
     void normalRun();

@@ -238,6 +238,7 @@ void PricePush::decide(const TItmRec& record, LineChanges& line)
     line.cost.reset();
     line.vendor = LineChanges::VendorStep::None;
     line.vendorPrice.reset();
+    line.costChanges = line.vendorPriceChanges = line.supplierCodeChanges = false;
     line.changes.clear();
     if (!retrievtitemcode(record)) {
         FieldChange none;
@@ -326,6 +327,7 @@ void PricePush::decideCost(const TItmRec& record, LineChanges& line)
         change.writes = false;
     }
     change.flags |= priceFlags(record, line, change);
+    line.costChanges = change.changes();
     line.changes.push_back(std::move(change));
 }
 
@@ -385,8 +387,10 @@ void PricePush::decideVendor(const TItmRec& record, int priceIndex, LineChanges&
         price.flags |= NegativePrice;
     }
     price.flags |= priceFlags(record, line, price);
+    line.vendorPriceChanges = price.changes();
+    line.supplierCodeChanges = number.oldText != number.newText;
     line.changes.push_back(std::move(price));
-    if (number.oldText != number.newText || line.vendor == LineChanges::VendorStep::Append)
+    if (line.supplierCodeChanges || line.vendor == LineChanges::VendorStep::Append)
         line.changes.push_back(std::move(number));
 }
 
@@ -443,10 +447,10 @@ void PricePush::applyCost(const TItmRec& record, const LineChanges& line)
 {
     if (choices.UpdateRG <= 0)
         return;
-    if (line.cost)
-        UpdateItemcost(record, choices.UpdateRG, *line.cost);
-    else
+    if (!line.cost)
         countNotConverted();
+    else if (line.costChanges) // a cost that stays as it is is not written, nor its datestamp
+        UpdateItemcost(record, choices.UpdateRG, *line.cost);
 }
 
 void PricePush::UpdateItemcost(TItmRec record, int method, double cost)
@@ -510,17 +514,20 @@ void PricePush::applyVendor(const TItmRec& record, const LineChanges& line)
     const std::optional<double>& price = line.vendorPrice;
     if (!price)
         countNotConverted();
-    else
+    else if (line.vendorPriceChanges)
         ++batchCounts_.vendorPricesWritten;
     db::Field& recent = *f.mostrecentprice;
     if (line.vendor == Step::Edit) {
+        // A supplier row that would keep every value it holds is not written.
+        if (!line.vendorPriceChanges && !line.supplierCodeChanges)
+            return;
         supplied.edit();
         const std::vector<std::pair<db::Field*, db::Value>> before{
             {&recent, recent.value()}, {f.suppliersitemcode, f.suppliersitemcode->value()}};
-        if (price)
+        if (line.vendorPriceChanges)
             recent.setFloat(*price);
-        if (const std::string catalog = catalogNumber(record); f.suppliersitemcode->asString() != catalog)
-            f.suppliersitemcode->setString(catalog);
+        if (line.supplierCodeChanges)
+            f.suppliersitemcode->setString(catalogNumber(record));
         supplied.post();
         recordChange([&](ChangeLog& log) {
             const HostRow row{"icsuppitms", f.supplierItem->asString(), f.supplier->asString()};

@@ -48,6 +48,23 @@ std::optional<double> FieldChange::percent() const
     return (*newValue - *oldValue) / std::fabs(*oldValue) * 100;
 }
 
+bool FieldChange::changes() const
+{
+    if (!writes)
+        return false;
+    if (flags & (ItemCreated | SupplierCreated))
+        return true;
+    return isText ? oldText != newText : oldValue != newValue;
+}
+
+bool LineChanges::changesAnything() const
+{
+    for (const FieldChange& change : changes)
+        if (change.changes())
+            return true;
+    return false;
+}
+
 std::uint16_t LineChanges::flags() const
 {
     std::uint16_t all = 0;
@@ -60,9 +77,33 @@ std::uint16_t LineChanges::flags() const
 
 const std::vector<std::string>& previewColumnTitles()
 {
-    static const std::vector<std::string> titles = {"Item code", "Catalog code", "Table",    "Field",
-                                                    "Old value", "New value",    "Change %", "Flags"};
+    static const std::vector<std::string> titles = {"Item code", "Catalog code", "Table",        "Field",
+                                                    "Old value", "New value",    "Change %",     "Flags",
+                                                    "Stored table", "Stored field"};
     return titles;
+}
+
+std::string plainTableName(ChangeTable table)
+{
+    switch (table) {
+    case ChangeTable::Items: return "Item master";
+    case ChangeTable::Suppliers: return "Supplier items";
+    case ChangeTable::None: break;
+    }
+    return "";
+}
+
+std::string plainFieldName(std::string_view storedField)
+{
+    static const std::pair<std::string_view, const char*> names[] = {
+        {"itemcode", "Item code"},           {"mostrecentcost", "Most recent cost"},
+        {"m1", "User field 3"},              {"m2", "User field 4"},
+        {"d1", "User field 5"},              {"d2", "User field 6"},
+        {"mostrecentprice", "Vendor's most recent price"}, {"suppliersitemcode", "Supplier's item code"}};
+    for (const auto& [stored, plain] : names)
+        if (stored == storedField)
+            return plain;
+    return std::string(storedField);
 }
 
 namespace {
@@ -93,6 +134,8 @@ std::uint32_t ChangeList::keep(std::string_view text)
 void ChangeList::add(const LineChanges& line)
 {
     ++lines_;
+    itemsCreated_ += line.createItem;
+    supplierRowsCreated_ += line.vendor == LineChanges::VendorStep::Append;
     const std::uint32_t item = keep(line.itemcode), catalog = keep(line.catalogCode);
     for (const FieldChange& change : line.changes) {
         Row row;
@@ -107,6 +150,8 @@ void ChangeList::add(const LineChanges& line)
         row.newValue = change.newValue.value_or(kNone);
         row.oldText = keep(change.oldText);
         row.newText = keep(change.newText);
+        row.unchanged = change.writes && change.table != ChangeTable::None && !change.changes();
+        unchanged_ += row.unchanged;
         rows_.push_back(row);
     }
 }
@@ -123,6 +168,8 @@ void ChangeList::clear()
     rows_.clear();
     pool_.assign(1, '\0');
     lines_ = 0;
+    unchanged_ = 0;
+    itemsCreated_ = supplierRowsCreated_ = 0;
 }
 
 std::optional<double> ChangeList::number(std::size_t index, PreviewColumn column) const
@@ -149,8 +196,10 @@ std::string ChangeList::text(std::size_t index, PreviewColumn column) const
     switch (column) {
     case PreviewColumn::Item: return std::string(pooled(row.item));
     case PreviewColumn::Catalog: return std::string(pooled(row.catalog));
-    case PreviewColumn::Table: return tableName(row.table);
-    case PreviewColumn::Field: return row.field;
+    case PreviewColumn::Table: return plainTableName(row.table);
+    case PreviewColumn::Field: return plainFieldName(row.field);
+    case PreviewColumn::StoredTable: return tableName(row.table);
+    case PreviewColumn::StoredField: return row.field;
     case PreviewColumn::Old:
     case PreviewColumn::New: {
         if (row.isText)
@@ -171,11 +220,22 @@ std::string ChangeList::text(std::size_t index, PreviewColumn column) const
     return {};
 }
 
-std::vector<std::uint32_t> ChangeList::select(std::uint16_t anyOf) const
+PreviewTotals ChangeList::totals() const
+{
+    PreviewTotals totals;
+    totals.changes = changeRows();
+    totals.itemsCreated = itemsCreated_;
+    totals.supplierRowsCreated = supplierRowsCreated_;
+    for (const Row& row : rows_)
+        totals.flagged += !row.unchanged && row.flags != 0;
+    return totals;
+}
+
+std::vector<std::uint32_t> ChangeList::select(std::uint16_t anyOf, bool unchanged) const
 {
     std::vector<std::uint32_t> chosen;
     for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (anyOf == 0 || (rows_[i].flags & anyOf))
+        if (rows_[i].unchanged == unchanged && (anyOf == 0 || (rows_[i].flags & anyOf)))
             chosen.push_back(static_cast<std::uint32_t>(i));
     return chosen;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The preview of a push: every change the run would make for the choices given, found without
+// The preview of a push: every change the run would make for the choices given (a field that would
+// get the value it holds is no change: it is kept apart, listed only when asked for), found without
 // writing anything, held compactly enough for a million items, in any order and under any flag
 // filter, and written as CSV. Portable.
 #include "pricepush/PriceChanges.h"
@@ -13,10 +14,25 @@
 
 namespace pond::pricepush {
 
-enum class PreviewColumn { Item, Catalog, Table, Field, Old, New, Percent, Flags };
-inline constexpr int kPreviewColumns = 8;
+// The list shows the first eight columns, the table and the field by their plain names; the CSV
+// has the stored names too, for the tools that read it.
+enum class PreviewColumn { Item, Catalog, Table, Field, Old, New, Percent, Flags, StoredTable, StoredField };
+inline constexpr int kShownPreviewColumns = 8;
+inline constexpr int kPreviewColumns = 10;
 // The columns' titles, as the list and the CSV header show them.
 const std::vector<std::string>& previewColumnTitles();
+// The names a user reads for a host table and a host field the push writes ("Item master", "Most
+// recent cost"); a name without one is shown as stored.
+std::string plainTableName(ChangeTable table);
+std::string plainFieldName(std::string_view storedField);
+
+// What a preview adds up to, over all its price lines.
+struct PreviewTotals {
+    std::size_t changes = 0;             // rows of fields that change
+    std::size_t itemsCreated = 0;        // host items the run would create
+    std::size_t supplierRowsCreated = 0; // supplier rows the run would create
+    std::size_t flagged = 0;             // rows of changes with a flag
+};
 
 // The changes of many price lines. Rows keep their texts in one pool; a row is about 40 bytes.
 class ChangeList {
@@ -27,15 +43,23 @@ public:
     void reserveLines(std::size_t lines);
     std::size_t size() const { return rows_.size(); }
     std::size_t lines() const { return lines_; }
+    // The rows of fields that would get the value they hold: kept, listed only when asked for.
+    std::size_t unchangedRows() const { return unchanged_; }
+    std::size_t changeRows() const { return rows_.size() - unchanged_; }
+    PreviewTotals totals() const;
 
     // A cell as the list shows it: numbers in the general format with a point, the change in per
     // cent with its sign and one decimal, the flags as words.
     std::string text(std::size_t row, PreviewColumn column) const;
     std::uint16_t flags(std::size_t row) const { return rows_[row].flags; }
+    // The amount of the old or the new value column; none for a text field or an empty cell.
+    std::optional<double> amount(std::size_t row, PreviewColumn column) const { return number(row, column); }
     bool writes(std::size_t row) const { return rows_[row].writes; }
+    bool unchanged(std::size_t row) const { return rows_[row].unchanged; }
 
-    // The rows whose flags meet `anyOf` (all rows for 0), in list order.
-    std::vector<std::uint32_t> select(std::uint16_t anyOf) const;
+    // The rows of changes whose flags meet `anyOf` (all of them for 0), in list order; with
+    // `unchanged` the rows of fields that stay as they are instead.
+    std::vector<std::uint32_t> select(std::uint16_t anyOf, bool unchanged = false) const;
     // Orders `rows` by a column: numbers by value (rows without one last), texts ignoring case; ties
     // keep the list order.
     void sort(std::vector<std::uint32_t>& rows, PreviewColumn column, bool ascending) const;
@@ -53,7 +77,7 @@ private:
         const char* field = "";
         std::uint16_t flags = 0;
         ChangeTable table = ChangeTable::None;
-        bool writes = false, isText = false;
+        bool writes = false, isText = false, unchanged = false;
     };
     std::uint32_t keep(std::string_view text);
     std::string_view pooled(std::uint32_t offset) const { return std::string_view(pool_.data() + offset); }
@@ -62,6 +86,8 @@ private:
     std::vector<Row> rows_;
     std::vector<char> pool_ = std::vector<char>(1, '\0');
     std::size_t lines_ = 0;
+    std::size_t unchanged_ = 0;
+    std::size_t itemsCreated_ = 0, supplierRowsCreated_ = 0;
 };
 
 // The whole preview of `push`'s choices and mode (PricePush::previewEach).

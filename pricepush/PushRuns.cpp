@@ -324,6 +324,45 @@ std::int64_t PricePush::linesToPreview()
     return dm_.TRImport->recordCount();
 }
 
+PricePush::LineFate PricePush::fateOf(const LineChanges& line) const
+{
+    if (!line.linked)
+        return LineFate::withoutLink;
+    if (choices.leaveOutFlagged && (line.flags() & kLeaveOutFlags))
+        return LineFate::leftOut;
+    return LineFate::pushed;
+}
+
+RunCounts PricePush::plan()
+{
+    RunCounts planned;
+    std::set<std::string> makers;
+    using Step = LineChanges::VendorStep;
+    previewEach([&](const TItmRec& record, const LineChanges& line) {
+        ++planned.itemsVisited;
+        switch (fateOf(line)) {
+        case LineFate::withoutLink: ++planned.withoutLink; return;
+        case LineFate::leftOut: ++planned.leftOutFlagged; return;
+        case LineFate::pushed: break;
+        }
+        ++planned.linked;
+        planned.itemsCreated += line.createItem;
+        if (choices.UpdateRG > 0) {
+            planned.costsWritten += line.costChanges;
+            planned.pricesNotConverted += !line.cost;
+        }
+        if (line.vendor == Step::NoLink && makers.insert(record.Mfr).second)
+            ++planned.makersWithoutVendorLink;
+        if (line.vendor == Step::Edit || line.vendor == Step::Append) {
+            planned.supplierRowsCreated += line.vendor == Step::Append;
+            planned.vendorPricesWritten += line.vendorPriceChanges;
+            planned.pricesNotConverted += !line.vendorPrice;
+        }
+        planned.unchanged += !line.changesAnything();
+    });
+    return planned;
+}
+
 void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>& next,
                          const std::function<void(const TItmRec&)>& taken)
 {
@@ -343,17 +382,19 @@ void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>
                     environment_.step();
                     ++batchCounts_.itemsVisited;
                     decide(record, line);
-                    const bool leftOut = line.linked && choices.leaveOutFlagged && (line.flags() & kLeaveOutFlags);
-                    if (!leftOut && taken)
+                    const LineFate fate = fateOf(line);
+                    if (fate != LineFate::leftOut && taken)
                         taken(record);
-                    if (!line.linked) {
-                        ++batchCounts_.withoutLink;
-                    } else if (leftOut) {
-                        ++batchCounts_.leftOutFlagged;
-                    } else {
+                    switch (fate) {
+                    case LineFate::withoutLink: ++batchCounts_.withoutLink; break;
+                    case LineFate::leftOut: ++batchCounts_.leftOutFlagged; break;
+                    case LineFate::pushed:
                         ++batchCounts_.linked;
                         apply(record, line);
+                        if (!line.changesAnything())
+                            ++batchCounts_.unchanged;
                         ++counter_;
+                        break;
                     }
                     batches.tick();
                 }

@@ -30,6 +30,7 @@ const Count kCounts[] = {
     {"Items without a link", &RunCounts::withoutLink},
     {"Manufacturers without a vendor link", &RunCounts::makersWithoutVendorLink},
     {"Left out as flagged", &RunCounts::leftOutFlagged},
+    {"Items unchanged", &RunCounts::unchanged},
 };
 
 const char* outcomeText(RunOutcome outcome)
@@ -71,6 +72,17 @@ std::string summaryText(const RunSummary& summary)
     for (const Count& count : kCounts)
         text += std::string(count.label) + ": " + std::to_string(summary.counts.*count.value) + "\r\n";
     return text;
+}
+
+std::string plannedChangesText(const RunCounts& planned)
+{
+    auto count = [](std::int64_t n, const char* one, const char* more) {
+        return std::to_string(n) + " " + (n == 1 ? one : more);
+    };
+    return count(planned.costsWritten, "cost", "costs") + " and " +
+           count(planned.vendorPricesWritten, "vendor price", "vendor prices") + " will change, " +
+           count(planned.itemsCreated, "item", "items") + " and " +
+           count(planned.supplierRowsCreated, "supplier row", "supplier rows") + " will be created.";
 }
 
 std::string summaryFileName(const Date& date)

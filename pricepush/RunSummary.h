@@ -22,6 +22,7 @@ struct RunCounts {
     std::int64_t withoutLink = 0;           // catalog items without an item link (or linked to blanks)
     std::int64_t makersWithoutVendorLink = 0; // manufacturers met without a vendor link, each once
     std::int64_t leftOutFlagged = 0;        // linked catalog items left out whole for a flagged change
+    std::int64_t unchanged = 0;             // linked catalog items pushed whose every new value equals the old
 
     RunCounts& operator+=(const RunCounts& more);
     friend bool operator==(const RunCounts&, const RunCounts&) = default;
@@ -50,6 +51,10 @@ struct RunFacts {
 
 // The summary as lines for the window and the console, "Label: value", ended by CR LF.
 std::string summaryText(const RunSummary& summary);
+
+// "2 costs and 1 vendor price will change, 1 item and 0 supplier rows will be created.": what a run
+// is about to write, as the question before it and the console program's first line say it.
+std::string plannedChangesText(const RunCounts& planned);
 
 // "TU532004-summary.csv": the day's log file name with the summary suffix.
 std::string summaryFileName(const Date& date);

@@ -226,6 +226,8 @@ LRESULT TItemImport::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
             layOut();
         break;
     case WM_SYSCOMMAND:
+        if (running_ && blocksDuringRun(wParam))
+            return 0; // Stop, Escape and the close box still end the run
         if ((wParam & 0xFFF0) == SC_CONTEXTHELP)
             ui::helpRouter().enterHelpMode();
         break;

@@ -23,6 +23,9 @@ struct ItemImportContext {
     std::string companyName;  // the company, named in the log
     std::string dataLocation; // the company's data folder: its runs are told apart by it
     std::function<void(HWND)> savePlacement; // the window's placement, stored when it closes
+    // Takes the frame's commands away while a run goes on (false) and gives them back after it
+    // (true): a command's box or dialog would hold the run, and with it the host's tables, open.
+    std::function<void(bool enabled)> enableFrameCommands;
 };
 
 class TItemImport : public ui::MdiChild {
@@ -42,7 +45,9 @@ public:
 
     // Handlers.
     void FormShow();      // the saved choices, when there are any
-    void updateClick();   // "&Update": the datasets refreshed, then the run
+    // "&Update": the datasets refreshed, the changes counted and the user asked (Yes, No or Preview),
+    // then the run.
+    void updateClick();
     void GetDataFile();   // the run of the current mode
     void BitBtn1Click();  // "&Finish": the choices saved, the window closed
     void btnHelpClick();
@@ -80,6 +85,8 @@ private:
     // While a run goes on only Stop takes input; the other controls come back after it.
     void enableForRun(bool running);
     void showSummary();
+    // The preview of the choices made, on the datasets as they stand.
+    void showPreview();
 
     ItemImportContext context_;
     ui::MdiFrame& frame_;
@@ -95,6 +102,9 @@ private:
 // Whether a Send To PO/IV run is going on in this process: while it pumps messages for its gauge and
 // Stop, nothing else may change the tables it walks (a catalog selection is refused meanwhile).
 bool pushRunning();
+// Whether a window's system command (WM_SYSCOMMAND's wParam) runs a loop of its own (a menu, moving,
+// sizing, the help pointer), which would keep a running push's batch open until it ends.
+bool blocksDuringRun(WPARAM systemCommand);
 
 // Opens Send To PO/IV as an MDI child of `frame`; the window frees itself when it closes.
 TItemImport& openItemImport(ui::MdiFrame& frame, ItemImportContext context);

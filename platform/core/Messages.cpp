@@ -25,6 +25,20 @@ Messages*& current()
 
 Messages& messages() { return current() ? *current() : defaultMessages(); }
 
+void HeldMessages::showTo(Messages& sink)
+{
+    std::vector<std::pair<Kind, std::string>> held;
+    held.swap(held_);
+    for (const auto& [kind, text] : held) {
+        if (kind == Kind::error)
+            sink.error(text);
+        else if (kind == Kind::warning)
+            sink.warning(text);
+        else
+            sink.note(text);
+    }
+}
+
 ScopedMessages::ScopedMessages(Messages& sink) : previous_(current()) { current() = &sink; }
 ScopedMessages::~ScopedMessages() { current() = previous_; }
 

@@ -2,8 +2,12 @@
 // Notes, errors and Yes/No questions to the user go through one interface, so that tests and the
 // console tools can answer them without a box appearing.
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pond {
+
+enum class Answer { yes, no, other };
 
 class Messages {
 public:
@@ -16,6 +20,29 @@ public:
     // Something the user should look at before going on; a sink without a box of its own shows it
     // as a note.
     virtual void warning(const std::string& text) { note(text); } // warning icon, OK
+    // Yes, No, or the other answer its button names ("&Preview"); closing the box answers No. A
+    // sink that has no such box answers as confirm does.
+    virtual Answer ask(const std::string& text, const std::string& otherButton)
+    {
+        (void)otherButton;
+        return confirm(text) ? Answer::yes : Answer::no;
+    }
+};
+
+// Keeps every note and error back, in order, until showTo hands them on, and answers every question
+// No: for a time in which no box may open (a box's own message loop would hold what is locked meanwhile).
+class HeldMessages final : public Messages {
+public:
+    void note(const std::string& text) override { held_.emplace_back(Kind::note, text); }
+    void error(const std::string& text) override { held_.emplace_back(Kind::error, text); }
+    void warning(const std::string& text) override { held_.emplace_back(Kind::warning, text); }
+    bool confirm(const std::string&) override { return false; }
+    Answer ask(const std::string&, const std::string&) override { return Answer::no; }
+    void showTo(Messages& sink);
+
+private:
+    enum class Kind { note, warning, error };
+    std::vector<std::pair<Kind, std::string>> held_;
 };
 
 // The caption of every box the system shows: the main window's title once that window is made.

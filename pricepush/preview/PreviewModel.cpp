@@ -5,7 +5,26 @@
 
 namespace pond::pricepush {
 
-PreviewModel::PreviewModel(const ChangeList& changes) : changes_(changes) { rebuild(); }
+PreviewModel::PreviewModel(const ChangeList& changes, std::function<std::string(double)> amountText)
+    : changes_(changes), amountText_(std::move(amountText))
+{
+    rebuild();
+}
+
+bool PreviewModel::flagged(std::int64_t row) const
+{
+    return row >= 0 && row < static_cast<std::int64_t>(shown_.size()) &&
+           changes_.flags(shown_[static_cast<std::size_t>(row)]) != 0;
+}
+
+std::string PreviewModel::cellText(std::int64_t row, PreviewColumn column) const
+{
+    const std::uint32_t index = shown_[static_cast<std::size_t>(row)];
+    if (amountText_ && (column == PreviewColumn::Old || column == PreviewColumn::New))
+        if (std::optional<double> amount = changes_.amount(index, column))
+            return amountText_(*amount);
+    return changes_.text(index, column);
+}
 
 std::vector<std::string> PreviewModel::fieldNames() const
 {
@@ -26,16 +45,16 @@ void PreviewModel::readRows(std::int64_t firstRow, int count, const std::vector<
     for (std::int64_t row = std::max<std::int64_t>(firstRow, 0); row < firstRow + count && row < rowCount(); ++row) {
         std::vector<std::string> cells;
         for (int field : fields)
-            cells.push_back(field >= 0 && field < kPreviewColumns
-                                ? changes_.text(shown_[static_cast<std::size_t>(row)], static_cast<PreviewColumn>(field))
-                                : std::string());
+            cells.push_back(field >= 0 && field < kPreviewColumns ? cellText(row, static_cast<PreviewColumn>(field))
+                                                                  : std::string());
         texts.push_back(std::move(cells));
     }
 }
 
-void PreviewModel::setFilter(std::uint16_t anyOf)
+void PreviewModel::setFilter(std::uint16_t anyOf, bool unchanged)
 {
     filter_ = anyOf;
+    unchanged_ = unchanged;
     rebuild();
 }
 
@@ -49,7 +68,7 @@ void PreviewModel::sortBy(PreviewColumn column, bool ascending)
 
 void PreviewModel::rebuild()
 {
-    shown_ = changes_.select(filter_);
+    shown_ = changes_.select(filter_, unchanged_);
     if (order_)
         changes_.sort(shown_, order_->first, order_->second);
     current_ = 0;

@@ -7,3 +7,4 @@
 #define IDT_PREVIEW_COUNT 4403
 #define IDC_PREVIEW_GRID 4404 /* where the grid goes */
 #define IDB_PREVIEW_EXPORT 4405
+#define IDT_PREVIEW_TOTALS 4406 /* the totals below the grid */

@@ -4,11 +4,14 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Module.h"
+#include "pricepush/LogText.h"
 #include "pricepush/preview/PushPreviewDialogRes.h"
 #include "resources/help/HelpIds.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace pond::pricepush {
@@ -20,23 +23,58 @@ std::vector<std::string> filterEntries()
     std::vector<std::string> entries = {"All changes", "Flagged changes"};
     for (const std::string& name : flagNames())
         entries.push_back("Flag: " + name);
+    entries.push_back("Unchanged");
     return entries;
 }
 
+// The last entry lists the fields that stay as they are; the others filter the changes.
+bool isUnchangedEntry(int entry) { return entry == static_cast<int>(filterEntries().size()) - 1; }
+
 std::uint16_t filterOf(int entry)
 {
-    if (entry <= 0)
+    if (entry <= 0 || isUnchangedEntry(entry))
         return 0;
     if (entry == 1)
         return kAllFlags;
     return static_cast<std::uint16_t>(1u << (entry - 2));
 }
 
+// A light yellow behind the rows that deserve a second look.
+constexpr COLORREF kFlaggedTint = RGB(255, 242, 204);
+
+std::string count(std::size_t n, const char* one, const char* more)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : more);
+}
+
 } // namespace
 
 TPushPreview::TPushPreview(const ChangeList& changes)
-    : Dialog(IDD_PUSH_PREVIEW), chooseFile(&askForCsvFile), changes_(changes), model_(changes)
+    : Dialog(IDD_PUSH_PREVIEW), chooseFile(&askForCsvFile), changes_(changes), model_(changes, &amountCurrency)
 {
+}
+
+std::string TPushPreview::totalsText() const
+{
+    const PreviewTotals totals = changes_.totals();
+    return "Totals: " + count(totals.changes, "change", "changes") + ", " +
+           count(totals.itemsCreated, "item", "items") + " and " +
+           count(totals.supplierRowsCreated, "supplier row", "supplier rows") + " created, " +
+           std::to_string(totals.flagged) + " flagged";
+}
+
+int TPushPreview::fittedWidth(int column) const
+{
+    // The title and the widest text among the first rows, in average characters, within bounds.
+    std::size_t widest = previewColumnTitles()[static_cast<std::size_t>(column)].size() + 2;
+    const auto rows = static_cast<std::int64_t>(std::min<std::size_t>(model_.shown().size(), 2000));
+    for (std::int64_t row = 0; row < rows; ++row)
+        widest = std::max(widest, model_.cellText(row, static_cast<PreviewColumn>(column)).size() + 1);
+    // Digits and currency signs are wider than the font's average character.
+    const auto shown = static_cast<PreviewColumn>(column);
+    if (shown == PreviewColumn::Old || shown == PreviewColumn::New || shown == PreviewColumn::Percent)
+        widest += widest / 4 + 1;
+    return static_cast<int>(std::clamp<std::size_t>(widest, 6, 44));
 }
 
 TPushPreview::~TPushPreview() = default;
@@ -50,14 +88,24 @@ void TPushPreview::onInit()
     using ui::grid::Column;
     const std::vector<std::string>& titles = previewColumnTitles();
     const std::vector<std::string> fields = model_.fieldNames();
-    const int widths[kPreviewColumns] = {12, 12, 9, 15, 9, 12, 8, 34};
     std::vector<Column> columns;
-    for (int i = 0; i < kPreviewColumns; ++i)
-        columns.push_back({.field = fields[static_cast<size_t>(i)], .width = widths[i], .title = titles[static_cast<size_t>(i)],
-                           .readOnly = true});
+    for (int i = 0; i < kShownPreviewColumns; ++i) {
+        const auto column = static_cast<PreviewColumn>(i);
+        columns.push_back({.field = fields[static_cast<size_t>(i)],
+                           .width = fittedWidth(i),
+                           .title = titles[static_cast<size_t>(i)],
+                           .readOnly = true,
+                           .upperCase = false,
+                           .displayValues = {},
+                           .button = ui::grid::ColumnButton::None,
+                           .alignRight = column == PreviewColumn::Old || column == PreviewColumn::New ||
+                                         column == PreviewColumn::Percent});
+    }
     grid_.setColumns(columns);
     grid_.setReadOnly(true);
     grid_.setModel(&model_);
+    grid_.rowBackground = [this](std::int64_t row) { return model_.flagged(row) ? kFlaggedTint : CLR_DEFAULT; };
+    SetWindowTextA(item(IDT_PREVIEW_TOTALS), totalsText().c_str());
     grid_.onColumnClick = [this](ui::grid::DataGrid&, int column) { sortBy(column); };
 
     HWND filter = item(IDL_PREVIEW_FILTER);
@@ -79,22 +127,31 @@ void TPushPreview::layOut()
     const int buttonWidth = button.right - button.left, buttonHeight = button.bottom - button.top;
     const int buttonTop = area.bottom - unit.left - buttonHeight;
     MoveWindow(item(IDCANCEL), area.right - unit.left - buttonWidth, buttonTop, buttonWidth, buttonHeight, TRUE);
-    MoveWindow(item(IDB_PREVIEW_EXPORT), area.right - unit.left - 2 * buttonWidth - unit.left, buttonTop, buttonWidth,
-               buttonHeight, TRUE);
+    const int exportLeft = static_cast<int>(area.right - unit.left - 2 * buttonWidth - unit.left);
+    MoveWindow(item(IDB_PREVIEW_EXPORT), exportLeft, buttonTop, buttonWidth, buttonHeight, TRUE);
+    RECT totals;
+    GetWindowRect(item(IDT_PREVIEW_TOTALS), &totals);
+    const int totalsHeight = totals.bottom - totals.top;
+    MoveWindow(item(IDT_PREVIEW_TOTALS), unit.left, buttonTop + (buttonHeight - totalsHeight) / 2,
+               std::max(0, exportLeft - 2 * static_cast<int>(unit.left)), totalsHeight, TRUE);
     grid_.setBounds(RECT{unit.left, unit.top, area.right - unit.left, buttonTop - unit.left});
 }
 
 void TPushPreview::showCount()
 {
-    const std::string text = std::to_string(model_.rowCount()) + " of " + std::to_string(changes_.size()) +
-                             " changes, " + std::to_string(changes_.lines()) + " catalog items";
+    std::string text = model_.showsUnchanged()
+                           ? std::to_string(model_.rowCount()) + " unchanged"
+                           : std::to_string(model_.rowCount()) + " of " + std::to_string(changes_.changeRows()) + " changes";
+    text += ", " + std::to_string(changes_.lines()) + " catalog items";
+    if (!model_.showsUnchanged() && changes_.unchangedRows() > 0)
+        text += ", " + std::to_string(changes_.unchangedRows()) + " unchanged not listed";
     SetWindowTextA(item(IDT_PREVIEW_COUNT), text.c_str());
 }
 
 void TPushPreview::chooseFilter(int entry)
 {
     SendMessageA(item(IDL_PREVIEW_FILTER), CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
-    model_.setFilter(filterOf(entry));
+    model_.setFilter(filterOf(entry), isUnchangedEntry(entry));
     showCount();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The preview of a Send To PO/IV run: every change the run would make for the choices made, in a
 // read-only grid sortable by any column (a click on its header; another click turns the order),
-// filtered by flag, and exported to CSV. The caller builds the changes; the dialog writes nothing
+// filtered by flag, and exported to CSV. Tables and fields show by their plain names, amounts in the
+// user's currency format, right-aligned; flagged rows are tinted; the totals show below. The caller builds the changes; the dialog writes nothing
 // but the file the user chooses.
 #include "platform/ui/Dialog.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -21,12 +22,15 @@ public:
     ui::grid::DataGrid& grid() { return grid_; }
     PreviewModel& model() { return model_; }
 
-    // The filter list's entries: "All changes", "Flagged changes", then one per flag.
+    // The filter list's entries: "All changes", "Flagged changes", one per flag, then "Unchanged".
     void chooseFilter(int entry);
     void sortBy(int column); // as a header click does
     // "Export...": asks for a file, then writes the rows as shown.
     void exportClick();
     void exportTo(const std::string& path) const;
+
+    // "Totals: 5 changes, 1 item and 2 supplier rows created, 3 flagged", over every price line.
+    std::string totalsText() const;
 
     // Asks for the CSV file to write; nothing when the user cancels. Tests replace it.
     std::function<std::optional<std::string>(HWND owner)> chooseFile;
@@ -39,6 +43,7 @@ protected:
 private:
     void layOut();
     void showCount();
+    int fittedWidth(int column) const; // in average characters
 
     const ChangeList& changes_;
     PreviewModel model_;

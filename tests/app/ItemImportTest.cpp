@@ -19,6 +19,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
 #include <filesystem>
 
 using namespace pond;
@@ -568,6 +569,177 @@ TEST_F(ItemImportTest, KeyboardAndHelpReachEveryControl)
 
 } // namespace
 
+namespace {
+
+// What a run let through while it went on: the menu as it stood, and another workstation's write.
+struct DuringTheRun {
+    HWND frame = nullptr;
+    std::string writerCommand;
+    bool running = false;
+    std::vector<UINT> menu; // the top-level items' states
+    PROCESS_INFORMATION writer{};
+    bool dialogOpened = false, menuEntered = false;
+} duringTheRun;
+
+// Ends a dialog that opened in the middle of the run once the other workstation's write is over.
+void CALLBACK endDialogOnceWritten(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (WaitForSingleObject(duringTheRun.writer.hProcess, 0) != WAIT_OBJECT_0)
+        return;
+    KillTimer(nullptr, timer);
+    if (ui::Dialog* dialog = ui::Dialog::current()) {
+        duringTheRun.dialogOpened = true;
+        dialog->end(IDCANCEL);
+    }
+    GUITHREADINFO gui{sizeof gui};
+    if (GetGUIThreadInfo(GetCurrentThreadId(), &gui) && (gui.flags & GUI_INMENUMODE)) {
+        duringTheRun.menuEntered = true;
+        EndMenu();
+    }
+}
+
+// At the run's first let-through: the menu is read, the other workstation starts its write, Help >
+// About is given to the main window as the menu would give it, and the menu bar is opened by its key.
+void CALLBACK aboutDuringTheRun(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    DuringTheRun& d = duringTheRun;
+    d.running = pricepush::pushRunning();
+    HMENU menu = GetMenu(d.frame);
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        d.menu.push_back(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED));
+    STARTUPINFOA startup{sizeof startup};
+    if (!CreateProcessA(nullptr, d.writerCommand.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &d.writer))
+        return;
+    SetTimer(nullptr, 0, 20, &endDialogOnceWritten);
+    SendMessageA(d.frame, WM_COMMAND, IDM_ABOUT, 0);
+    SendMessageA(d.frame, WM_SYSCOMMAND, SC_KEYMENU, 0);
+}
+
+} // namespace
+
+// A box or dialog opened during a run would keep its batch open for as long as it shows, and every
+// other workstation's write would wait for the host's file until its busy timeout gave up. During a
+// run the menu is off and a command that reaches the main window all the same opens nothing: the
+// other workstation's write goes through while the run goes on (or, at the latest, once it ends).
+TEST_F(ItemImportTest, AMenuCommandDuringARunOpensNothingAndAnotherWorkstationsWriteGoesThrough)
+{
+    data::TDMKATLEX& dm = *data::DMKATLEX;
+    for (int n = 1; n <= 300; ++n) {
+        char upc[16], code[16];
+        std::snprintf(upc, sizeof upc, "111111-%05d", n);
+        std::snprintf(code, sizeof code, "RUN-%d", n);
+        write(*dm.TRImport, {{"UPC", upc}, {"ListPrice", "7"}});
+        data::addok = true;
+        write(*dm.katlex, {{"katlexcode", upc}, {"itemcode", code}});
+        data::addok = false;
+    }
+    write(*dm.updateitems, {{"itemcode", "OTHER-1"}, {"itemdescription", "before"}});
+    const std::string hostItems = host.companyDir + "\\RODEData\\itmmastr.sqlite";
+    const std::string result = folder.path("writer.txt");
+    duringTheRun = {};
+    duringTheRun.frame = main->hwnd();
+    // The add-on's own busy timeout, as another workstation of it waits.
+    duringTheRun.writerCommand = "\"" + tools::programFolder() + "host-file-writer.exe\" \"" + hostItems +
+                                 "\" \"UPDATE itmmastr SET itemdescription = 'after' WHERE itemcode = 'OTHER-1'\" 10000 \"" +
+                                 result + "\"";
+
+    TItemImport& window = open();
+    window.UpdateRG.setItemIndex(1);
+    SetTimer(nullptr, 0, 1, &aboutDuringTheRun);
+    window.update.click();
+    ASSERT_NE(duringTheRun.writer.hProcess, nullptr) << "the other workstation did not start";
+    const DWORD waited = WaitForSingleObject(duringTheRun.writer.hProcess, 60000);
+    main->processPendingMessages();
+    DWORD exitCode = 1;
+    GetExitCodeProcess(duringTheRun.writer.hProcess, &exitCode);
+    CloseHandle(duringTheRun.writer.hProcess);
+    CloseHandle(duringTheRun.writer.hThread);
+    ASSERT_EQ(waited, WAIT_OBJECT_0);
+
+    EXPECT_TRUE(duringTheRun.running) << "the timer fired outside the run";
+    EXPECT_FALSE(duringTheRun.dialogOpened);
+    EXPECT_FALSE(duringTheRun.menuEntered);
+    const std::string written = readTextFile(result);
+    std::printf("the other workstation's write during the run: %s\n", written.c_str());
+    EXPECT_EQ(exitCode, 0u) << written;
+    EXPECT_EQ(written.rfind("written ", 0), 0u) << written;
+    // Every top-level menu item was off during the run, and is on again after it.
+    EXPECT_EQ(duringTheRun.menu, std::vector<UINT>(3, MF_GRAYED));
+    HMENU menu = GetMenu(main->hwnd());
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        EXPECT_EQ(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED), 0u) << i;
+    EXPECT_EQ(shown.notes, std::vector<std::string>{"Update Complete. There were 300 records updated."});
+    EXPECT_TRUE(shown.errors.empty()) << shown.errors.front();
+    dm.updateitems->refresh();
+    dm.updateitems->setKey();
+    dm.updateitems->field("itemcode").setString("OTHER-1");
+    ASSERT_TRUE(dm.updateitems->gotoKey());
+    EXPECT_EQ(dm.updateitems->field("itemdescription").asString(), "after");
+}
+
+// Update first says what the run will change and asks; No changes nothing, Preview shows the preview
+// and changes nothing, Yes runs, and the run then changes what the question said.
+TEST_F(ItemImportTest, UpdateAsksWithTheCountsTheRunThenWrites)
+{
+    data::TDMKATLEX& dm = *data::DMKATLEX;
+    write(*dm.TRImport, {{"UPC", "111111-00001"}, {"ListPrice", "12"}, {"CatNum", "C-1"}});
+    write(*dm.TRImport, {{"UPC", "111111-00002"}, {"ListPrice", "5"}, {"CatNum", "C-2"}});
+    write(*dm.TRImport, {{"UPC", "111111-00003"}, {"ListPrice", "6"}, {"CatNum", "C-3"}});
+    write(*dm.updateitems, {{"itemcode", "ASK-1"}, {"mostrecentcost", "10"}});
+    write(*dm.updateitems, {{"itemcode", "ASK-3"}, {"mostrecentcost", "6"}}); // already the list price
+    data::addok = true;
+    write(*dm.katlex, {{"katlexcode", "111111-00001"}, {"itemcode", "ASK-1"}});
+    write(*dm.katlex, {{"katlexcode", "111111-00002"}, {"itemcode", "ASK-2"}});
+    write(*dm.katlex, {{"katlexcode", "111111-00003"}, {"itemcode", "ASK-3"}});
+    data::AutoRec = true;
+    write(*dm.katlexvendors, {{"altven1", "111111"}, {"TSvendor", "BORDER"}, {"katlexven", "111111"}});
+    data::addok = data::AutoRec = false;
+    write(*dm.venitm, {{"itemcode", "ASK-1"}, {"supplier", "BORDER"}, {"mostrecentprice", "3"}, {"suppliersitemcode", "C-1"}});
+    auto hostRows = [&] {
+        std::vector<std::string> rows;
+        for (db::Table* table : {dm.updateitems.get(), dm.venitm.get()}) {
+            table->refresh();
+            for (table->first(); !table->eof(); table->next())
+                rows.push_back(table->field("itemcode").asString() + " " +
+                               table->field(table == dm.venitm.get() ? "mostrecentprice" : "mostrecentcost").asString());
+        }
+        return rows;
+    };
+    const std::vector<std::string> before = hostRows();
+    const std::string question =
+        "2 costs and 3 vendor prices will change, 1 item and 2 supplier rows will be created. Update now?";
+
+    TItemImport& window = open();
+    window.UpdateRG.setItemIndex(1);
+    window.RGVendor.setItemIndex(1);
+    shown.choice = Answer::no;
+    window.update.click();
+    EXPECT_EQ(shown.asked, std::vector<std::string>{question});
+    EXPECT_TRUE(shown.notes.empty());
+    EXPECT_EQ(hostRows(), before);
+
+    shown.choice = Answer::other;
+    std::vector<std::string> previewed;
+    whenPreviewShown([&](pricepush::TPushPreview& dialog) { previewed = listRows(dialog.grid().hwnd()); });
+    window.update.click();
+    EXPECT_EQ(previewed.size(), 8u) << testing::PrintToString(previewed); // ASK-3's cost is no change
+    EXPECT_TRUE(shown.notes.empty());
+    EXPECT_EQ(hostRows(), before);
+
+    shown.choice = Answer::yes;
+    shown.asked.clear();
+    window.update.click();
+    EXPECT_EQ(shown.asked, std::vector<std::string>{question});
+    EXPECT_EQ(shown.notes, std::vector<std::string>{"Update Complete. There were 3 records updated."});
+    EXPECT_TRUE(shown.errors.empty());
+    const pricepush::RunCounts& ran = window.lastRun().summary.counts;
+    EXPECT_EQ(pricepush::plannedChangesText(ran) + " Update now?", question);
+    EXPECT_EQ(ran.unchanged, 0); // ASK-3's vendor price changes
+    EXPECT_EQ(hostRows(), (std::vector<std::string>{"ASK-1 12", "ASK-2 5", "ASK-3 6", "ASK-1 12", "ASK-2 5", "ASK-3 6"}));
+}
+
 TEST_F(ItemImportTest, PreviewListsSortsFiltersAndExportsTheChangesWithoutWritingAny)
 {
     data::TDMKATLEX& dm = *data::DMKATLEX;
@@ -584,11 +756,23 @@ TEST_F(ItemImportTest, PreviewListsSortsFiltersAndExportsTheChangesWithoutWritin
     TItemImport& window = open();
     window.UpdateRG.setItemIndex(1);
     std::vector<std::string> all, sorted, mismatched;
-    std::string count;
+    std::string count, totals;
+    std::vector<bool> tinted, rightAligned;
     whenPreviewShown([&](pricepush::TPushPreview& dialog) {
         HWND list = dialog.grid().hwnd();
         EXPECT_EQ(ui::HelpRouter::contextOf(list), IDH_PREVIEW);
         all = listRows(list);
+        for (int row = 0; row < 4; ++row)
+            tinted.push_back(dialog.grid().rowBackground(row) != CLR_DEFAULT);
+        for (int column = 0; column < pricepush::kShownPreviewColumns; ++column) {
+            LVCOLUMNA format{};
+            format.mask = LVCF_FMT;
+            SendMessageA(list, LVM_GETCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&format));
+            rightAligned.push_back((format.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT);
+        }
+        char line[128] = {};
+        GetDlgItemTextA(dialog.hwnd(), IDT_PREVIEW_TOTALS, line, sizeof line);
+        totals = line;
         // A click on the "Item code" header sorts by it; a second click turns the order.
         NMLISTVIEW click{};
         click.hdr = {list, static_cast<UINT_PTR>(IDC_PREVIEW_GRID), LVN_COLUMNCLICK};
@@ -610,20 +794,28 @@ TEST_F(ItemImportTest, PreviewListsSortsFiltersAndExportsTheChangesWithoutWritin
     });
     window.preview.click();
     EXPECT_EQ(shown.errors, std::vector<std::string>{});
+    // Plain names, amounts in the user's currency format and right-aligned, flagged rows tinted.
     EXPECT_EQ(all, (std::vector<std::string>{
-                       "PREV-1|111111-00001|itmmastr|mostrecentcost|10|12|+20.0|unit mismatch",
-                       "PREV-2|111111-00002|itmmastr|itemcode||PREV-2||item created",
-                       "PREV-2|111111-00002|itmmastr|mostrecentcost||5||",
+                       "PREV-1|111111-00001|Item master|Most recent cost|$10.00|$12.00|+20.0|unit mismatch",
+                       "PREV-2|111111-00002|Item master|Item code||PREV-2||item created",
+                       "PREV-2|111111-00002|Item master|Most recent cost||$5.00||",
                        "|111111-00003||||||no item link"}));
+    EXPECT_EQ(tinted, (std::vector<bool>{true, true, false, true}));
+    EXPECT_EQ(rightAligned, (std::vector<bool>{false, false, false, false, true, true, true, false}));
+    EXPECT_EQ(totals, "Totals: 4 changes, 1 item and 0 supplier rows created, 3 flagged");
     EXPECT_EQ(sorted, (std::vector<std::string>{
-                          "PREV-2|111111-00002|itmmastr|itemcode||PREV-2||item created",
-                          "PREV-2|111111-00002|itmmastr|mostrecentcost||5||",
-                          "PREV-1|111111-00001|itmmastr|mostrecentcost|10|12|+20.0|unit mismatch",
+                          "PREV-2|111111-00002|Item master|Item code||PREV-2||item created",
+                          "PREV-2|111111-00002|Item master|Most recent cost||$5.00||",
+                          "PREV-1|111111-00001|Item master|Most recent cost|$10.00|$12.00|+20.0|unit mismatch",
                           "|111111-00003||||||no item link"}));
-    EXPECT_EQ(mismatched, std::vector<std::string>{"PREV-1|111111-00001|itmmastr|mostrecentcost|10|12|+20.0|unit mismatch"});
+    EXPECT_EQ(mismatched, std::vector<std::string>{
+                              "PREV-1|111111-00001|Item master|Most recent cost|$10.00|$12.00|+20.0|unit mismatch"});
     EXPECT_EQ(count, "1 of 4 changes, 3 catalog items");
-    EXPECT_EQ(readTextFile(csv), "Item code,Catalog code,Table,Field,Old value,New value,Change %,Flags\r\n"
-                                 "PREV-1,111111-00001,itmmastr,mostrecentcost,10,12,+20.0,unit mismatch\r\n");
+    // The CSV keeps the amounts as stored, and the stored names beside the plain ones.
+    EXPECT_EQ(readTextFile(csv), "Item code,Catalog code,Table,Field,Old value,New value,Change %,Flags,Stored table,"
+                                 "Stored field\r\n"
+                                 "PREV-1,111111-00001,Item master,Most recent cost,10,12,+20.0,unit mismatch,itmmastr,"
+                                 "mostrecentcost\r\n");
 
     // Nothing was written: the item is not created, the cost is as it was, no line was logged.
     dm.updateitems->refresh();

@@ -239,6 +239,10 @@ TEST_F(ConsolePushTest, ARunMatchesTheWindowsRunOnTheSameRows)
     const Ran fromInput = run(company() + " --cost recent --price list --vendor 1", "s3cret!\n");
     EXPECT_EQ(fromInput.exitCode, static_cast<DWORD>(POND_PUSH_DONE)) << fromInput.err;
     EXPECT_NE(fromInput.out.find("Update Complete. There were 2 records updated."), std::string::npos) << fromInput.out;
+    // A scheduled run asks nothing, but says first what it will change.
+    EXPECT_EQ(fromInput.out.find("2 costs and 2 vendor prices will change, 1 item and 1 supplier row will be created.\n"),
+              0u)
+        << fromInput.out;
     EXPECT_NE(fromInput.out.find("Items visited: 4\nLinked: 2\nCosts written: 2\nVendor prices written: 2\n"
                                  "Items created: 1\nSupplier rows created: 1\n"),
               std::string::npos)
@@ -287,7 +291,7 @@ TEST_F(ConsolePushTest, ARunMatchesTheWindowsRunOnTheSameRows)
     }
     ASSERT_EQ(rows.size(), 4u) << summary; // the header and three runs
     EXPECT_EQ(rows[1], ",MARIA,Normal,Update Most Recent Cost,Update  Cost with List Price,Update  Cost with List "
-                       "Price,4,2,2,2,1,1,0,2,0,0,Completed");
+                       "Price,4,2,2,2,1,1,0,2,0,0,0,Completed");
     EXPECT_EQ(rows[2], rows[1]);
     EXPECT_EQ(rows[3], rows[1]);
 }

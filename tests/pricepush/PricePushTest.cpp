@@ -129,9 +129,9 @@ TEST_F(PushTest, APriceThatIsNoNumberLeavesThePriceAsItWas)
               (std::vector<std::string>{"itemcode=NEW-2 mostrecentcost=", "itemcode=OLD-1 mostrecentcost=7"}));
     EXPECT_EQ(rows("icsuppitms", {"itemcode", "mostrecentprice"}),
               (std::vector<std::string>{"itemcode=NEW-2 mostrecentprice=", "itemcode=OLD-1 mostrecentprice=6"}));
-    // No cost line; the created item's line and the vendor lines show what is stored, or 0.
-    EXPECT_EQ(log->committedLines, (std::vector<std::string>{"OLD-1  03/05/2004  New Price $6.00",
-                                                             "NEW-2  03/05/2004  New Price $0.00",
+    // No cost line, and no line for OLD-1's supplier row, which keeps every value it holds; the
+    // created item's line and the created supplier row's show what is stored, or 0.
+    EXPECT_EQ(log->committedLines, (std::vector<std::string>{"NEW-2  03/05/2004  New Price $0.00",
                                                              "       123    NEW-2  New Vendor Price $0.00"}));
 }
 

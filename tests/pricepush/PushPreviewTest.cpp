@@ -59,8 +59,8 @@ protected:
             const std::string oldValue = list.text(row, PreviewColumn::Old), newValue = list.text(row, PreviewColumn::New);
             if (!list.writes(row) || normalised(oldValue) == normalised(newValue))
                 continue;
-            writes.insert(list.text(row, PreviewColumn::Table) + "|" + list.text(row, PreviewColumn::Item) + "|" +
-                          list.text(row, PreviewColumn::Field) + "=" + normalised(newValue));
+            writes.insert(list.text(row, PreviewColumn::StoredTable) + "|" + list.text(row, PreviewColumn::Item) + "|" +
+                          list.text(row, PreviewColumn::StoredField) + "=" + normalised(newValue));
         }
         return writes;
     }
@@ -130,9 +130,14 @@ TEST_F(PreviewTest, ThePreviewListsExactlyWhatTheRunThenWrites)
         EXPECT_EQ(hostState(), before);
         EXPECT_EQ(log, nullptr);
         EXPECT_EQ(list.lines(), 7u);
+        // The counts the question before the run gives, by the same look-ups.
+        const RunCounts planned = rules->plan();
+        EXPECT_EQ(log, nullptr);
 
-        run(*push(c.updateRG, c.itemPrice, c.vendorPrice));
+        auto ran = push(c.updateRG, c.itemPrice, c.vendorPrice);
+        run(*ran);
         EXPECT_EQ(difference(before, hostState()), expected(list));
+        EXPECT_EQ(ran->summary().counts, planned) << summaryText(ran->summary());
     }
 }
 
@@ -141,11 +146,14 @@ TEST_F(PreviewTest, RowsAndFlagsOfTheEdgeCases)
     edgeCases();
     auto rules = push(1, 0, 3);
     const ChangeList list = previewPush(*rules);
+    // The stored names of the table and the field, for short.
+    using C = PreviewColumn;
+    const C columns[] = {C::Item, C::Catalog, C::StoredTable, C::StoredField, C::Old, C::New, C::Percent, C::Flags};
     std::vector<std::string> shown;
     for (std::uint32_t row : list.select(0)) {
         std::string line;
-        for (int column = 0; column < kPreviewColumns; ++column)
-            line += (column ? "," : "") + list.text(row, static_cast<PreviewColumn>(column));
+        for (C column : columns)
+            line += (line.empty() && column == C::Item ? "" : ",") + list.text(row, column);
         shown.push_back(line);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{
@@ -159,13 +167,119 @@ TEST_F(PreviewTest, RowsAndFlagsOfTheEdgeCases)
                          "EL-5,111111-00005,itmmastr,mostrecentcost,,20,,",
                          "EL-5,111111-00005,icsuppitms,mostrecentprice,,,,price not a number; supplier row created",
                          "EL-5,111111-00005,icsuppitms,suppliersitemcode,,CAT-5,,supplier row created",
-                         "EL-6,333333-00001,itmmastr,mostrecentcost,1.5,1.5,+0.0,",
                          "EL-6,333333-00001,icsuppitms,mostrecentprice,,,,no vendor link",
                          "NEW-1,AB1234-00007,itmmastr,itemcode,,NEW-1,,item created",
                          "NEW-1,AB1234-00007,itmmastr,mostrecentcost,,3.5,,",
                          "NEW-1,AB1234-00007,icsuppitms,mostrecentprice,,3.25,,supplier row created",
                          "NEW-1,AB1234-00007,icsuppitms,suppliersitemcode,,B-4-1234567890A,,supplier row created",
                      }));
+    // EL-6's cost would stay as it is: no change, listed only among the unchanged.
+    const std::vector<std::uint32_t> unchanged = list.select(0, true);
+    ASSERT_EQ(unchanged.size(), 1u);
+    EXPECT_EQ(list.text(unchanged[0], PreviewColumn::Item) + " " + list.text(unchanged[0], PreviewColumn::Old) + " " +
+                  list.text(unchanged[0], PreviewColumn::New),
+              "EL-6 1.5 1.5");
+    EXPECT_EQ(list.changeRows(), shown.size());
+    EXPECT_EQ(list.unchangedRows(), 1u);
+    // The totals: changes, the item and the supplier rows created, the flagged rows among the changes.
+    const PreviewTotals totals = list.totals();
+    EXPECT_EQ(std::vector<std::size_t>({totals.changes, totals.itemsCreated, totals.supplierRowsCreated, totals.flagged}),
+              std::vector<std::size_t>({15, 1, 2, 11}));
+}
+
+// The list and the CSV name the tables and fields as a user reads them; the CSV keeps the stored
+// names in columns of their own.
+TEST(PreviewNames, PlainNamesBesideTheStoredOnes)
+{
+    const std::pair<const char*, const char*> fields[] = {
+        {"itemcode", "Item code"},          {"mostrecentcost", "Most recent cost"},
+        {"m1", "User field 3"},             {"d2", "User field 6"},
+        {"mostrecentprice", "Vendor's most recent price"}, {"suppliersitemcode", "Supplier's item code"},
+        {"other", "other"}};
+    for (const auto& [stored, plain] : fields)
+        EXPECT_EQ(plainFieldName(stored), plain);
+    EXPECT_EQ(plainTableName(ChangeTable::Items), "Item master");
+    EXPECT_EQ(plainTableName(ChangeTable::Suppliers), "Supplier items");
+
+    ChangeList list;
+    LineChanges line;
+    line.catalogCode = "111111-00001";
+    line.itemcode = "EL-1";
+    FieldChange change;
+    change.table = ChangeTable::Suppliers;
+    change.field = "suppliersitemcode";
+    change.isText = true;
+    change.oldText = "OLD";
+    change.newText = "NEW";
+    line.changes.push_back(change);
+    list.add(line);
+    std::ostringstream csv;
+    list.writeCsv(list.select(0), csv);
+    EXPECT_EQ(csv.str(), "Item code,Catalog code,Table,Field,Old value,New value,Change %,Flags,Stored table,Stored field\r\n"
+                         "EL-1,111111-00001,Supplier items,Supplier's item code,OLD,NEW,,,icsuppitms,suppliersitemcode\r\n");
+}
+
+// Half the lines would write the values their fields hold already: they are no change. The preview
+// lists only the others, the question's counts and the run's leave them out, the run writes and logs
+// none of their fields (the datestamp included), and the completion note counts every linked item.
+TEST_F(PreviewTest, LinesWhoseNewValuesEqualTheOldAreNoChange)
+{
+    vendorLink("111111", "       123");
+    struct Line {
+        const char* code;
+        const char* oldCost;
+        const char* oldPrice;
+        const char* oldNumber;
+    };
+    // Each line's catalog prices: list 5, column 1 4; catalog number CAT.
+    const Line lines[] = {{"SAME-1", "5", "4", "CAT"}, {"MOVE-2", "6", "4", "CAT"},
+                          {"SAME-3", "5", "4", "CAT"}, {"MOVE-4", "5", "3", "OLD"}};
+    int number = 0;
+    for (const Line& line : lines) {
+        char upc[16];
+        std::snprintf(upc, sizeof upc, "111111-%05d", ++number);
+        selection({{"UPC", upc}, {"ListPrice", "5"}, {"Col1Price", "4"}, {"CatNum", "CAT"}});
+        link(upc, line.code);
+        item({{"itemcode", line.code}, {"mostrecentcost", line.oldCost}, {"datestamp", "02/03/2001"}});
+        supplierRow({{"itemcode", line.code}, {"supplier", "       123"}, {"mostrecentprice", line.oldPrice},
+                     {"suppliersitemcode", line.oldNumber}});
+    }
+    auto rules = push(1, 0, 2); // the cost from the list price, the vendor's from column 1
+
+    const ChangeList list = previewPush(*rules);
+    std::vector<std::string> listed, unchanged;
+    for (std::uint32_t row : list.select(0))
+        listed.push_back(list.text(row, PreviewColumn::Item) + " " + list.text(row, PreviewColumn::StoredField));
+    for (std::uint32_t row : list.select(0, true))
+        unchanged.push_back(list.text(row, PreviewColumn::Item) + " " + list.text(row, PreviewColumn::StoredField));
+    EXPECT_EQ(listed, (std::vector<std::string>{"MOVE-2 mostrecentcost", "MOVE-4 mostrecentprice",
+                                                "MOVE-4 suppliersitemcode"}));
+    EXPECT_EQ(unchanged, (std::vector<std::string>{"SAME-1 mostrecentcost", "SAME-1 mostrecentprice",
+                                                   "MOVE-2 mostrecentprice", "SAME-3 mostrecentcost",
+                                                   "SAME-3 mostrecentprice", "MOVE-4 mostrecentcost"}));
+
+    const RunCounts planned = rules->plan();
+    EXPECT_EQ(plannedChangesText(planned),
+              "1 cost and 1 vendor price will change, 0 items and 0 supplier rows will be created.");
+    EXPECT_EQ(run(*rules), std::vector<std::string>{"Update Complete. There were 4 records updated."});
+    EXPECT_EQ(rules->summary().counts, planned);
+    EXPECT_EQ(rules->summary().counts.unchanged, 2);
+    EXPECT_NE(summaryText(rules->summary()).find("\r\nItems unchanged: 2\r\n"), std::string::npos);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->changes, (std::vector<std::string>{"itmmastr MOVE-2 mostrecentcost 6 -> 5",
+                                                      "itmmastr MOVE-2 datestamp 2001-02-03 -> 2004-03-05",
+                                                      "icsuppitms MOVE-4/       123 mostrecentprice 3 -> 4",
+                                                      "icsuppitms MOVE-4/       123 suppliersitemcode OLD -> CAT"}));
+    EXPECT_EQ(log->committedLines, (std::vector<std::string>{"MOVE-2  03/05/2004  New Price for Update Most Recent Cost $5.00",
+                                                             "MOVE-4  03/05/2004  New Price $4.00"}));
+    EXPECT_EQ(rows("itmmastr", {"itemcode", "datestamp"}),
+              (std::vector<std::string>{"itemcode=MOVE-2 datestamp=03/05/2004", "itemcode=MOVE-4 datestamp=02/03/2001",
+                                        "itemcode=SAME-1 datestamp=02/03/2001", "itemcode=SAME-3 datestamp=02/03/2001"}));
+
+    // One of each reads in the singular.
+    RunCounts one;
+    one.costsWritten = one.vendorPricesWritten = one.itemsCreated = one.supplierRowsCreated = 1;
+    EXPECT_EQ(plannedChangesText(one), "1 cost and 1 vendor price will change, 1 item and 1 supplier row will be created.");
 }
 
 TEST_F(PreviewTest, UnitMismatchAndThresholdFlags)
@@ -213,7 +327,7 @@ TEST_F(PreviewTest, UnitMismatchAndThresholdFlags)
         const ChangeList list = previewPush(*rules);
         std::vector<std::uint16_t> flags;
         for (std::size_t row = 0; row < list.size(); ++row)
-            if (list.text(row, PreviewColumn::Catalog) == upc && list.text(row, PreviewColumn::Field) != "suppliersitemcode")
+            if (list.text(row, PreviewColumn::Catalog) == upc && list.text(row, PreviewColumn::StoredField) != "suppliersitemcode")
                 flags.push_back(list.flags(row));
         // The cost and the vendor's price alike.
         EXPECT_EQ(flags, (std::vector<std::uint16_t>{c.flags, c.flags}));
@@ -271,8 +385,9 @@ TEST_F(PreviewTest, AnUpdateModePreviewReadsTheTradeFileAndWritesNoWorkingCopy)
     auto rules = push(1, 0, 0, true);
     std::ostringstream csv;
     EXPECT_EQ(writePreviewCsv(*rules, csv), 1);
-    EXPECT_EQ(csv.str(), "Item code,Catalog code,Table,Field,Old value,New value,Change %,Flags\r\n"
-                         "EL-1,111111-00001,itmmastr,mostrecentcost,1,12.5,+1150.0,change beyond threshold\r\n");
+    EXPECT_EQ(csv.str(), "Item code,Catalog code,Table,Field,Old value,New value,Change %,Flags,Stored table,Stored field\r\n"
+                         "EL-1,111111-00001,Item master,Most recent cost,1,12.5,+1150.0,change beyond threshold,itmmastr,"
+                         "mostrecentcost\r\n");
     EXPECT_FALSE(std::filesystem::exists(system + "PDTRADE.DAT"));
     std::filesystem::remove(system + "TRADE.DAT");
     EXPECT_THROW(writePreviewCsv(*rules, csv), Error);
@@ -293,14 +408,13 @@ TEST_F(PreviewTest, SortFilterAndCsv)
     list.sort(order, PreviewColumn::Percent, false);
     EXPECT_EQ(list.text(order[0], PreviewColumn::Percent), "+28.1");
     EXPECT_EQ(list.text(order[1], PreviewColumn::Percent), "+25.0");
-    EXPECT_EQ(list.text(order[2], PreviewColumn::Percent), "+0.0");
-    EXPECT_EQ(list.text(order[3], PreviewColumn::Percent), ""); // rows without a per cent go last
+    EXPECT_EQ(list.text(order[2], PreviewColumn::Percent), ""); // rows without a per cent go last
     list.sort(order, PreviewColumn::Percent, true);
-    EXPECT_EQ(list.text(order[0], PreviewColumn::Percent), "+0.0");
+    EXPECT_EQ(list.text(order[0], PreviewColumn::Percent), "+25.0");
     list.sort(order, PreviewColumn::Item, false);
     EXPECT_EQ(list.text(order[0], PreviewColumn::Item), "NEW-1");
     list.sort(order, PreviewColumn::New, true);
-    EXPECT_EQ(list.text(order[0], PreviewColumn::New), "1.5");
+    EXPECT_EQ(list.text(order[0], PreviewColumn::New), "3.25");
 
     // The streamed CSV is the list's CSV in the run's order.
     std::ostringstream whole, streamed;
@@ -317,7 +431,7 @@ TEST_F(PreviewTest, SortFilterAndCsv)
     commas.add(line);
     std::ostringstream quoted;
     commas.writeCsvRows(commas.select(0), quoted);
-    EXPECT_EQ(quoted.str(), "\"A,B\",111111-00009,,,,,,\r\n");
+    EXPECT_EQ(quoted.str(), "\"A,B\",111111-00009,,,,,,,,\r\n");
 }
 
 } // namespace

@@ -49,16 +49,20 @@ TEST_F(RunSummaryTest, CountsWhatEachRunDid)
     };
     // Run one after the other: the first creates NEW-4, the third the supplier rows. Counts:
     // visited, linked, costs, vendor prices, items created, supplier rows created, not converted,
-    // without a link, manufacturers without a vendor link, left out
+    // without a link, manufacturers without a vendor link, left out, unchanged
     const Case cases[] = {
-        {"nothing chosen", 0, 0, 0, {7, 5, 0, 0, 1, 0, 0, 2, 0, 0}},
-        {"cost from the list price", 1, 0, 0, {7, 5, 4, 0, 0, 0, 1, 2, 0, 0}},
-        {"vendor price from column 1", 0, 0, 2, {7, 5, 0, 4, 0, 3, 0, 2, 1, 0}},
-        {"both from the list price", 2, 0, 1, {7, 5, 4, 3, 0, 0, 2, 2, 1, 0}},
+        {"nothing chosen", 0, 0, 0, {7, 5, 0, 0, 1, 0, 0, 2, 0, 0, 4}},
+        {"cost from the list price", 1, 0, 0, {7, 5, 4, 0, 0, 0, 1, 2, 0, 0, 1}},
+        {"vendor price from column 1", 0, 0, 2, {7, 5, 0, 4, 0, 3, 0, 2, 1, 0, 1}},
+        {"both from the list price", 2, 0, 1, {7, 5, 4, 3, 0, 0, 2, 2, 1, 0, 1}},
+        // Again: every cost and vendor price already holds what the run would write.
+        {"both again", 2, 0, 1, {7, 5, 0, 0, 0, 0, 2, 2, 1, 0, 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<PricePush> rules = push(c.updateRG, c.itemPrice, c.vendorPrice);
+        // The question before the run counts what the run then does.
+        EXPECT_EQ(rules->plan(), c.counts);
         run(*rules);
         const RunSummary& summary = rules->summary();
         EXPECT_EQ(summary.counts, c.counts) << summaryText(summary);
@@ -136,12 +140,12 @@ TEST(RunSummaryFile, OneHeaderThenARowPerRun)
     const std::string header = "Date,Time,User,Run,Cost field,Cost price,Vendor price,Items visited,Linked,"
                                "Costs written,Vendor prices written,Items created,Supplier rows created,"
                                "Prices not converted,Items without a link,Manufacturers without a vendor link,"
-                               "Left out as flagged,Outcome,Seconds\r\n";
+                               "Left out as flagged,Items unchanged,Outcome,Seconds\r\n";
     EXPECT_EQ(fileText(path),
               header +
                   "2004-03-05,09:07:03,MARIA,Normal,Update Most Recent Cost,Update  Cost with List Price,Dont Update ,"
-                  "7,5,4,3,1,2,1,2,1,0,Completed,12.3\r\n"
-                  "2004-03-05,14:00:59,\"Smith, \"\"J\"\"\",Update,Dont Update Cost,x,y,1,0,0,0,0,0,0,0,0,0,Stopped,0.0\r\n");
+                  "7,5,4,3,1,2,1,2,1,0,0,Completed,12.3\r\n"
+                  "2004-03-05,14:00:59,\"Smith, \"\"J\"\"\",Update,Dont Update Cost,x,y,1,0,0,0,0,0,0,0,0,0,0,Stopped,0.0\r\n");
 
     // A folder that is not there: the error names the file.
     const std::string nowhere = folder.path("missing") + "/TU1.csv";

@@ -336,9 +336,16 @@ TEST_F(TwoWorkstations, TwoPushingAtOnceKeepEveryChangeOfBothWithItsLineInTheDay
         }
     const auto [costed, vendorPrices] = expectEveryHostChangeWithItsLine();
     EXPECT_GT(costed, 0u);
+    // Each pushed. A push finds the selection rows of both, so one that comes after the other's may
+    // find every value written already: it changes nothing and adds no block to the day's log.
+    for (const Workstation* station : {&anna, &ben}) {
+        int pushes = 0;
+        for (const std::string& line : linesOf(station->report))
+            pushes += line.find("Update Complete. There were") != std::string::npos;
+        EXPECT_GT(pushes, 0) << station->user;
+    }
     const std::string log = readTextFile(todaysLog());
-    EXPECT_NE(log.find("By User - ANNA"), std::string::npos);
-    EXPECT_NE(log.find("By User - BEN"), std::string::npos);
+    EXPECT_TRUE(log.find("By User - ANNA") != std::string::npos || log.find("By User - BEN") != std::string::npos);
     std::printf("two workstations pushing at once: %zu costs and %zu vendor prices each with its log line, %d waits "
                 "ended as busy\n", costed, vendorPrices, busy);
 }

@@ -24,9 +24,16 @@ public:
         questionsDefaultNo.push_back(text);
         return answerDefaultNo;
     }
+    // A question with a third answer is kept apart, and answered Yes unless told otherwise.
+    Answer ask(const std::string& text, const std::string&) override
+    {
+        asked.push_back(text);
+        return choice;
+    }
 
-    std::vector<std::string> notes, errors, questions, questionsDefaultNo;
+    std::vector<std::string> notes, errors, questions, questionsDefaultNo, asked;
     bool answer = false, answerDefaultNo = false;
+    Answer choice = Answer::yes;
 };
 
 // A new, empty folder below the temporary folder, removed with everything in it when the object goes.

@@ -1,6 +1,7 @@
 // The Win32 wrappers meet values that other programs wrote: wrong types, missing terminators,
 // files that are not text.
 #include "platform/core/Errors.h"
+#include "platform/core/Messages.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Library.h"
 #include "platform/win/Registry.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -185,4 +189,79 @@ TEST(StructuredGuard, TheNearestGuardOrHandlerWins)
     // Faults keep being caught, one after the other.
     for (int round = 0; round < 3; ++round)
         EXPECT_TRUE(win::catchFaults([] { writeThroughNull(); }).has_value()) << round;
+}
+
+namespace {
+
+// What the question box showed, and the key or button that answers it.
+struct QuestionBox {
+    std::vector<std::string> buttons; // left to right
+    std::string press;                // a button's text, or empty for Escape
+} questionBox;
+
+BOOL CALLBACK collectButton(HWND child, LPARAM found)
+{
+    char name[32] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (lstrcmpiA(name, "Button") == 0)
+        reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
+    return TRUE;
+}
+
+BOOL CALLBACK findBox(HWND window, LPARAM found)
+{
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (lstrcmpA(name, "#32770") != 0 || !IsWindowVisible(window))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+void CALLBACK answerQuestionBox(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), &findBox, reinterpret_cast<LPARAM>(&box));
+    if (!box)
+        return;
+    KillTimer(nullptr, timer);
+    std::vector<HWND> buttons;
+    EnumChildWindows(box, &collectButton, reinterpret_cast<LPARAM>(&buttons));
+    auto left = [](HWND button) {
+        RECT r;
+        GetWindowRect(button, &r);
+        return r.left;
+    };
+    std::sort(buttons.begin(), buttons.end(), [&](HWND a, HWND b) { return left(a) < left(b); });
+    questionBox.buttons.clear();
+    HWND pressed = nullptr;
+    for (HWND button : buttons) {
+        char text[64] = {};
+        GetWindowTextA(button, text, sizeof text);
+        questionBox.buttons.push_back(text);
+        if (questionBox.press == text)
+            pressed = button;
+    }
+    if (pressed)
+        PostMessageA(pressed, BM_CLICK, 0, 0);
+    else
+        PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+} // namespace
+
+// The message box of a question with a third answer: Yes, No and the third from left to right,
+// each giving its answer, and Escape answering No.
+TEST(MessageBoxes, AQuestionWithAThirdAnswer)
+{
+    const std::pair<const char*, Answer> cases[] = {
+        {"&Yes", Answer::yes}, {"&No", Answer::no}, {"&Preview", Answer::other}, {"", Answer::no}};
+    for (const auto& [press, answer] : cases) {
+        SCOPED_TRACE(press);
+        questionBox = {};
+        questionBox.press = press;
+        SetTimer(nullptr, 0, 20, &answerQuestionBox);
+        EXPECT_EQ(messages().ask("3 costs will change. Update now?", "&Preview"), answer);
+        EXPECT_EQ(questionBox.buttons, (std::vector<std::string>{"&Yes", "&No", "&Preview"}));
+    }
 }

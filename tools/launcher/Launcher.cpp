@@ -30,7 +30,7 @@
 //
 // With --run <workload> the launcher plays one of the add-on's long runs for the reliability suite
 // and prints "started" the moment it sets the run going and "finished" when the run has ended, with
-// every message box met on the way (answered with OK): "start" opens the main window and Send To
+// every message box met on the way (answered with OK, a question with Yes): "start" opens the main window and Send To
 // PO/IV (which adds the update logs of killed windows to their days' files) and closes them; "push"
 // pushes the selection's list prices into the most recent costs and the vendors' prices; "import"
 // links from the catalog application (whose selection comes from POND_CATALOGAPP_SCRIPT) and waits
@@ -458,6 +458,15 @@ void pushPrices(HWND main, const std::string& folder, const std::string& data)
         std::fprintf(stderr, "the preview did not appear\n");
     }
     PostMessageA(GetDlgItem(panel, IDB_UPDATE), BM_CLICK, 0, 0);
+    // Update asks first, with the counts of what it will change.
+    if (HWND question = waitForWindow("#32770", nullptr, self, 30000)) {
+        Sleep(500);
+        std::printf("message box: %s\n", boxText(question).c_str());
+        shoot(main, folder + "\\send-to-poiv-confirm.bmp");
+        PostMessageA(question, WM_COMMAND, IDYES, 0);
+        for (int waited = 0; IsWindow(question) && waited < 10000; waited += 50)
+            Sleep(50);
+    }
     if (HWND box = waitForWindow("#32770", nullptr, self, 30000)) {
         Sleep(500);
         std::printf("message box: %s\n", boxText(box).c_str());
@@ -576,7 +585,8 @@ void say(const char* what)
     std::fflush(stdout);
 }
 
-// Answers every message box of this process with OK, printing its text, until `done` holds.
+// Answers every message box of this process with OK, a question (Update's) with Yes, as the user
+// who started the run would, printing its text, until `done` holds.
 template <class Done>
 void answerBoxesUntil(Done&& done)
 {
@@ -585,7 +595,7 @@ void answerBoxesUntil(Done&& done)
         if (HWND box = waitForWindow("#32770", nullptr, self, 1)) {
             std::printf("message box: %s\n", boxText(box).c_str());
             std::fflush(stdout);
-            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            PostMessageA(box, WM_COMMAND, GetDlgItem(box, IDYES) ? IDYES : IDOK, 0);
             Sleep(300);
         }
         Sleep(50);

@@ -23,6 +23,7 @@ struct Column {
     // Stored value -> text shown (the costing method 1 -> "Avg Cost"); a value not listed shows as stored.
     std::vector<std::pair<std::string, std::string>> displayValues;
     ColumnButton button = ColumnButton::None;
+    bool alignRight = false; // amounts, so that their digits line up
 
     // The text shown for a stored value.
     const std::string& shown(const std::string& stored) const;

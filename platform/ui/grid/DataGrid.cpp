@@ -138,7 +138,8 @@ void DataGrid::setColumns(std::vector<Column> columns) {
     }
     for (size_t i = 0; i < columns_.size(); ++i) {
         LVCOLUMNA column{};
-        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM | LVCF_FMT;
+        column.fmt = columns_[i].alignRight ? LVCFMT_RIGHT : LVCFMT_LEFT;
         column.pszText = const_cast<char*>(columns_[i].title.c_str());
         column.cx = columns_[i].width * state_->charWidth + 12;
         column.iSubItem = static_cast<int>(i);
@@ -313,6 +314,9 @@ bool DataGrid::onReflectedNotify(NMHDR& header, LRESULT& result) {
             // Only the current row carries marks of its own: the current cell and the drop-down button.
             int row = static_cast<int>(draw.nmcd.dwItemSpec);
             bool isCurrent = (ListView_GetItemState(list_, row, LVIS_FOCUSED) & LVIS_FOCUSED) != 0;
+            if (rowBackground && !(ListView_GetItemState(list_, row, LVIS_SELECTED) & LVIS_SELECTED))
+                if (const COLORREF tint = rowBackground(row); tint != CLR_DEFAULT)
+                    draw.clrTextBk = tint;
             result = isCurrent ? CDRF_NOTIFYPOSTPAINT : CDRF_DODEFAULT;
             return true;
         }

@@ -81,6 +81,8 @@ public:
     std::function<void(DataGrid&)> onDoubleClick; // on a row
     std::function<void(DataGrid&, POINT screen)> onContextMenu;
     std::function<void(DataGrid&, int column)> onColumnClick; // a header click; index into columns()
+    // The background a row is painted on (a row that needs a second look), or CLR_DEFAULT.
+    std::function<COLORREF(std::int64_t row)> rowBackground;
     // Shows an arrow in a column's header (ascending or descending), or none for column -1.
     void setSortMark(int column, bool ascending);
 

@@ -93,6 +93,7 @@ void replayJournal(const std::function<LineReader()>& open, const std::function<
 {
     std::vector<bool> committed; // per batch: a run of L records and the marker after it
     std::string record;
+    bool noted = false;
     {
         LineReader reader = open();
         bool inBatch = false;
@@ -105,10 +106,12 @@ void replayJournal(const std::function<LineReader()>& open, const std::function<
                 if (inBatch)
                     committed.back() = kind == static_cast<char>(JournalRecord::Commit);
                 inBatch = false;
+            } else if (kind == static_cast<char>(JournalRecord::Note)) {
+                noted = true;
             }
         }
     }
-    bool any = false;
+    bool any = noted;
     for (bool batch : committed)
         any = any || batch;
     if (!any)
@@ -119,7 +122,7 @@ void replayJournal(const std::function<LineReader()>& open, const std::function<
     while (nextRecord(reader, record)) {
         const char kind = record.empty() ? '\0' : record[0];
         const std::string_view text = std::string_view(record).substr(record.empty() ? 0 : 1);
-        if (kind == static_cast<char>(JournalRecord::Header)) {
+        if (kind == static_cast<char>(JournalRecord::Header) || kind == static_cast<char>(JournalRecord::Note)) {
             out(text);
         } else if (kind == static_cast<char>(JournalRecord::Line)) {
             if (!inBatch) {

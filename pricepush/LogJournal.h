@@ -7,8 +7,10 @@
 //   L<text>  a log line, written as the change it describes is made
 //   C        the host rows of the lines since the previous C or R were committed
 //   R        they were rolled back
+//   N<text>  a line of the block that belongs to no batch: how a run that changed nothing ended
 //   A<m> <n> the block is about to replace the day's file: the old file had m bytes, the new one n
-// Lines reach the day's file only when their batch is followed by C. The writer flushes a batch's
+// Lines reach the day's file only when their batch is followed by C; a journal with an N record adds
+// its block (the header and the N lines) even when no batch was committed. The writer flushes a batch's
 // lines to the disk before the host commit and writes C right after it, so a process killed during a
 // batch leaves lines without C, and the transaction they describe rolled back with it. The gaps: a
 // kill between the host commit and the C record (the push writes C as soon as the host files have
@@ -45,13 +47,13 @@ std::string logFileName(const Date& date);
 // Rounding works on the amount's 15 significant digits, so 2.675 gives 2.68; no negative zero.
 std::string centsText(double amount);
 
-enum class JournalRecord : char { Header = 'H', Line = 'L', Commit = 'C', Rollback = 'R', Appended = 'A' };
+enum class JournalRecord : char { Header = 'H', Line = 'L', Commit = 'C', Rollback = 'R', Note = 'N', Appended = 'A' };
 
 // One record, ended by CR LF. Line ends inside the text become blanks, so a record stays one line.
 std::string journalRecord(JournalRecord kind, std::string_view text = {});
 
-// What a journal adds to its day's file: its header block and the lines of its committed batches,
-// in order. Empty when no batch was committed. Reads the journal twice, through `open` (a fresh
+// What a journal adds to its day's file: its header block, the lines of its committed batches and
+// its notes, in order. Empty when no batch was committed and there is no note. Reads the journal twice, through `open` (a fresh
 // reader from the journal's start each time), keeping one flag per batch in memory.
 void replayJournal(const std::function<LineReader()>& open, const std::function<void(std::string_view line)>& out);
 

@@ -80,6 +80,8 @@ private:
     // While a run goes on only Stop takes input; the other controls come back after it.
     void enableForRun(bool running);
     void showSummary();
+    // The company's last run as the summary files keep it, whichever window or console run made it.
+    void showLastFiledRun();
 
     ItemImportContext context_;
     ui::MdiFrame& frame_;

@@ -206,17 +206,19 @@ void appendSummaryRow(const std::string& path, const RunStart& start, const RunF
     text += csvLine(row);
 
     const std::filesystem::path fresh = besideFile(file);
+    bool written = false;
     {
         std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
         if (out)
             out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.flush();
-        if (out)
-            out.close();
-        if (!out) {
-            std::filesystem::remove(fresh, error);
-            throw failed;
-        }
+        written = static_cast<bool>(out);
+        out.close(); // also after a failed write: an open file cannot be removed on Windows
+        written = written && !out.fail();
+    }
+    if (!written) {
+        std::filesystem::remove(fresh, error);
+        throw failed;
     }
     std::filesystem::rename(fresh, file, error);
     if (error) {

@@ -113,16 +113,19 @@ public:
 
     PondPushResult operator()(const std::string& systemDirectory)
     {
+        Failure failure{POND_PUSH_RUN_FAILED, {}};
         try {
             return run(systemDirectory);
-        } catch (const Failure& failure) {
-            endedByError(failure.text);
-            throw;
+        } catch (const Failure& ended) {
+            failure = ended;
         } catch (const std::exception& e) {
-            const std::string text = std::string("The run ended with an error: ") + e.what();
-            endedByError(text);
-            throw Failure{POND_PUSH_RUN_FAILED, text};
+            failure = {POND_PUSH_RUN_FAILED, std::string("The run ended with an error: ") + e.what()};
         }
+        // The error stays one line: why its summary row is missing goes with it.
+        const std::string filingError = endedByError(failure.text);
+        if (!filingError.empty())
+            failure.text += " (" + filingError + ")";
+        throw failure;
     }
 
 private:
@@ -179,24 +182,26 @@ private:
     }
 
     // A preview changes nothing and files nothing; a run's error goes into its log block and, unless
-    // the run filed it already, its summary row.
-    void endedByError(const std::string& text) noexcept
+    // the run filed it already, its summary row. Returns why the row could not be filed, or empty.
+    std::string endedByError(const std::string& text) noexcept
     {
-        if (arguments_.previewFile)
-            return;
-        log_.note("Ended by an error: " + text);
-        log_.close();
-        if (filed_)
-            return;
-        pricepush::RunSummary summary;
-        summary.updateRun = arguments_.updateRun;
-        summary.outcome = pricepush::RunOutcome::failed;
-        summary.error = text;
-        summary.elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
-        const std::string filingError = pricepush::fileSummary(filing_, choices_, start_, summary);
-        if (!filingError.empty())
-            messages().error(filingError);
+        try {
+            if (arguments_.previewFile)
+                return {};
+            log_.note("Ended by an error: " + text);
+            log_.close();
+            if (filed_)
+                return {};
+            pricepush::RunSummary summary;
+            summary.updateRun = arguments_.updateRun;
+            summary.outcome = pricepush::RunOutcome::failed;
+            summary.error = text;
+            summary.elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
+            return pricepush::fileSummary(filing_, choices_, start_, summary);
+        } catch (...) {
+            return {}; // out of memory: the error itself still goes to the caller
+        }
     }
 
     const ScheduledPushArguments& arguments_;

@@ -254,15 +254,6 @@ std::vector<std::string> csvFields(std::string_view line)
     return fields;
 }
 
-// One company folder, whatever the letter case or a separator at its end.
-bool sameFolder(std::string a, std::string b)
-{
-    for (std::string* folder : {&a, &b})
-        while (!folder->empty() && (folder->back() == '\\' || folder->back() == '/'))
-            folder->pop_back();
-    return equalsIgnoringCase(a, b);
-}
-
 template <class T>
 bool readNumber(const std::string& text, T& value)
 {

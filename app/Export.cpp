@@ -11,9 +11,21 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace pond::app {
 
 namespace {
+
+std::atomic<int> activeExports{0};
+
+// Counts a call of show_katlex as going on for as long as it lives.
+struct ActiveExport {
+    ActiveExport() { ++activeExports; }
+    ~ActiveExport() { --activeExports; }
+    ActiveExport(const ActiveExport&) = delete;
+    ActiveExport& operator=(const ActiveExport&) = delete;
+};
 
 // A fault left the main window's objects behind on the abandoned stack: close what they held so the
 // host's later messages and our next call find nothing of them.
@@ -31,11 +43,14 @@ void abandonAfterFault() noexcept
 
 } // namespace
 
+bool exportActive() noexcept { return activeExports.load() > 0; }
+
 void runExport(const ExportArguments& arguments) noexcept
 {
+    const ActiveExport active;
     try {
         ui::ActivationContext styles;
-        ui::ScopedActivation active(styles);
+        ui::ScopedActivation activation(styles);
         auto fault = win::catchFaults([&] {
             ui::guarded([&] {
                 Session& state = session();

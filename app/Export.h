@@ -14,6 +14,10 @@ struct ExportArguments {
 // The body of show_katlex. Never raises, and no fault leaves it.
 void runExport(const ExportArguments& arguments) noexcept;
 
+// Whether a call of show_katlex is going on in this process (its main window is open): the session
+// and the data module are its own meanwhile, and a run without a window is refused.
+bool exportActive() noexcept;
+
 // The library is being unloaded: wipes the session and unregisters the window classes.
 void onLibraryUnload(bool processEnding) noexcept;
 

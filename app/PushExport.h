@@ -13,7 +13,8 @@ enum PondPushResult {
     POND_PUSH_USAGE = 1,        /* the arguments were wrong */
     POND_PUSH_SIGN_ON = 2,      /* the host did not sign the user on, or the data cannot be opened */
     POND_PUSH_RUN_FAILED = 3,   /* the run ended with an error (what it committed stays, logged) */
-    POND_PUSH_STOPPED = 4       /* Ctrl+C or Ctrl+Break ended the run between two items */
+    POND_PUSH_STOPPED = 4,      /* Ctrl+C or Ctrl+Break ended the run between two items */
+    POND_PUSH_REFUSED = 5       /* show_katlex is going on in the same process: nothing was done */
 };
 
 /* A note (kind 0) or an error (kind 1), one or more lines of text without a line end at the end. */

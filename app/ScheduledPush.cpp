@@ -2,6 +2,7 @@
 #include "app/ScheduledPush.h"
 
 #include "app/DataModuleStart.h"
+#include "app/Export.h"
 #include "app/FirstRun.h"
 #include "app/Session.h"
 #include "data/DataModule.h"
@@ -19,6 +20,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 
 namespace pond::app {
@@ -85,14 +87,137 @@ void writePreview(pricepush::PricePush& push, const std::string& file)
 {
     std::ofstream out(ansiPath(file), std::ios::binary | std::ios::trunc);
     if (!out)
-        throw Failure{POND_PUSH_RUN_FAILED, "The preview cannot be written to " + file};
+        throw Failure{POND_PUSH_RUN_FAILED, "The preview file given cannot be written"};
     const std::int64_t rows = pricepush::writePreviewCsv(push, out);
     out.flush();
     if (!out)
-        throw Failure{POND_PUSH_RUN_FAILED, "The preview cannot be written to " + file};
+        throw Failure{POND_PUSH_RUN_FAILED, "The preview file given cannot be written"};
     messages().note("The preview of " + std::to_string(rows) + (rows == 1 ? " change" : " changes") +
                     " was written to " + file + "; nothing was changed.");
 }
+
+// The run once the host has signed the user on: from here on a run that an error ends still leaves
+// its row in the day's summary file and its block in the day's log, saying what ended it.
+class SignedOnRun {
+public:
+    SignedOnRun(const ScheduledPushArguments& arguments, const std::string& systemFolder, const std::string& company)
+        : arguments_(arguments),
+          filing_{systemFolder, session().TsUserid, company, session().Datalocation},
+          log_({systemFolder, session().TsUserid, company})
+    {
+        choices_.UpdateRG = arguments.UpdateRG;
+        choices_.ItemPrice = arguments.ItemPrice;
+        choices_.RGVendor = arguments.RGVendor;
+        choices_.costMethodText = pricepush::costMethodTexts()[static_cast<size_t>(arguments.UpdateRG)];
+        choices_.leaveOutFlagged = arguments.leaveOutFlagged;
+    }
+
+    PondPushResult operator()(const std::string& systemDirectory)
+    {
+        Failure failure{POND_PUSH_RUN_FAILED, {}};
+        try {
+            return run(systemDirectory);
+        } catch (const Failure& ended) {
+            failure = ended;
+        } catch (const std::exception& e) {
+            failure = {POND_PUSH_RUN_FAILED, std::string("The run ended with an error: ") + e.what()};
+        }
+        // The error stays one line: why its summary row is missing goes with it.
+        const std::string filingError = endedByError(failure.text);
+        if (!filingError.empty())
+            failure.text += " (" + filingError + ")";
+        throw failure;
+    }
+
+private:
+    PondPushResult run(const std::string& systemDirectory)
+    {
+        // A folder the add-on never opened holds no links to push: it is no place for a scheduled run.
+        if (privateStoreMissing(filing_.dataLocation))
+            throw Failure{POND_PUSH_SIGN_ON, "The add-on's data files are not in the data location: open the add-on "
+                                             "on this company from the host first"};
+        struct DataModuleLifetime {
+            ~DataModuleLifetime() { freeDataModule(); }
+        } dataModule;
+        try {
+            createDataModule(systemDirectory);
+        } catch (const std::exception& e) {
+            throw Failure{POND_PUSH_SIGN_ON, std::string("The add-on's data files cannot be opened: ") + e.what()};
+        }
+        if (!data::DMKATLEX)
+            throw Failure{POND_PUSH_SIGN_ON, "The add-on's data files cannot be opened"};
+        data::TDMKATLEX& dm = *data::DMKATLEX;
+        // Runs a kill left are settled from their journals first, so their lines reach the day's log.
+        pricepush::settleKilledRuns(dm, filing_.systemFolder, filing_.dataLocation);
+        pricepush::recoverUpdateLogs(filing_.systemFolder);
+
+        StopOnConsoleBreak stop;
+        pricepush::PushEnvironment environment = pricepush::hostEnvironment(filing_.systemFolder, log_);
+        environment.stopRequested = [] { return stopAsked.load(); };
+        // The run keeps its journal as the window's do, so "Undo last run" reaches a scheduled run too.
+        auto recording = std::make_shared<pricepush::RecordingLog>(
+            pricepush::runJournalFolder(filing_.systemFolder),
+            pricepush::RunIdentity{pricepush::localTimeStamp(), filing_.userId, filing_.companyName,
+                                   filing_.dataLocation, arguments_.updateRun, choices_},
+            environment.log, environment.existingLog);
+        environment.log = [recording]() -> pricepush::ChangeLog& { return *recording; };
+        environment.existingLog = [recording]() -> pricepush::ChangeLog* { return recording.get(); };
+        pricepush::PricePush push(dm, environment);
+        push.UpdateMode = arguments_.updateRun;
+        push.choices = choices_;
+        pricepush::HostRunResult result;
+        push.openDatasets();
+        pricepush::refreshPushDatasets(dm);
+        if (push.UpdateMode && !push.updateFileFound())
+            throw Failure{POND_PUSH_RUN_FAILED, "An Item Update file \"Trade.DAT\" cannot be found"};
+        if (arguments_.previewFile) {
+            writePreview(push, arguments_.previewFile);
+            return POND_PUSH_DONE;
+        }
+        // A scheduled run is its own confirmation: it says what it is about to change, and changes it.
+        messages().note(pricepush::plannedChangesText(push.plan()));
+        pricepush::runAndFileSummary(push, filing_, result, [this](const pricepush::HostRunResult& r) {
+            filed_ = true;
+            std::string text = pricepush::summaryText(r.summary);
+            if (!r.filingError.empty())
+                text += r.filingError + "\r\n";
+            messages().note(text.substr(0, text.size() - 2));
+        });
+        log_.close();
+        return result.summary.outcome == pricepush::RunOutcome::stopped ? POND_PUSH_STOPPED : POND_PUSH_DONE;
+    }
+
+    // A preview changes nothing and files nothing; a run's error goes into its log block and, unless
+    // the run filed it already, its summary row. Returns why the row could not be filed, or empty.
+    std::string endedByError(const std::string& text) noexcept
+    {
+        try {
+            if (arguments_.previewFile)
+                return {};
+            log_.note("Ended by an error: " + text);
+            log_.close();
+            if (filed_)
+                return {};
+            pricepush::RunSummary summary;
+            summary.updateRun = arguments_.updateRun;
+            summary.outcome = pricepush::RunOutcome::failed;
+            summary.error = text;
+            summary.elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
+            return pricepush::fileSummary(filing_, choices_, start_, summary);
+        } catch (...) {
+            return {}; // out of memory: the error itself still goes to the caller
+        }
+    }
+
+    const ScheduledPushArguments& arguments_;
+    const pricepush::RunFiling filing_;
+    pricepush::HostRunLog log_;
+    pricepush::PushChoices choices_;
+    const pricepush::RunStart start_ = pricepush::localRunStart();
+    const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    bool filed_ = false;
+};
 
 PondPushResult run(const ScheduledPushArguments& arguments)
 {
@@ -109,8 +234,10 @@ PondPushResult run(const ScheduledPushArguments& arguments)
         ~SessionWipe() { session().clear(); }
     } wipe;
 
+    // Until the host has signed the user on, what was given as the user or the data location may be
+    // anything typed in the wrong place, a password too: the errors name them, never repeat them.
     if (state.Datalocation.empty() || !folderExists(state.Datalocation))
-        throw Failure{POND_PUSH_SIGN_ON, "The data location \"" + state.Datalocation + "\" cannot be found"};
+        throw Failure{POND_PUSH_SIGN_ON, "The data location cannot be found: check the folder given for it"};
     const std::string systemDirectory =
         win::RegistryKey::openLocalMachine("Software\\Timberline\\General").readString("System Directory").value_or("");
     if (systemDirectory.empty())
@@ -123,76 +250,12 @@ PondPushResult run(const ScheduledPushArguments& arguments)
     host.setId(state.TsUserid);
     host.setPathToData(state.Datalocation);
     if (!host.Load())
-        throw Failure{POND_PUSH_SIGN_ON, "The host did not sign on user \"" + state.TsUserid + "\" to \"" +
-                                             state.Datalocation + "\": check the user, the password and the data location"};
-    // A folder the add-on never opened holds no links to push: it is no place for a scheduled run.
-    if (privateStoreMissing(state.Datalocation))
-        throw Failure{POND_PUSH_SIGN_ON, "The add-on's data files are not in \"" + state.Datalocation +
-                                             "\": open the add-on on this company from the host first"};
-
-    struct DataModuleLifetime {
-        ~DataModuleLifetime() { freeDataModule(); }
-    } dataModule;
-    try {
-        createDataModule(systemDirectory);
-    } catch (const std::exception& e) {
-        throw Failure{POND_PUSH_SIGN_ON, std::string("The add-on's data files cannot be opened: ") + e.what()};
-    }
-    if (!data::DMKATLEX)
-        throw Failure{POND_PUSH_SIGN_ON, "The add-on's data files cannot be opened"};
-    data::TDMKATLEX& dm = *data::DMKATLEX;
+        throw Failure{POND_PUSH_SIGN_ON, "The host did not sign the user on to the data location: check the user, "
+                                         "the password and the data location"};
 
     const std::string systemFolder = AddBackSlash(host.SystemDir()) + "Pondrick";
-    pricepush::settleKilledRuns(dm, systemFolder, state.Datalocation);
-    pricepush::recoverUpdateLogs(systemFolder);
-    pricepush::HostRunLog log({systemFolder, state.TsUserid, host.getcompanydetails().CompanyName});
-    StopOnConsoleBreak stop;
-    pricepush::PushEnvironment environment = pricepush::hostEnvironment(systemFolder, log);
-    environment.stopRequested = [] { return stopAsked.load(); };
-    pricepush::PushChoices choices;
-    choices.UpdateRG = arguments.UpdateRG;
-    choices.ItemPrice = arguments.ItemPrice;
-    choices.RGVendor = arguments.RGVendor;
-    choices.costMethodText = pricepush::costMethodTexts()[static_cast<size_t>(arguments.UpdateRG)];
-    choices.leaveOutFlagged = arguments.leaveOutFlagged;
-    // The run keeps its journal as the window's do, so "Undo last run" reaches a scheduled run too.
-    auto recording = std::make_shared<pricepush::RecordingLog>(
-        pricepush::runJournalFolder(systemFolder),
-        pricepush::RunIdentity{pricepush::localTimeStamp(), state.TsUserid, host.getcompanydetails().CompanyName,
-                               state.Datalocation, arguments.updateRun, choices},
-        environment.log, environment.existingLog);
-    environment.log = [recording]() -> pricepush::ChangeLog& { return *recording; };
-    environment.existingLog = [recording]() -> pricepush::ChangeLog* { return recording.get(); };
-    pricepush::PricePush push(dm, environment);
-    push.UpdateMode = arguments.updateRun;
-    push.choices = choices;
-    pricepush::HostRunResult result;
-    try {
-        push.openDatasets();
-        pricepush::refreshPushDatasets(dm);
-        if (push.UpdateMode && !push.updateFileFound())
-            throw Failure{POND_PUSH_RUN_FAILED, "An Item Update file \"Trade.DAT\" cannot be found"};
-        if (arguments.previewFile) {
-            writePreview(push, arguments.previewFile);
-            return POND_PUSH_DONE;
-        }
-        // A scheduled run is its own confirmation: it says what it is about to change, and changes it.
-        messages().note(pricepush::plannedChangesText(push.plan()));
-        pricepush::runAndFileSummary(push, systemFolder, state.TsUserid, result,
-                                     [](const pricepush::HostRunResult& r) {
-                                         std::string text = pricepush::summaryText(r.summary);
-                                         if (!r.filingError.empty())
-                                             text += r.filingError + "\r\n";
-                                         messages().note(text.substr(0, text.size() - 2));
-                                     });
-    } catch (const Failure&) {
-        throw;
-    } catch (const std::exception& e) {
-        log.close();
-        throw Failure{POND_PUSH_RUN_FAILED, std::string("The run ended with an error: ") + e.what()};
-    }
-    log.close();
-    return result.summary.outcome == pricepush::RunOutcome::stopped ? POND_PUSH_STOPPED : POND_PUSH_DONE;
+    SignedOnRun signedOn(arguments, systemFolder, host.getcompanydetails().CompanyName);
+    return signedOn(systemDirectory);
 }
 
 } // namespace
@@ -200,6 +263,15 @@ PondPushResult run(const ScheduledPushArguments& arguments)
 PondPushResult runScheduledPush(const ScheduledPushArguments& arguments) noexcept
 {
     ReportedMessages reported(arguments.report);
+    // The window's session and data module would be this run's too, and wiped under the window.
+    if (exportActive()) {
+        try {
+            reported.error("A run without a window cannot start while the add-on's main window is open in the same "
+                           "program: close it first");
+        } catch (...) {
+        }
+        return POND_PUSH_REFUSED;
+    }
     try {
         ScopedMessages scope(reported);
         PondPushResult result = POND_PUSH_RUN_FAILED;

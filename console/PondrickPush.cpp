@@ -9,6 +9,7 @@
 // log, journal and summary file. Notes go to standard output, an error to standard error as one
 // line; the exit code says how it ended (0 done, 1 usage, 2 sign-on or data, 3 run failed, 4 stopped).
 #include "app/PushExport.h"
+#include "platform/win/Environment.h"
 #include "pricepush/ChoiceTexts.h"
 
 #include <windows.h>
@@ -98,13 +99,12 @@ std::optional<int> choiceIndex(const Choice& choice, const std::string& value)
     return std::nullopt;
 }
 
-// The password, from the environment or standard input; the copy is wiped by the caller.
+// The password, from the environment (which then no longer holds it) or standard input; the copy
+// is wiped by the caller.
 bool readPassword(std::string& password)
 {
-    if (const char* fromEnvironment = std::getenv("PONDRICK_PASSWORD")) {
-        password = fromEnvironment;
+    if (pond::win::takeEnvironmentVariable("PONDRICK_PASSWORD", password))
         return true;
-    }
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     const bool console = GetConsoleMode(input, &mode);
@@ -185,8 +185,10 @@ int main(int argc, char** argv)
         }
         const bool takesValue = argument == "--data" || argument == "--user" || argument == "--preview" ||
                                 argument == "--cost" || argument == "--price" || argument == "--vendor";
+        // An argument is named by its place, never repeated: a password typed in the wrong place
+        // would be printed otherwise.
         if (!takesValue)
-            return fail(POND_PUSH_USAGE, "unknown argument \"" + argument + "\" (--help lists them)");
+            return fail(POND_PUSH_USAGE, "argument " + std::to_string(i) + " is unknown (--help lists them)");
         if (i + 1 >= argc)
             return fail(POND_PUSH_USAGE, argument + " needs a value (--help lists them)");
         const std::string value = argv[++i];
@@ -202,7 +204,8 @@ int main(int argc, char** argv)
                     continue;
                 std::optional<int> index = choiceIndex(kChoices[c], value);
                 if (!index)
-                    return fail(POND_PUSH_USAGE, "\"" + value + "\" is no choice for " + argument + " (--help lists them)");
+                    return fail(POND_PUSH_USAGE, "the value of " + argument + " (argument " + std::to_string(i) +
+                                                     ") is no choice for it (--help lists them)");
                 choices[c] = *index;
             }
         }
@@ -222,6 +225,11 @@ int main(int argc, char** argv)
     std::string password;
     if (!readPassword(password))
         return fail(POND_PUSH_USAGE, "no password: set PONDRICK_PASSWORD or give it on standard input");
+    // The user is named in the log, the summary and the run journal: the password must not be.
+    if (user == password) {
+        wipe(password);
+        return fail(POND_PUSH_USAGE, "--user is the password: give the host user there (--help lists the arguments)");
+    }
     const int options = (update ? POND_PUSH_UPDATE_RUN : 0) | (leaveOutFlagged ? POND_PUSH_LEAVE_OUT_FLAGGED : 0);
     const int result = runPush(data.c_str(), user.c_str(), password.c_str(), options, choices[0], choices[1],
                                choices[2], havePreview ? preview.c_str() : nullptr, &report);

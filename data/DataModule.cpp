@@ -36,6 +36,26 @@ const char* const kUnknownVendor = "This vendor Does not exist in Timberline.";
 const char* const kVendorMatched = "This Vendor is already matched against\nKATLEX Vendor ID ";
 const char* const kVendorsNotOpen = "The vendor code cannot be checked: the host's vendor master could not be opened.\n";
 
+// The characters a field of a host table holds, as the system declares it.
+int hostWidth(const db::TableDef& table, const char* field)
+{
+    return table.fields.at(static_cast<size_t>(table.fieldIndex(field).value())).size;
+}
+
+// A code that links to a host row must fit the host's field whole: cut to it, it would name another
+// row, or the push would create an item under the cut code. Blanks at its end do not count: the
+// host's fixed-width keys ignore them, and cutting them loses nothing.
+void refuseLongerThanHostField(std::string_view text, int width, const char* what)
+{
+    std::string_view code = text;
+    while (!code.empty() && (code.back() == ' ' || code.back() == '\t'))
+        code.remove_suffix(1);
+    if (code.size() > static_cast<size_t>(width))
+        throw Error("The " + std::string(what) + " \"" + std::string(code) + "\" has " + std::to_string(code.size()) +
+                    " characters; the host's " + what + "s hold at most " + std::to_string(width) +
+                    ". Nothing was changed.");
+}
+
 // A dataset that exists whatever its database's dictionary holds, so the rest of the system never
 // meets a missing one: when the dictionary cannot be read or does not declare the table as the
 // system does, only the opening of this dataset fails, with the reason. The table is as the
@@ -212,6 +232,7 @@ void TDMKATLEX::createPrivateDatasets()
     katlex->afterPost = [this](db::Table& t) { katlex1AfterPost(t); };
     katlex->beforeDelete = [this](db::Table& t) { katlex1BeforeDelete(t); };
     katlex->field("itemcode").onValidate = [this](db::Field& f) { katlexitemcodeValidate(f); };
+    katlex->field("itemcode").onText = [](db::Field&, std::string_view text) { katlexitemcodeText(text); };
     dskatlex.DataSet = katlex.get();
 
     TRImportlu = dataset(ptrdata, trimportTable());
@@ -228,6 +249,7 @@ void TDMKATLEX::createPrivateDatasets()
     katlexvendors->afterPost = [this](db::Table& t) { KatlexVendors1AfterPost(t); };
     katlexvendors->field("TSvendor").onChange = [this](db::Field& f) { KatlexVendors1tsvendorChange(f); };
     katlexvendors->field("TSvendor").onValidate = [this](db::Field& f) { KatlexVendors1tsvendorValidate(f); };
+    katlexvendors->field("TSvendor").onText = [](db::Field&, std::string_view text) { KatlexVendors1tsvendorText(text); };
 
     katlexvendorslu = dataset(ptrdata, travenTable());
     katlexvendorslu->setIndexFieldNames("TSvendor");
@@ -280,6 +302,16 @@ void TDMKATLEX::katlex1BeforeDelete(db::Table&)
     TRImportlu->first();
     while (!TRImportlu->isEmpty())
         TRImportlu->deleteRow();
+}
+
+void TDMKATLEX::katlexitemcodeText(std::string_view text)
+{
+    refuseLongerThanHostField(text, hostWidth(itmmastrTable(), "itemcode"), "item code");
+}
+
+void TDMKATLEX::KatlexVendors1tsvendorText(std::string_view text)
+{
+    refuseLongerThanHostField(text, hostWidth(icsuppitmsTable(), "supplier"), "vendor code");
 }
 
 void TDMKATLEX::katlexitemcodeValidate(db::Field& field)

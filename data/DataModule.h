@@ -63,7 +63,10 @@ public:
     TDataSetProvider Dspven;
     TClientDataSet Cdsven{"Dspven", Dspven};
 
-    // The link file rules, as the datasets' events.
+    // The link file rules, as the datasets' events. A code longer than the host's field is refused
+    // as it is handed over, before the link file's field would cut it.
+    static void katlexitemcodeText(std::string_view text);
+    static void KatlexVendors1tsvendorText(std::string_view text);
     void katlex1BeforeInsert(db::Table& dataSet);
     void katlex1AfterPost(db::Table& dataSet);
     void katlex1BeforeDelete(db::Table& dataSet);

@@ -3,6 +3,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/win/File.h"
+#include "pricepush/LogFolderLock.h"
 #include "pricepush/LogText.h"
 
 #include <windows.h>
@@ -34,13 +35,6 @@ Date localToday()
     return {now.wYear, now.wMonth, now.wDay};
 }
 
-RunStart localRunStart()
-{
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    return {{now.wYear, now.wMonth, now.wDay}, now.wHour, now.wMinute, now.wSecond};
-}
-
 char userDecimalSeparator()
 {
     char separator[8] = {};
@@ -55,6 +49,13 @@ const std::string& textOf(const std::vector<std::string>& texts, int index)
 
 } // namespace
 
+RunStart localRunStart()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return {{now.wYear, now.wMonth, now.wDay}, now.wHour, now.wMinute, now.wSecond};
+}
+
 HostRunLog::~HostRunLog() { close(); }
 
 ChangeLog& HostRunLog::log()
@@ -64,6 +65,15 @@ ChangeLog& HostRunLog::log()
         view_ = std::make_unique<LoggerView>(*logger_);
     }
     return *view_;
+}
+
+void HostRunLog::note(const std::string& text) noexcept
+{
+    try {
+        log();
+        logger_->note(text);
+    } catch (...) {
+    }
 }
 
 void HostRunLog::close() noexcept
@@ -97,8 +107,33 @@ void refreshPushDatasets(data::TDMKATLEX& dm)
     }
 }
 
-void runAndFileSummary(PricePush& push, const std::string& systemFolder, const std::string& userId,
-                       HostRunResult& result, const std::function<void(const HostRunResult&)>& shown)
+std::string fileSummary(const RunFiling& filing, const PushChoices& choices, const RunStart& start,
+                        const RunSummary& summary) noexcept
+{
+    try {
+        const RunFacts facts{filing.userId,
+                             textOf(costMethodTexts(), choices.UpdateRG),
+                             textOf(itemPriceTexts(), choices.ItemPrice),
+                             textOf(vendorPriceTexts(), choices.RGVendor),
+                             filing.companyName,
+                             filing.dataLocation};
+        const std::string folder = logFolder(filing.systemFolder);
+        win::createFolderTree(folder); // the log makes it too, but only at its first line
+        const std::string path = folder + "\\" + summaryFileName(start.date);
+        const LogFolderLock lock(folder);
+        if (!lock)
+            return "The run's summary could not be written to " + path + ": the log folder is locked";
+        appendSummaryRow(path, start, facts, summary);
+        return {};
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "The run's summary could not be written";
+    }
+}
+
+void runAndFileSummary(PricePush& push, const RunFiling& filing, HostRunResult& result,
+                       const std::function<void(const HostRunResult&)>& shown)
 {
     result = {};
     // An update run without a trade file only says so; there is no run to sum up.
@@ -108,24 +143,21 @@ void runAndFileSummary(PricePush& push, const std::string& systemFolder, const s
     auto file = [&](const RunSummary& summary) {
         filed = true;
         result.summary = summary;
-        if (result.ran) {
-            const RunFacts facts{userId, textOf(costMethodTexts(), push.choices.UpdateRG),
-                                 textOf(itemPriceTexts(), push.choices.ItemPrice),
-                                 textOf(vendorPriceTexts(), push.choices.RGVendor)};
-            try {
-                const std::string folder = logFolder(systemFolder);
-                win::createFolderTree(folder); // the log makes it too, but only at its first line
-                appendSummaryRow(folder + "\\" + summaryFileName(start.date), start, facts, result.summary);
-            } catch (const std::exception& e) {
-                result.filingError = e.what();
-            }
-        }
+        if (result.ran)
+            result.filingError = fileSummary(filing, push.choices, start, result.summary);
         if (shown)
             shown(result);
     };
     push.summarised = file;
     try {
         push.GetDataFile();
+    } catch (const std::exception& e) {
+        if (!filed) {
+            RunSummary ended = push.summary();
+            ended.error = e.what();
+            file(ended);
+        }
+        throw;
     } catch (...) {
         if (!filed)
             file(push.summary());

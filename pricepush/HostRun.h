@@ -22,6 +22,10 @@ public:
 
     ChangeLog& log();
     ChangeLog* existing() { return view_.get(); }
+    // A line of the block outside the run's batches, so that the block (with its header) reaches
+    // the day's file also when nothing was committed: "Ended by an error: ...". A log that cannot be
+    // written troubles nobody.
+    void note(const std::string& text) noexcept;
     // Adds the block to the day's file; a log that cannot be written troubles nobody.
     void close() noexcept;
 
@@ -44,10 +48,28 @@ struct HostRunResult {
     std::string filingError; // why the summary file could not be written, or empty
 };
 
+// Where a run's summary is filed, and who ran it on which company.
+struct RunFiling {
+    std::string systemFolder; // the day's summary file is in its "logs" folder
+    std::string userId;
+    std::string companyName;
+    std::string dataLocation;
+};
+
+// The moment as the summary file records a run's start.
+RunStart localRunStart();
+
+// The run's row, for a run with `choices` on `filing`'s company, added to the day's summary file
+// while no other window or console run replaces it. Never raises: why it could not be written is
+// returned, or empty.
+std::string fileSummary(const RunFiling& filing, const PushChoices& choices, const RunStart& start,
+                        const RunSummary& summary) noexcept;
+
 // Runs `push` and files its summary in the day's summary file in the system folder's "logs"
-// folder, also when an error ended the run (the error then goes on, `result` filled in). `shown`
-// hears the result before the completion note, or after the error.
-void runAndFileSummary(PricePush& push, const std::string& systemFolder, const std::string& userId,
-                       HostRunResult& result, const std::function<void(const HostRunResult&)>& shown = {});
+// folder, also when an error ended the run (the error then goes on, `result` filled in, the row
+// saying "Ended by an error: " and the error's text). `shown` hears the result before the completion
+// note, or after the error.
+void runAndFileSummary(PricePush& push, const RunFiling& filing, HostRunResult& result,
+                       const std::function<void(const HostRunResult&)>& shown = {});
 
 } // namespace pond::pricepush

@@ -193,8 +193,21 @@ void TItemImport::enableForRun(bool running)
 void TItemImport::showSummary()
 {
     std::string text = twoColumns(summaryText(lastRun_.summary));
+    if (!lastRun_.summary.error.empty())
+        text += "\r\n" + endingText(lastRun_.summary);
     if (!lastRun_.filingError.empty())
         text += "\r\n" + lastRun_.filingError;
+    SetWindowTextA(summaryBox, text.c_str());
+}
+
+void TItemImport::showLastFiledRun()
+{
+    const std::optional<FiledRun> last = lastFiledRun(logFolder(context_.systemFolder), context_.dataLocation);
+    if (!last)
+        return;
+    std::string text = twoColumns(filedRunText(*last));
+    if (!last->summary.error.empty())
+        text += "\r\n" + endingText(last->summary);
     SetWindowTextA(summaryBox, text.c_str());
 }
 
@@ -251,7 +264,8 @@ void TItemImport::GetDataFile()
         ScopedMessages holding(held);
         RunState state(*this);
         try {
-            runAndFileSummary(push, context_.systemFolder, context_.userId, result, [this](const HostRunResult& r) {
+            const RunFiling filing{context_.systemFolder, context_.userId, context_.companyName, context_.dataLocation};
+            runAndFileSummary(push, filing, result, [this](const HostRunResult& r) {
                 // The run has ended: nothing is left to stop while its completion note shows.
                 EnableWindow(btnStop.hwnd(), FALSE);
                 // An update run that found no trade file leaves the last summary standing.

@@ -120,6 +120,7 @@ bool replayJournal(const std::function<LineReader()>& open, const std::function<
 {
     std::vector<bool> committed; // per batch: a run of L records and the marker after it
     std::string record;
+    bool noted = false;
     {
         LineReader reader = open();
         bool inBatch = false, marked = true;
@@ -147,12 +148,14 @@ bool replayJournal(const std::function<LineReader()>& open, const std::function<
                 inBatch = false;
                 marked = true;
                 runBatch.clear();
+            } else if (kind == static_cast<char>(JournalRecord::Note)) {
+                noted = true;
             }
         }
         if (!decideUnmarked())
             return false;
     }
-    bool any = false;
+    bool any = noted;
     for (bool batch : committed)
         any = any || batch;
     if (!any)
@@ -163,7 +166,7 @@ bool replayJournal(const std::function<LineReader()>& open, const std::function<
     while (nextRecord(reader, record)) {
         const char kind = record.empty() ? '\0' : record[0];
         const std::string_view text = std::string_view(record).substr(record.empty() ? 0 : 1);
-        if (kind == static_cast<char>(JournalRecord::Header)) {
+        if (kind == static_cast<char>(JournalRecord::Header) || kind == static_cast<char>(JournalRecord::Note)) {
             out(text);
         } else if (kind == static_cast<char>(JournalRecord::Line)) {
             if (!inBatch) {

@@ -10,8 +10,10 @@
 //            workstations may reach by two paths
 //   C        the host rows of the lines since the previous C or R were committed
 //   R        they were rolled back
+//   N<text>  a line of the block that belongs to no batch: how a run that changed nothing ended
 //   A<m> <n> the block is about to replace the day's file: the old file had m bytes, the new one n
-// Lines reach the day's file only when their batch is followed by C. The writer flushes a batch's
+// Lines reach the day's file only when their batch is followed by C; a journal with an N record adds
+// its block (the header and the N lines) even when no batch was committed. The writer flushes a batch's
 // lines to the disk before the host commit and writes C right after it, so a process killed during a
 // batch leaves lines without C, and the transaction they describe rolled back with it. A kill between
 // the host commit and the C record leaves a batch with neither mark whose rows are committed: such a
@@ -56,6 +58,7 @@ enum class JournalRecord : char {
     RunBatch = 'J',
     Commit = 'C',
     Rollback = 'R',
+    Note = 'N',
     Appended = 'A'
 };
 
@@ -66,9 +69,10 @@ std::string journalRecord(JournalRecord kind, std::string_view text = {});
 // yet (nothing).
 using BatchFate = std::function<std::optional<bool>(std::string_view runBatch)>;
 
-// What a journal adds to its day's file: its header block and the lines of its committed batches,
-// in order. Empty when no batch was committed. Reads the journal twice, through `open` (a fresh
-// reader from the journal's start each time), keeping one flag per batch in memory. A batch without
+// What a journal adds to its day's file: its header block, the lines of its committed batches and
+// its notes, in order. Empty when no batch was committed and there is no note. Reads the journal
+// twice, through `open` (a fresh reader from the journal's start each time), keeping one flag per
+// batch in memory. A batch without
 // a mark is rolled back unless `fate` says otherwise; false, with nothing given to `out`, when `fate`
 // does not know a batch's fate yet.
 bool replayJournal(const std::function<LineReader()>& open, const std::function<void(std::string_view line)>& out,

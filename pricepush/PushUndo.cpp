@@ -287,15 +287,6 @@ RunContents contentsOf(const std::string& runPath)
     return contents;
 }
 
-// One company folder, whatever the letter case or a separator at its end.
-bool sameFolder(std::string a, std::string b)
-{
-    for (std::string* folder : {&a, &b})
-        while (!folder->empty() && (folder->back() == '\\' || folder->back() == '/'))
-            folder->pop_back();
-    return equalsIgnoringCase(a, b);
-}
-
 // The run's identity, from its first record alone.
 RunIdentity headerOf(const std::string& runPath)
 {

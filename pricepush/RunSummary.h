@@ -2,11 +2,13 @@
 // RunSummary: what one Send To PO/IV run did, counted as it goes and kept batch by batch, so that a
 // run ended by an error or by Stop counts exactly the changes that stayed. The window shows it below
 // its groups, the console program prints it, and both add it as one row to the day's summary file
-// beside the day's log ("TU<d><m><yyyy>-summary.csv"), a header row first when the file is new.
+// beside the day's log ("TU<d><m><yyyy>-summary.csv"), a header row first when the file is new. A
+// window that opens reads its company's last run back from those files.
 #include "platform/core/ShortDate.h"
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace pond::pricepush {
@@ -34,6 +36,7 @@ struct RunSummary {
     RunCounts counts;
     bool updateRun = false;
     RunOutcome outcome = RunOutcome::completed;
+    std::string error; // what ended a failed run, as its message said
     std::chrono::milliseconds elapsed{0};
 };
 
@@ -47,6 +50,8 @@ struct RunStart {
 struct RunFacts {
     std::string userId;
     std::string costMethod, costPrice, vendorPrice; // the texts of the three choices
+    std::string company;      // the company's name, as the log's header has it
+    std::string dataLocation; // the company's data folder: the runs of a company are told apart by it
 };
 
 // The summary as lines for the window and the console, "Label: value", ended by CR LF.
@@ -56,13 +61,36 @@ std::string summaryText(const RunSummary& summary);
 // is about to write, as the question before it and the console program's first line say it.
 std::string plannedChangesText(const RunCounts& planned);
 
+// How the run ended, as the summary file's outcome: "Completed", "Stopped", or "Ended by an error: "
+// and the error's text on one line.
+std::string endingText(const RunSummary& summary);
+
 // "TU532004-summary.csv": the day's log file name with the summary suffix.
 std::string summaryFileName(const Date& date);
 
 // Adds the run's row to the summary file at `path` (in the user's ANSI code page), with the header
-// row first when the file is new or empty. Raises pond::Error naming the file when it cannot be written.
+// row first when the file is new or empty. The old rows and the new one go to a new file beside it,
+// which then takes the old one's place: a write that fails (a full disk) leaves the file as it was,
+// and a new day's file is not left behind empty. The caller keeps other writers out meanwhile.
+// Raises pond::Error naming the file when it cannot be written.
 void appendSummaryRow(const std::string& path, const RunStart& start, const RunFacts& facts,
                       const RunSummary& summary);
+
+// A run as the summary file keeps it.
+struct FiledRun {
+    RunStart start;
+    RunFacts facts;
+    RunSummary summary;
+};
+
+// The last run of the company in `dataLocation` that the summary files in `folder` hold: the last row
+// for that data folder in the most recently written file that has one. Nothing when no file does;
+// rows of another layout and files that cannot be read are passed over.
+std::optional<FiledRun> lastFiledRun(const std::string& folder, const std::string& dataLocation);
+
+// The filed run as summaryText has it, its heading saying when and by whom:
+// "Last run, 2004-03-05 09:07:03 by MARIA: Completed in 12.3 s".
+std::string filedRunText(const FiledRun& run);
 
 // A field as a CSV file holds it: quoted when it holds a comma, a quote or a line end.
 std::string csvField(const std::string& text);

@@ -1,6 +1,7 @@
 #include "Tlogger.h"
 
 #include "platform/win/OsError.h"
+#include "pricepush/LogFolderLock.h"
 #include "pricepush/LogJournal.h"
 #include "pricepush/LogText.h"
 
@@ -16,24 +17,6 @@ namespace {
 // Records wait in memory up to this size before they go to the journal.
 const std::size_t kPendingLimit = 64 * 1024;
 const char* const kJournalExtension = ".journal";
-
-// Held while a journal's block goes into its day's file, so that two windows (on two workstations
-// sharing the system's folder) never replace the file from the same old copy.
-class LogFolderLock {
-public:
-    explicit LogFolderLock(const std::string& folder)
-    {
-        for (int attempt = 0; attempt < 50 && !file_; ++attempt) {
-            file_ = win::File::open(folder + "\\update.lock", GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE);
-            if (!file_)
-                Sleep(100);
-        }
-    }
-    explicit operator bool() const { return static_cast<bool>(file_); }
-
-private:
-    win::File file_;
-};
 
 // Batches without a mark take their fate from the run journals beside the update log's journal.
 BatchFate fateIn(const std::string& folder)
@@ -283,6 +266,12 @@ void Tlogger::rolledBack()
         pending_ += journalRecord(JournalRecord::Rollback);
     batchOpen_ = false;
     writePending(false);
+}
+
+void Tlogger::note(const std::string& text)
+{
+    pending_ += journalRecord(JournalRecord::Note, text);
+    writePending(true);
 }
 
 void Tlogger::Destroy() noexcept

@@ -52,6 +52,10 @@ public:
     void committed();
     // After the host rows of the batch were rolled back: its lines are dropped. Raises JournalError.
     void rolledBack();
+    // A line of the block outside every batch, put on the disk at once: how a run ended that the
+    // block would otherwise not show (an error before anything was committed). The block goes into
+    // the day's file with it. Raises JournalError.
+    void note(const std::string& text);
 
     // The full path of the day's file ("dir").
     const std::string& logPath() const { return dir_; }

@@ -98,6 +98,7 @@ TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context)
 
     FormCreate();
     ui::guarded([this] { FormShow(); });
+    showLastFiledRun();
     SetFocus(ItemPrice.button(0));
     // An undo a killed window left half done is completed once this window shows.
     PostMessageA(hwnd(), kCompleteUndo, 0, 0);

@@ -87,6 +87,8 @@ private:
     void showSummary();
     // The preview of the choices made, on the datasets as they stand.
     void showPreview();
+    // The company's last run as the summary files keep it, whichever window or console run made it.
+    void showLastFiledRun();
 
     ItemImportContext context_;
     ui::MdiFrame& frame_;

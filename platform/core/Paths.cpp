@@ -1,5 +1,7 @@
 #include "Paths.h"
 
+#include "Text.h"
+
 namespace pond {
 
 std::string AddBackSlash(const std::string& path)
@@ -17,6 +19,14 @@ std::string addBackslash(const std::string& path)
     if (path.empty() || path.back() == '\\')
         return path;
     return path + "\\";
+}
+
+bool sameFolder(std::string a, std::string b)
+{
+    for (std::string* folder : {&a, &b})
+        while (!folder->empty() && (folder->back() == '\\' || folder->back() == '/'))
+            folder->pop_back();
+    return equalsIgnoringCase(a, b);
 }
 
 bool fileExists(const std::string& path) { return pathKind(path) == PathKind::file; }

@@ -24,6 +24,10 @@ std::string ansiText(const std::filesystem::path& path);
 // The file name SQLite expects: UTF-8.
 std::string utf8FileName(const std::filesystem::path& path);
 
+// One folder, whatever the letter case (the user's rule) or separators at its end: how a company's
+// data folder is recognised in what runs recorded.
+bool sameFolder(std::string a, std::string b);
+
 enum class PathKind { missing, file, folder };
 
 // What is at the path. Only "not found" (the file or a folder on its way) counts as missing: any other

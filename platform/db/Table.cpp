@@ -49,7 +49,11 @@ bool Field::asBoolean() const { return convert::toBoolean(def_, value()); }
 std::optional<Date> Field::asDate() const { return convert::toDate(def_, value()); }
 std::optional<Time> Field::asTime() const { return convert::toTime(def_, value()); }
 
-void Field::setString(std::string_view text) { table_.assign(position_, convert::fromText(def_, text)); }
+void Field::setString(std::string_view text) {
+    if (onText && (table_.state() == TableState::Edit || table_.state() == TableState::Insert))
+        onText(*this, text);
+    table_.assign(position_, convert::fromText(def_, text));
+}
 void Field::setFloat(double number) { table_.assign(position_, convert::fromFloat(def_, number)); }
 void Field::setInteger(std::int64_t number) { table_.assign(position_, convert::fromInteger(def_, number)); }
 void Field::setBoolean(bool flag) { table_.assign(position_, convert::fromBoolean(def_, flag)); }

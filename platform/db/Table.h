@@ -51,7 +51,8 @@ public:
     std::optional<Time> asTime() const;
     const Value& value() const;
 
-    // Assignments need the dataset in edit, insert or set-key state. Empty text makes the field null.
+    // Assignments need the dataset in edit, insert or set-key state. Empty text makes the field null;
+    // text longer than a string field is cut to its size.
     void setString(std::string_view text);
     void setFloat(double number);
     void setInteger(std::int64_t number);
@@ -60,6 +61,9 @@ public:
     void setTime(const Time& time);
     void clear();
 
+    // Runs with the text handed to setString while a row is edited or inserted, before it is cut to
+    // the field's size; throwing refuses it and the field keeps its value.
+    std::function<void(Field&, std::string_view text)> onText;
     // Runs with the new value in place; throwing refuses it and the old value comes back.
     std::function<void(Field&)> onValidate;
     // Runs after a value has been taken.

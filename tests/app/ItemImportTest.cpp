@@ -293,6 +293,43 @@ TEST_F(ItemImportTest, UpdateCountsTheLinkedItemsAndWritesTheirPrices)
     EXPECT_NE(log.find("  New Price for Update Most Recent Cost "), std::string::npos) << log;
 }
 
+std::string longTextOf(HWND window)
+{
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+TEST_F(ItemImportTest, WhenItOpensTheSummaryShowsTheCompanysLastFiledRun)
+{
+    TItemImport& first = open();
+    EXPECT_EQ(longTextOf(first.summaryBox), ""); // no run filed yet
+    closeAll();
+
+    // A run of this company that an error ended (as a console run files it), then a later run of
+    // another company on the same system folder.
+    std::filesystem::create_directories(systemFolder() + "\\logs");
+    pricepush::RunSummary failed;
+    failed.outcome = pricepush::RunOutcome::failed;
+    failed.error = "The add-on's data files cannot be opened: locked";
+    failed.counts.itemsVisited = 2;
+    failed.elapsed = std::chrono::milliseconds(1500);
+    pricepush::appendSummaryRow(todaysSummary(), {{2027, 1, 2}, 6, 30, 0},
+                                {"MARIA", "a", "b", "c", "Demo", host.companyDir + "\\"}, failed);
+    pricepush::RunSummary other;
+    other.counts.itemsVisited = 99;
+    pricepush::appendSummaryRow(todaysSummary(), {{2027, 1, 2}, 7, 0, 0},
+                                {"ELSA", "a", "b", "c", "Other", folder.path("Other")}, other);
+
+    TItemImport& second = open();
+    const std::string text = longTextOf(second.summaryBox);
+    EXPECT_EQ(text.rfind("Last run, 2027-01-02 06:30:00 by MARIA: Ended by an error in 1.5 s\r\n"
+                         "Items visited: 2\tLinked: 0\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\nEnded by an error: The add-on's data files cannot be opened: locked"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("99"), std::string::npos) << text;
+}
+
 std::string& listingShown()
 {
     static std::string text;

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "app/PushExport.h"
 #include "app/UAbout.h"
 #include "app/UMain.h"
 #include "app/Uutils.h"
@@ -22,6 +23,7 @@
 #include <functional>
 
 extern "C" void __stdcall show_katlex(const char*, const char*, const char*, const char*);
+extern "C" int __stdcall run_push(const char*, const char*, const char*, int, int, int, int, const char*, PondPushReport);
 
 using namespace pond;
 using namespace pond::test;
@@ -319,6 +321,53 @@ TEST_F(AppTest, TheExportOpensAFreshMainWindowEachTime)
         show_katlex("ignored", host.companyDir.c_str(), "MARIA", "s3cret!");
         EXPECT_EQ(app::Main1, nullptr);
     }
+    EXPECT_TRUE(shown.errors.empty());
+}
+
+namespace {
+struct PushDuringWindow {
+    int result = -1;
+    std::vector<std::string> errors;
+    std::string dataLocationAfter, passwordAfter;
+};
+PushDuringWindow pushDuringWindow;
+
+void __stdcall recordPushReport(int kind, const char* text)
+{
+    if (kind == POND_PUSH_ERROR)
+        pushDuringWindow.errors.emplace_back(text);
+}
+
+// Once the main window shows, a run without a window is asked for from inside its message loop.
+void CALLBACK pushWhileMainWindowLives(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (!app::Main1 || !IsWindowVisible(app::Main1->hwnd()))
+        return;
+    KillTimer(nullptr, timer);
+    pushDuringWindow.result = run_push(app::session().Datalocation.c_str(), "MARIA", "s3cret!", 0, 1, 0, 0, nullptr,
+                                       &recordPushReport);
+    pushDuringWindow.dataLocationAfter = app::session().Datalocation;
+    pushDuringWindow.passwordAfter = std::string(app::session().tspassword());
+    PostMessageA(app::Main1->hwnd(), WM_CLOSE, 0, 0);
+}
+} // namespace
+
+TEST_F(AppTest, ARunWithoutAWindowIsRefusedWhileTheMainWindowIsOpen)
+{
+    host.layDown();
+    pushDuringWindow = {};
+    SetTimer(nullptr, 0, 100, &pushWhileMainWindowLives);
+    show_katlex(nullptr, host.companyDir.c_str(), "MARIA", "s3cret!");
+    EXPECT_EQ(pushDuringWindow.result, POND_PUSH_REFUSED);
+    ASSERT_EQ(pushDuringWindow.errors.size(), 1u);
+    EXPECT_NE(pushDuringWindow.errors[0].find("while the add-on's main window is open"), std::string::npos)
+        << pushDuringWindow.errors[0];
+    // The window's session was left as it was, and nothing was run or filed.
+    EXPECT_EQ(pushDuringWindow.dataLocationAfter, host.companyDir);
+    EXPECT_EQ(pushDuringWindow.passwordAfter, "s3cret!");
+    std::error_code none;
+    for (const auto& entry : std::filesystem::directory_iterator(host.systemDir + "\\Pondrick\\logs", none))
+        EXPECT_EQ(entry.path().string().find("-summary.csv"), std::string::npos) << entry.path().string();
     EXPECT_TRUE(shown.errors.empty());
 }
 

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace pond;
 using namespace pond::test;
@@ -163,14 +164,15 @@ TEST_F(ConsolePushTest, ExitCodesAndOneClearLine)
     const Case cases[] = {
         {"help", "--help", "", POND_PUSH_DONE, "--cost (Item Cost Update Method)"},
         {"no user", "--data \"" + host.companyDir + "\"", "s3cret!\n", POND_PUSH_USAGE, "--data and --user are needed"},
-        {"a choice there is not", company() + " --cost 9", "s3cret!\n", POND_PUSH_USAGE, "\"9\" is no choice for --cost"},
-        {"an unknown argument", company() + " --fast", "s3cret!\n", POND_PUSH_USAGE, "unknown argument \"--fast\""},
+        {"a choice there is not", company() + " --cost 9", "s3cret!\n", POND_PUSH_USAGE,
+         "the value of --cost (argument 6) is no choice for it"},
+        {"an unknown argument", company() + " --fast", "s3cret!\n", POND_PUSH_USAGE, "argument 5 is unknown"},
         {"no password at all", company(), "", POND_PUSH_USAGE, "no password"},
         {"a data location that is not there", "--data \"" + folder.path("Nowhere") + "\" --user MARIA", "s3cret!\n",
          POND_PUSH_SIGN_ON, "cannot be found"},
         {"a folder without the add-on's data", "--data \"" + folder.path("Elsewhere") + "\" --user MARIA",
          "s3cret!\n", POND_PUSH_SIGN_ON, "open the add-on on this company from the host first"},
-        {"a password the host refuses", company(), "wrong\n", POND_PUSH_SIGN_ON, "The host did not sign on user"},
+        {"a password the host refuses", company(), "wrong\n", POND_PUSH_SIGN_ON, "The host did not sign the user on"},
         {"an update run without a trade file", company() + " --update", "s3cret!\n", POND_PUSH_RUN_FAILED,
          "An Item Update file \"Trade.DAT\" cannot be found"},
         {"a run with nothing chosen", company(), "s3cret!\r\n", POND_PUSH_DONE, "Update Complete. There were 0 records updated."},
@@ -204,6 +206,111 @@ TEST_F(ConsolePushTest, APasswordOnTheCommandLineIsRefusedUnread)
     // Nothing ran: no log, no summary.
     EXPECT_FALSE(fs::exists(todaysFile(".log")));
     EXPECT_FALSE(fs::exists(todaysFile("-summary.csv")));
+}
+
+// Every file below `folder` whose bytes hold `text`, as paths.
+std::vector<std::string> filesHolding(const std::string& folder, const std::string& text)
+{
+    std::vector<std::string> holders;
+    std::error_code none;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, none))
+        if (entry.is_regular_file(none) && readTextFile(entry.path().string()).find(text) != std::string::npos)
+            holders.push_back(entry.path().string());
+    return holders;
+}
+
+// The password typed where an argument or its value belongs: the error names the argument by its
+// option or its place, never repeats it, and nothing is run, logged or filed under it.
+TEST_F(ConsolePushTest, AnArgumentInTheWrongPlaceIsNamedNeverRepeated)
+{
+    const std::string secret = "s3cret!"; // the password the host signs on
+    const std::string data = "--data \"" + host.companyDir + "\"";
+    struct Case {
+        const char* name;
+        std::string arguments, input;
+        DWORD exitCode;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"a value without its option", company() + " " + secret, secret + "\n", POND_PUSH_USAGE, "argument 5 is unknown"},
+        {"a value before the options", secret + " " + company(), secret + "\n", POND_PUSH_USAGE, "argument 1 is unknown"},
+        {"an option whose value the option before took", "--user " + data + " " + secret, secret + "\n",
+         POND_PUSH_USAGE, "argument 3 is unknown"},
+        {"a choice given it", company() + " --price " + secret, secret + "\n", POND_PUSH_USAGE,
+         "the value of --price (argument 6) is no choice for it"},
+        {"the data location given it", "--data " + secret + " --user MARIA", secret + "\n", POND_PUSH_SIGN_ON,
+         "The data location cannot be found"},
+        {"the user given it", data + " --user " + secret, secret + "\n", POND_PUSH_USAGE, "--user is the password"},
+        {"the user given it, and the host refusing the sign-on", data + " --user " + secret, "wrong\n",
+         POND_PUSH_SIGN_ON, "The host did not sign the user on to the data location"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ran ran = run(c.arguments, c.input);
+        EXPECT_EQ(ran.exitCode, c.exitCode) << ran.out << ran.err;
+        EXPECT_NE(ran.err.find(c.says), std::string::npos) << ran.err;
+        EXPECT_EQ((ran.out + ran.err).find(secret), std::string::npos) << ran.out << ran.err;
+    }
+    // Nothing ran: no log, no summary, no run journal, and no file of the installation holds it.
+    EXPECT_FALSE(fs::exists(host.systemDir + "\\Pondrick\\logs"));
+    EXPECT_EQ(filesHolding(host.systemDir, secret), std::vector<std::string>{});
+    EXPECT_EQ(filesHolding(host.companyDir, secret), std::vector<std::string>{});
+}
+
+// A run that an error ends once the host has signed the user on: its row in the day's summary file
+// says what ended it, and the day's log has its block, header and error.
+TEST_F(ConsolePushTest, ARunThatAnErrorEndsStillFilesItsSummaryRowAndItsLogBlock)
+{
+    CreateDirectoryA(folder.path("Elsewhere").c_str(), nullptr);
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string arguments;
+        DWORD exitCode;
+        std::string error; // as standard error, the summary row and the log have it
+        const char* run;   // as the summary row names it
+    };
+    const Case cases[] = {
+        {"an update run without a trade file", [] {}, company() + " --update", POND_PUSH_RUN_FAILED,
+         "An Item Update file \"Trade.DAT\" cannot be found", "Update"},
+        {"a folder without the add-on's data", [] {}, "--data \"" + folder.path("Elsewhere") + "\" --user MARIA",
+         POND_PUSH_SIGN_ON,
+         "The add-on's data files are not in the data location: open the add-on on this company from the host first",
+         "Normal"},
+        {"a host item master that is no database",
+         [this] {
+             for (const auto& entry : fs::recursive_directory_iterator(host.companyDir))
+                 if (entry.path().filename().string().rfind("itmmastr", 0) == 0 && entry.is_regular_file())
+                     tools::writeTextFile(entry.path().string(), "this is not a database file at all");
+         },
+         company() + " --cost recent", POND_PUSH_RUN_FAILED, "The run ended with an error: ", "Normal"},
+    };
+    size_t rowsBefore = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        const Ran ran = run(c.arguments, "s3cret!\n");
+        EXPECT_EQ(ran.exitCode, c.exitCode) << ran.out << ran.err;
+        ASSERT_EQ(ran.err.rfind("pondrick-push: " + c.error, 0), 0u) << ran.err;
+        const std::string error = ran.err.substr(15, ran.err.size() - 16); // without the name and the line end
+
+        const std::string summary = readTextFile(todaysFile("-summary.csv"));
+        std::vector<std::string> rows;
+        for (size_t begin = 0, end; (end = summary.find("\r\n", begin)) != std::string::npos; begin = end + 2)
+            rows.push_back(summary.substr(begin, end - begin));
+        ASSERT_EQ(rows.size(), (rowsBefore ? rowsBefore : 1) + 1) << summary; // the header once, a row per run
+        rowsBefore = rows.size();
+        std::string quoted; // the error as a CSV field has it
+        for (char ch : error)
+            quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        EXPECT_NE(rows.back().find(std::string(",MARIA,") + c.run + ","), std::string::npos) << rows.back();
+        EXPECT_NE(rows.back().find("Ended by an error: " + quoted), std::string::npos) << rows.back();
+
+        const std::string log = readTextFile(todaysFile(".log"));
+        EXPECT_NE(log.find("By User - MARIA\r\n \r\nEnded by an error: " + error + "\r\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("s3cret!"), std::string::npos);
+        EXPECT_EQ(summary.find("s3cret!"), std::string::npos);
+    }
 }
 
 // The console's run, with the password from standard input and from the variable, and the window's
@@ -285,13 +392,16 @@ TEST_F(ConsolePushTest, ARunMatchesTheWindowsRunOnTheSameRows)
     std::vector<std::string> rows;
     for (size_t begin = 0, end; (end = summary.find("\r\n", begin)) != std::string::npos; begin = end + 2) {
         std::string row = summary.substr(begin, end - begin);
-        // Without the date and time in front and the seconds at the end.
+        // Without the date and time in front, and at the end without the seconds and the company, but
+        // with its data folder.
         row = row.substr(row.find(',', row.find(',') + 1));
-        rows.push_back(row.substr(0, row.rfind(',')));
+        const size_t dataFolder = row.rfind(',');
+        const size_t seconds = row.rfind(',', row.rfind(',', dataFolder - 1) - 1);
+        rows.push_back(row.substr(0, seconds) + row.substr(dataFolder));
     }
     ASSERT_EQ(rows.size(), 4u) << summary; // the header and three runs
     EXPECT_EQ(rows[1], ",MARIA,Normal,Update Most Recent Cost,Update  Cost with List Price,Update  Cost with List "
-                       "Price,4,2,2,2,1,1,0,2,0,0,0,Completed");
+                       "Price,4,2,2,2,1,1,0,2,0,0,0,Completed," + host.companyDir);
     EXPECT_EQ(rows[2], rows[1]);
     EXPECT_EQ(rows[3], rows[1]);
 }

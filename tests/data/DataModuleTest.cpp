@@ -374,6 +374,25 @@ TEST_F(LinkRules, GuardEveryWriterOfTheLinkFiles)
         {"a new item code is accepted and stored",
          [](LinkRules& r) { r.goToLink("ABC123-00002"); r.dm->katlex->edit(); r.dm->katlex->field("itemcode").setString("B-200"); r.dm->katlex->post(); },
          nullptr, [](LinkRules& r) { EXPECT_TRUE(r.goToLink("ABC123-00002")); EXPECT_EQ(r.dm->katlex->field("itemcode").asString(), "B-200"); }},
+        {"an item code one character longer than the host's item codes is refused, not cut",
+         [](LinkRules& r) { r.goToLink("ABC123-00002"); r.dm->katlex->edit(); r.dm->katlex->field("itemcode").setString("ABCDEFGHIJKLMNOPQRSTU"); },
+         "The item code \"ABCDEFGHIJKLMNOPQRSTU\" has 21 characters; the host's item codes hold at most 20. Nothing was changed.",
+         [](LinkRules& r) {
+             EXPECT_EQ(r.dm->katlex->field("itemcode").asString(), "");
+             r.dm->katlex->cancel();
+             EXPECT_TRUE(r.goToLink("ABC123-00002"));
+             EXPECT_EQ(r.dm->katlex->field("itemcode").asString(), "");
+         }},
+        {"an item code of the host's full width is stored whole, blanks at its end not counted",
+         [](LinkRules& r) { r.goToLink("ABC123-00002"); r.dm->katlex->edit(); r.dm->katlex->field("itemcode").setString("ABCDEFGHIJKLMNOPQRST  "); r.dm->katlex->post(); },
+         nullptr, [](LinkRules& r) { EXPECT_TRUE(r.goToLink("ABC123-00002")); EXPECT_EQ(r.dm->katlex->field("itemcode").asString(), "ABCDEFGHIJKLMNOPQRST"); }},
+        {"a blank in front counts: the code would lose its last character",
+         [](LinkRules& r) { r.goToLink("ABC123-00002"); r.dm->katlex->edit(); r.dm->katlex->field("itemcode").setString(" ABCDEFGHIJKLMNOPQRST"); },
+         "The item code \" ABCDEFGHIJKLMNOPQRST\" has 21 characters; the host's item codes hold at most 20. Nothing was changed.",
+         nullptr},
+        {"a look-up by a longer code is no write and is not refused",
+         [](LinkRules& r) { r.dm->katlex->setKey(); r.dm->katlex->field("itemcode").setString("ABCDEFGHIJKLMNOPQRSTU"); },
+         nullptr, nullptr},
         {"deleting an item link removes its catalog row",
          [](LinkRules& r) { r.goToLink("ABC123-00001"); r.dm->katlex->deleteRow(); },
          nullptr, [](LinkRules& r) {
@@ -421,6 +440,19 @@ TEST_F(LinkRules, GuardEveryWriterOfTheLinkFiles)
          },
          "This Vendor is already matched against\nKATLEX Vendor ID ZENITH",
          [](LinkRules& r) { EXPECT_EQ(r.dm->katlexvendors->field("TSvendor").asString(), "       123"); }},
+        {"a vendor code one character longer than the host's vendor codes is refused, numeric or not",
+         [](LinkRules& r) {
+             r.goToVendorLink("ZENITH");
+             r.dm->katlexvendors->edit();
+             try {
+                 r.dm->katlexvendors->field("TSvendor").setString("12345678901");
+                 ADD_FAILURE() << "a numeric code accepted";
+             } catch (const Error&) {
+             }
+             r.dm->katlexvendors->field("TSvendor").setString("ABCDEFGHIJK");
+         },
+         "The vendor code \"ABCDEFGHIJK\" has 11 characters; the host's vendor codes hold at most 10. Nothing was changed.",
+         [](LinkRules& r) { EXPECT_EQ(r.dm->katlexvendors->field("TSvendor").asString(), ""); }},
         {"a vendor the host does not hold is refused",
          [](LinkRules& r) { r.goToVendorLink("ZENITH"); r.dm->katlexvendors->edit(); r.dm->katlexvendors->field("TSvendor").setString("999"); },
          "This vendor Does not exist in Timberline.", [](LinkRules& r) { EXPECT_EQ(r.dm->katlexvendors->field("TSvendor").asString(), ""); }},

@@ -250,6 +250,27 @@ TEST_F(ItemsWindowTest, ADropGivesTheLinkRowTheDraggedItemAndTheRulesRefuseWhatT
     EXPECT_EQ(linkedCode("111111-00001"), "PIPE-2");
 }
 
+TEST_F(ItemsWindowTest, AnItemCodeTypedLongerThanTheHostsIsRefusedWithItsMessageAndNothingIsLinked)
+{
+    addLinks({{"111111-00001", "A"}});
+    Titems& window = open();
+    int column = -1;
+    for (size_t i = 0; i < window.linkGrid.columns().size(); ++i)
+        if (window.linkGrid.columns()[i].field == "itemcode")
+            column = static_cast<int>(i);
+    ASSERT_GE(column, 0);
+    dm->katlex->first();
+    SetFocus(window.linkGrid.hwnd());
+    window.linkGrid.beginEdit(column);
+    ASSERT_TRUE(window.linkGrid.editorOpen());
+    // Cut to the host's 20 characters it would link, and the push would create, another item.
+    SetWindowTextA(GetFocus(), "ABCDEFGHIJKLMNOPQRSTU");
+    SendMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(shown.errors, std::vector<std::string>{"The item code \"ABCDEFGHIJKLMNOPQRSTU\" has 21 characters; the "
+                                                     "host's item codes hold at most 20. Nothing was changed."});
+    EXPECT_EQ(linkedCode("111111-00001"), "");
+}
+
 TEST_F(ItemsWindowTest, TheRunsShowTheBarWhileTheyLastAndAnErrorLeavesItStanding)
 {
     addItems({{"00001", 1}});

@@ -229,6 +229,29 @@ TEST_F(VendorWindowTest, ADroppedVendorIsLinkedAndTheRulesRefuseWithTheirOwnText
     }
 }
 
+TEST_F(VendorWindowTest, AVendorCodeTypedLongerThanTheHostsIsRefusedWithItsMessage)
+{
+    addLinks({{"ACME", "000001", ""}});
+    Tven& window = openWindow();
+    ui::grid::DataGrid& grid = window.wwDBGrid1();
+    int column = -1;
+    for (size_t i = 0; i < grid.columns().size(); ++i)
+        if (grid.columns()[i].field == "TSvendor")
+            column = static_cast<int>(i);
+    ASSERT_GE(column, 0);
+    standOnLink("000001");
+    SetFocus(grid.hwnd());
+    grid.beginEdit(column);
+    ASSERT_TRUE(grid.editorOpen());
+    SetWindowTextA(GetFocus(), "HUB00000001"); // one character more than the host's vendor codes
+    SendMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(shown.errors, std::vector<std::string>{"The vendor code \"HUB00000001\" has 11 characters; the host's "
+                                                     "vendor codes hold at most 10. Nothing was changed."});
+    if (dm->katlexvendors->state() != db::TableState::Browse)
+        dm->katlexvendors->cancel();
+    EXPECT_EQ(vendorsByManufacturerCode()["000001"], "");
+}
+
 TEST_F(VendorWindowTest, ADropOntoAnEmptyLinkGridWritesNothingAndSaysNothing)
 {
     Tven& window = openWindow();

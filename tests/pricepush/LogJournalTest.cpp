@@ -73,6 +73,11 @@ TEST(Journal, OnlyCommittedBatchesReachTheDaysFile)
          {"Item Master File updated", " ", "a"}},
         {"killed while writing a line", header + records({{R::Line, "a"}, {R::Commit, ""}}) + "Lhalf a li",
          {"Item Master File updated", " ", "a"}},
+        {"a note without a committed batch", header + records({{R::Line, "a"}, {R::Rollback, ""}, {R::Note, "Ended by an error: x"}}),
+         {"Item Master File updated", " ", "Ended by an error: x"}},
+        {"a note after committed lines, with a batch left open between",
+         header + records({{R::Line, "a"}, {R::Commit, ""}, {R::Line, "b"}, {R::Note, "Ended by an error: y"}}),
+         {"Item Master File updated", " ", "a", "Ended by an error: y"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(replayed(c.journal), c.lines) << c.name;

@@ -4,6 +4,11 @@
 
 #include "platform/core/Paths.h"
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -118,6 +123,11 @@ std::string fileText(const std::string& path)
     return text.str();
 }
 
+const std::string kHeader = "Date,Time,User,Run,Cost field,Cost price,Vendor price,Items visited,Linked,"
+                            "Costs written,Vendor prices written,Items created,Supplier rows created,"
+                            "Prices not converted,Items without a link,Manufacturers without a vendor link,"
+                            "Left out as flagged,Items unchanged,Outcome,Seconds,Company,Data folder\r\n";
+
 TEST(RunSummaryFile, OneHeaderThenARowPerRun)
 {
     data::test::TempFolder folder;
@@ -129,25 +139,29 @@ TEST(RunSummaryFile, OneHeaderThenARowPerRun)
     first.counts = {7, 5, 4, 3, 1, 2, 1, 2, 1, 0};
     first.elapsed = std::chrono::milliseconds(12345);
     appendSummaryRow(path, {{2004, 3, 5}, 9, 7, 3}, {"MARIA", "Update Most Recent Cost", "Update  Cost with List Price",
-                                                     "Dont Update "},
+                                                     "Dont Update ", "Acme Electric", "C:\\Data\\Acme"},
                      first);
     RunSummary second;
     second.updateRun = true;
     second.outcome = RunOutcome::stopped;
     second.counts.itemsVisited = 1;
     appendSummaryRow(path, {{2004, 3, 5}, 14, 0, 59}, {"Smith, \"J\"", "Dont Update Cost", "x", "y"}, second);
+    RunSummary third;
+    third.outcome = RunOutcome::failed;
+    third.error = "The item master cannot be opened:\r\nlocked, by \"B\"";
+    appendSummaryRow(path, {{2004, 3, 5}, 15, 1, 2}, {"MARIA", "a", "b", "c", "Acme Electric", "C:\\Data\\Acme"}, third);
 
-    const std::string header = "Date,Time,User,Run,Cost field,Cost price,Vendor price,Items visited,Linked,"
-                               "Costs written,Vendor prices written,Items created,Supplier rows created,"
-                               "Prices not converted,Items without a link,Manufacturers without a vendor link,"
-                               "Left out as flagged,Items unchanged,Outcome,Seconds\r\n";
     EXPECT_EQ(fileText(path),
-              header +
+              kHeader +
                   "2004-03-05,09:07:03,MARIA,Normal,Update Most Recent Cost,Update  Cost with List Price,Dont Update ,"
-                  "7,5,4,3,1,2,1,2,1,0,0,Completed,12.3\r\n"
-                  "2004-03-05,14:00:59,\"Smith, \"\"J\"\"\",Update,Dont Update Cost,x,y,1,0,0,0,0,0,0,0,0,0,0,Stopped,0.0\r\n");
+                  "7,5,4,3,1,2,1,2,1,0,0,Completed,12.3,Acme Electric,C:\\Data\\Acme\r\n"
+                  "2004-03-05,14:00:59,\"Smith, \"\"J\"\"\",Update,Dont Update Cost,x,y,1,0,0,0,0,0,0,0,0,0,0,Stopped,0.0,,\r\n"
+                  // The error's text on the row's one line.
+                  "2004-03-05,15:01:02,MARIA,Normal,a,b,c,0,0,0,0,0,0,0,0,0,0,0,"
+                  "\"Ended by an error: The item master cannot be opened:  locked, by \"\"B\"\"\",0.0,Acme Electric,"
+                  "C:\\Data\\Acme\r\n");
 
-    // A folder that is not there: the error names the file.
+    // A folder that is not there: the error names the file, and nothing is left behind.
     const std::string nowhere = folder.path("missing") + "/TU1.csv";
     try {
         appendSummaryRow(nowhere, {}, {}, first);
@@ -155,6 +169,147 @@ TEST(RunSummaryFile, OneHeaderThenARowPerRun)
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find(nowhere), std::string::npos);
     }
+    EXPECT_FALSE(std::filesystem::exists(folder.path("missing")));
+}
+
+#ifndef _WIN32
+// Files cannot grow beyond `bytes`, as on a disk that is full, for as long as this lives. (Under Wine
+// the reliability suite's small disk shows the same.)
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of ending the test
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST(RunSummaryFile, AWriteThatFailsLeavesTheFileAsItWas)
+{
+    data::test::TempFolder folder;
+    const std::string path = folder.path(summaryFileName({2004, 3, 5}));
+    RunSummary summary;
+    summary.counts.itemsVisited = 3;
+    const RunFacts facts{"MARIA", "a", "b", "c", "Acme Electric", "C:\\Data\\Acme"};
+    auto failsToAppend = [&] {
+        try {
+            appendSummaryRow(path, {{2004, 3, 5}, 10, 0, 0}, facts, summary);
+        } catch (const Error& e) {
+            return std::string(e.what()).find(path) != std::string::npos;
+        }
+        return false;
+    };
+    auto filesInFolder = [&] {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path("")))
+            ++count;
+        return count;
+    };
+
+    // A new day's file on a full disk: no file at all rather than an empty one.
+    {
+        FullDisk full(40); // less than the header
+        EXPECT_TRUE(failsToAppend());
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(filesInFolder(), 0u);
+
+    appendSummaryRow(path, {{2004, 3, 5}, 9, 0, 0}, facts, summary);
+    const std::string before = fileText(path);
+    ASSERT_EQ(before.rfind(kHeader, 0), 0u);
+    // Room for part of the next row only: the old rows stay, with nothing half written after them.
+    {
+        FullDisk full(before.size() + 20);
+        EXPECT_TRUE(failsToAppend());
+    }
+    EXPECT_EQ(fileText(path), before);
+    EXPECT_EQ(filesInFolder(), 1u);
+
+    // A row an earlier writer left cut short keeps its line; the next row starts a line of its own.
+    {
+        std::ofstream cut(path, std::ios::binary | std::ios::app);
+        cut << "2004-03-05,09:30";
+    }
+    appendSummaryRow(path, {{2004, 3, 5}, 11, 0, 0}, facts, summary);
+    const std::string after = fileText(path);
+    EXPECT_NE(after.find("2004-03-05,09:30\r\n2004-03-05,11:00:00,MARIA,"), std::string::npos) << after;
+}
+#endif
+
+TEST(RunSummaryFile, TheLastRunOfACompanyIsReadBack)
+{
+    data::test::TempFolder folder;
+    const std::string yesterday = folder.path(summaryFileName({2004, 3, 4}));
+    const std::string today = folder.path(summaryFileName({2004, 3, 5}));
+    EXPECT_EQ(lastFiledRun(folder.path(""), "C:\\Data\\Acme"), std::nullopt);
+
+    const RunFacts acme{"MARIA", "Update Most Recent Cost", "Update  Cost with List Price", "Dont Update ",
+                        "Acme Electric", "C:\\Data\\Acme"};
+    RunFacts other = acme;
+    other.company = "Zenith Pipe";
+    other.dataLocation = "C:\\Data\\Zenith";
+    RunSummary older, failed, otherRun;
+    older.counts = {7, 5, 4, 3, 1, 2, 1, 2, 1, 0};
+    older.elapsed = std::chrono::milliseconds(12300);
+    failed.updateRun = true;
+    failed.outcome = RunOutcome::failed;
+    failed.error = "The trade file cannot be read, line 4";
+    failed.counts.itemsVisited = 3;
+    failed.elapsed = std::chrono::milliseconds(400);
+    otherRun.counts.itemsVisited = 99;
+
+    appendSummaryRow(yesterday, {{2004, 3, 4}, 23, 0, 0}, acme, older);
+    appendSummaryRow(today, {{2004, 3, 5}, 8, 0, 0}, acme, older);
+    appendSummaryRow(today, {{2004, 3, 5}, 9, 15, 30}, acme, failed);
+    appendSummaryRow(today, {{2004, 3, 5}, 10, 0, 0}, other, otherRun);
+    // Written after today's file: a file is told recent by when it was written, not by its name.
+    std::filesystem::last_write_time(yesterday, std::filesystem::last_write_time(today) - std::chrono::hours(24));
+
+    // The same folder in another letter case and with a separator at its end.
+    const std::optional<FiledRun> last = lastFiledRun(folder.path(""), "c:\\data\\ACME\\");
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->start.date, (Date{2004, 3, 5}));
+    EXPECT_EQ(last->start.hour * 10000 + last->start.minute * 100 + last->start.second, 91530);
+    EXPECT_EQ(last->facts.userId, "MARIA");
+    EXPECT_EQ(last->facts.company, "Acme Electric");
+    EXPECT_TRUE(last->summary.updateRun);
+    EXPECT_EQ(last->summary.outcome, RunOutcome::failed);
+    EXPECT_EQ(last->summary.error, failed.error);
+    EXPECT_EQ(last->summary.counts, failed.counts);
+    EXPECT_EQ(last->summary.elapsed, failed.elapsed);
+    EXPECT_EQ(filedRunText(*last).substr(0, filedRunText(*last).find("\r\n")),
+              "Last update run, 2004-03-05 09:15:30 by MARIA: Ended by an error in 0.4 s");
+    EXPECT_EQ(filedRunText(*last).substr(filedRunText(*last).find("\r\n")),
+              "\r\n" + summaryText(failed).substr(summaryText(failed).find("\r\n") + 2));
+
+    // Yesterday's file holds the company's run too, but today's was written later.
+    std::filesystem::last_write_time(yesterday, std::filesystem::last_write_time(today) + std::chrono::hours(1));
+    const std::optional<FiledRun> fromYesterday = lastFiledRun(folder.path(""), "C:\\Data\\Acme");
+    ASSERT_TRUE(fromYesterday.has_value());
+    EXPECT_EQ(fromYesterday->start.hour, 23);
+    EXPECT_EQ(fromYesterday->summary.counts, older.counts);
+    EXPECT_EQ(fromYesterday->summary.elapsed, older.elapsed);
+
+    // A file of another layout, and a company without a run, give nothing.
+    std::filesystem::remove(yesterday);
+    std::filesystem::remove(today);
+    std::ofstream(today, std::ios::binary) << "Date,Time,User\r\n2004-03-05,09:00:00,MARIA\r\n";
+    EXPECT_EQ(lastFiledRun(folder.path(""), "C:\\Data\\Acme"), std::nullopt);
+    EXPECT_EQ(lastFiledRun(folder.path(""), "C:\\Data\\Nobody"), std::nullopt);
 }
 
 } // namespace

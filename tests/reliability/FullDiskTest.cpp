@@ -11,12 +11,14 @@
 #include "app/UMain.h"
 #include "data/DataModule.h"
 #include "platform/db/Table.h"
+#include "pricepush/HostRun.h"
 #include "pricepush/Uitemimport.h"
 #include "resources/resource.h"
 
 #include <sqlite3.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -384,6 +386,38 @@ TEST_P(FullDiskWindow, APushThatMeetsAFullDiskSaysSoLeavesTheLogWholeAndEveryCha
 TEST_P(FullDiskWindow, APushWhoseLogMeetsAFullDiskStopsWithEveryChangeLoggedAndWorksOnceThereIsSpace)
 {
     pushMeetsAFullDisk(false);
+}
+
+// The day's summary file beside the log on a disk that is full: the run's filing says why it failed,
+// a new day's file is not left empty, an old one keeps its rows whole, and nothing is left beside it.
+TEST_P(FullDisk, TheSummaryFileKeepsItsRowsWhenTheDiskIsFullAndTakesTheNextOnceThereIsSpace)
+{
+    const std::string systemFolder = diskFolder + "\\System\\Pondrick";
+    const pricepush::RunFiling filing{systemFolder, "MARIA", "Demo", host.companyDir};
+    const pricepush::RunStart start{{2027, 1, 2}, 9, 0, 0};
+    const std::string logs = systemFolder + "\\logs";
+    const std::string summaryFile = logs + "\\" + pricepush::summaryFileName(start.date);
+    pricepush::RunSummary summary;
+    summary.counts.itemsVisited = 4;
+    CreateDirectoryA(diskFolder.c_str(), nullptr);
+
+    disk.leaveFree(64); // less than the header row
+    EXPECT_NE(pricepush::fileSummary(filing, {}, start, summary).find(summaryFile), std::string::npos);
+    EXPECT_EQ(listFiles(logs), "");
+    disk.freeSpace();
+    EXPECT_EQ(pricepush::fileSummary(filing, {}, start, summary), "");
+    const std::string before = readFile(summaryFile);
+    ASSERT_EQ(before.rfind("Date,Time,User,", 0), 0u) << before;
+
+    disk.leaveFree(before.size() + 16); // room for a part of the next row only
+    EXPECT_NE(pricepush::fileSummary(filing, {}, start, summary).find(summaryFile), std::string::npos);
+    EXPECT_EQ(readFile(summaryFile), before);
+    EXPECT_EQ(listFiles(logs), pricepush::summaryFileName(start.date) + "\n");
+    disk.freeSpace();
+    EXPECT_EQ(pricepush::fileSummary(filing, {}, start, summary), "");
+    const std::string after = readFile(summaryFile);
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 3);
 }
 
 std::string formName(const testing::TestParamInfo<SmallDisk::Form>& form)

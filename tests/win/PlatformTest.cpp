@@ -4,10 +4,12 @@
 #include "platform/core/Messages.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Library.h"
+#include "platform/win/Process.h"
 #include "platform/win/Registry.h"
 #include "platform/win/StructuredGuard.h"
 #include "tests/support/TestSupport.h"
 #include "tools/demoinstall/HostInstallation.h"
+#include "tools/support/SignOn.h"
 
 #include <gtest/gtest.h>
 
@@ -264,4 +266,25 @@ TEST(MessageBoxes, AQuestionWithAThirdAnswer)
         EXPECT_EQ(messages().ask("3 costs will change. Update now?", "&Preview"), answer);
         EXPECT_EQ(questionBox.buttons, (std::vector<std::string>{"&Yes", "&No", "&Preview"}));
     }
+}
+
+// The host's tools take the password from PONDRICK_PASSWORD once: afterwards neither this process nor
+// a program it starts (the catalog application, a help viewer) finds it there.
+TEST(Environment, ThePasswordTakenFromTheEnvironmentIsGoneForTheProgramsStartedAfter)
+{
+    auto childFindsIt = [] {
+        win::Process child =
+            win::Process::start("cmd.exe /c if defined PONDRICK_PASSWORD (exit 7) else (exit 0)", SW_HIDE);
+        return child ? child.waitForExit(60000) : std::nullopt;
+    };
+    _putenv("PONDRICK_PASSWORD=Wq7-Tern!Marsh_48zK");
+    ASSERT_EQ(childFindsIt(), std::optional<DWORD>(7)); // a child inherits what is there
+    EXPECT_EQ(tools::readPassword(), "Wq7-Tern!Marsh_48zK");
+    EXPECT_EQ(std::getenv("PONDRICK_PASSWORD"), nullptr);
+    EXPECT_EQ(GetEnvironmentVariableA("PONDRICK_PASSWORD", nullptr, 0), 0u);
+    EXPECT_EQ(childFindsIt(), std::optional<DWORD>(0));
+
+    std::string value = "kept";
+    EXPECT_FALSE(win::takeEnvironmentVariable("PONDRICK_PASSWORD", value));
+    EXPECT_EQ(value, "kept");
 }

@@ -7,6 +7,8 @@
 //   --text-file FILE   send this file's bytes as the selection in place of the selected items
 //   --send             send as soon as a program asks for a link, then exit with its answer
 //   --timeout-ms N     how long to wait for the request (default 30000); the answer is awaited however long
+//   --environment-file FILE  write the environment it was started with to FILE, a variable a line, so a
+//                      test sees what a program the add-on starts inherits
 #include "Catalog.h"
 #include "CatalogWindow.h"
 
@@ -16,6 +18,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -76,6 +79,18 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
+void writeEnvironment(const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    if (char* block = GetEnvironmentStringsA()) {
+        for (const char* entry = block; *entry; entry += std::strlen(entry) + 1)
+            out << entry << "\r\n";
+        FreeEnvironmentStringsA(block);
+    }
+    if (!out)
+        throw Error("Could not write " + path);
+}
+
 std::vector<std::string> arguments(int argc, char** argv)
 {
     std::vector<std::string> list(argv + 1, argv + argc);
@@ -120,6 +135,8 @@ int main(int argc, char** argv)
                 options.sendOnRequest = true;
             else if (option == "--timeout-ms")
                 options.timeoutMs = static_cast<unsigned>(std::stoul(value()));
+            else if (option == "--environment-file")
+                writeEnvironment(value());
             else
                 throw Error("Unknown option " + option);
         }

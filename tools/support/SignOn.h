@@ -2,7 +2,11 @@
 // What the host's programs are handed to sign a user on to a company: the company data folder and the
 // user id on the command line, the password from the environment variable PONDRICK_PASSWORD or, when
 // that is not set, the first line of standard input. The password is never taken from the command
-// line, where every process on the machine could read it, and the tools never print it.
+// line, where every process on the machine could read it, and the tools never print it. Once read,
+// the variable is removed, so the programs a tool starts (the add-on's catalog application, help)
+// never inherit it.
+#include "platform/win/Environment.h"
+
 #include <cstdlib>
 #include <algorithm>
 #include <initializer_list>
@@ -45,9 +49,7 @@ inline std::optional<SignOnArguments> readSignOnArguments(int argc, char** argv,
 inline std::string readPassword()
 {
     std::string password;
-    if (const char* fromEnvironment = std::getenv("PONDRICK_PASSWORD"))
-        password = fromEnvironment;
-    else
+    if (!win::takeEnvironmentVariable("PONDRICK_PASSWORD", password))
         std::getline(std::cin, password);
     return password;
 }

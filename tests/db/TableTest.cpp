@@ -831,6 +831,84 @@ TEST_F(DbTest, ALongRunCommitsAtItsEndAndRunsNest) {
     EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM KATLEX"), 2);
 }
 
+// Notes every super-journal SQLite opens: the file it writes when one commit spans several files.
+struct SuperJournalWatch {
+    static inline sqlite3_vfs* plain = nullptr;
+    static inline int opened = 0;
+    static inline sqlite3_vfs watching{}; // outlives the connections opened through it
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+        if (flags & SQLITE_OPEN_SUPER_JOURNAL)
+            ++opened;
+        return plain->xOpen(plain, name, file, flags, outFlags);
+    }
+    SuperJournalWatch() {
+        plain = sqlite3_vfs_find(nullptr);
+        watching = *plain;
+        watching.zName = "super-journal-watch";
+        watching.xOpen = open;
+        watching.pNext = nullptr;
+        sqlite3_vfs_register(&watching, 1);
+        opened = 0;
+    }
+    ~SuperJournalWatch() {
+        sqlite3_vfs_register(plain, 1);
+        sqlite3_vfs_unregister(&watching);
+    }
+};
+
+// One run writing two files of a data folder is one commit: when another program's read keeps the
+// commit from one of them, neither keeps the run's rows; without it both do, through a super-journal.
+TEST_F(DbTest, ARunWritingTwoFilesOfAFolderKeepsBothOrNeither) {
+    database.disconnect(); // the folder's connection opens again, through the watch
+    SuperJournalWatch watch;
+    Table items(database, "TRImport");
+    Table sample(database, "Sample");
+    items.open();
+    sample.open();
+    dynamic_cast<DataFile&>(*database.storeOf(database.dictionary().table("Sample"))).connection().setBusyTimeout(50);
+    auto counts = [&] {
+        return std::pair(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM TRImport"),
+                         rawCount(folder.path() / "sample.sqlite", "SELECT count(*) FROM Sample"));
+    };
+    struct Case {
+        const char* heldFile;
+        const char* heldTable;
+    };
+    const Case cases[] = {{"sample.sqlite", "Sample"}, {"links.sqlite", "TRImport"}};
+    int written = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heldFile);
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.path() / c.heldFile).string().c_str(), &reader), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(reader, ("BEGIN; SELECT count(*) FROM " + std::string(c.heldTable)).c_str(), nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        {
+            LongRun run(database);
+            ++written;
+            appendRow(items, {{"UPC", "ABC123-0000" + std::to_string(written)}});
+            appendRow(sample, {{"name", "ROW" + std::to_string(written)}});
+            EXPECT_THROW(run.finish(), pond::Error);
+        }
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        EXPECT_EQ(counts(), (std::pair<std::int64_t, std::int64_t>(0, 0)));
+    }
+    EXPECT_EQ(watch.opened, 0);
+
+    items.refresh();
+    sample.refresh();
+    {
+        LongRun run(database);
+        appendRow(items, {{"UPC", "ABC123-00009"}});
+        appendRow(sample, {{"name", "KEPT"}});
+        run.finish();
+    }
+    EXPECT_EQ(counts(), (std::pair<std::int64_t, std::int64_t>(1, 1)));
+    EXPECT_EQ(watch.opened, 1);
+}
+
 TEST_F(DbTest, AReadingRunTakesNoWriteLockUntilItWrites) {
     Table links(database, "KATLEX");
     links.open();

@@ -610,6 +610,8 @@ private:
     // last two leaves fields already back at their old values, which the next undo counts as restored.
     void commit()
     {
+        if (!host_)
+            return; // a batch is committed once at most
         ChangeLog* log = env_.existingLog();
         if (log) {
             try {

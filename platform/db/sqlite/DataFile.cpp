@@ -224,14 +224,14 @@ void FolderConnection::commitRun(const std::string& file) {
     if (rc != SQLITE_OK) {
         std::string message;
         try {
-            sqlite::check(connection_->handle(), rc, "Data file " + file);
+            sqlite::check(connection_->handle(), rc, "A data file in " + folder_);
         } catch (const Error& error) {
             message = error.what();
         }
         // A transaction left open would hold the files' locks until the program ends.
         sqlite3_exec(connection_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         detachLeft();
-        throw Error(message + "; none of the run's changes to the files of " + folder_ + " were stored");
+        throw Error(message + "; none of the run's changes to the folder's files were stored");
     }
     detachLeft();
 }

@@ -10,11 +10,11 @@
 //   A<m> <n> the block is about to replace the day's file: the old file had m bytes, the new one n
 // Lines reach the day's file only when their batch is followed by C. The writer flushes a batch's
 // lines to the disk before the host commit and writes C right after it, so a process killed during a
-// batch leaves lines without C, and the transaction they describe rolled back with it. The gaps: a
-// kill between the host commit and the C record (the push writes C as soon as the host files have
-// committed, before the private store does), and a kill between the commits of two host files (the
-// item master and the supplier items are files of their own, each committing on its own), which
-// leave committed rows whose lines are dropped.
+// batch leaves lines without C, and the transaction they describe rolled back with it. The host's
+// files of one data folder (the item master, the supplier items) commit as one: a batch's commit
+// refused on any of them, or killed half-way, keeps none of it in any. The gap: a kill between the
+// host commit and the C record (the push writes C as soon as the host files have committed, before
+// the private store does), which leaves committed rows whose lines are dropped.
 // A window killed after its block replaced the day's file but before its journal was deleted leaves
 // an A record: the next window finds the block in the day's file between m and n and does not add it
 // again.

@@ -11,6 +11,12 @@
 #include <cmath>
 #include <thread>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 using namespace pond::db;
 using pond::db::fixture::DatasetTest;
 using pond::db::fixture::DbTest;
@@ -908,6 +914,87 @@ TEST_F(DbTest, ARunWritingTwoFilesOfAFolderKeepsBothOrNeither) {
     EXPECT_EQ(counts(), (std::pair<std::int64_t, std::int64_t>(1, 1)));
     EXPECT_EQ(watch.opened, 1);
 }
+
+#ifndef _WIN32
+// Kills the process where a commit first deletes a journal, just before or just after the deletion:
+// the super-journal, whose deletion is the commit point of a commit spanning several files, or,
+// where each file commits on its own, the first file's journal, whose deletion commits that file.
+struct KillAtTheFirstJournalDeleted {
+    static inline sqlite3_vfs* plain = nullptr;
+    static inline sqlite3_vfs killing{};
+    static inline bool afterDeleting = false;
+    static int remove(sqlite3_vfs*, const char* name, int syncDirectory) {
+        const std::string file(name);
+        const bool journal = file.find("-journal") != std::string::npos || file.find("-mj") != std::string::npos;
+        if (journal && !afterDeleting)
+            std::raise(SIGKILL);
+        const int rc = plain->xDelete(plain, name, syncDirectory);
+        if (journal)
+            std::raise(SIGKILL);
+        return rc;
+    }
+    explicit KillAtTheFirstJournalDeleted(bool after) {
+        afterDeleting = after;
+        plain = sqlite3_vfs_find(nullptr);
+        killing = *plain;
+        killing.zName = "kill-at-journal-deleted";
+        killing.xDelete = remove;
+        killing.pNext = nullptr;
+        sqlite3_vfs_register(&killing, 1);
+    }
+};
+
+std::int64_t countAfterRecovery(const std::filesystem::path& file, const std::string& table) {
+    sqlite3* db = nullptr;
+    std::int64_t result = -1;
+    sqlite3_stmt* statement = nullptr;
+    // Opened for writing: a journal left hot by the kill is played back (or found stale) first.
+    if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + table).c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        result = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return result;
+}
+
+// A process killed inside the commit of a run that wrote two files of a folder leaves both files as
+// they were before the run (killed before the commit point) or both with the run's rows (after it):
+// never one of them committed and the other not.
+TEST_F(DbTest, AKillInsideTheCommitOfTwoFilesOfAFolderKeepsBothOrNeither) {
+    database.disconnect(); // no connection of this process goes into the children
+    struct Case {
+        bool afterDeleting;
+        std::int64_t rowsKept;
+    };
+    const Case cases[] = {{false, 0}, {true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.afterDeleting ? "killed just after the first journal's deletion" : "killed just before it");
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            KillAtTheFirstJournalDeleted kill(c.afterDeleting);
+            Database writer(AliasFolders{folder.path(), folder.path()});
+            Table items(writer, "TRImport");
+            Table sample(writer, "Sample");
+            items.open();
+            sample.open();
+            {
+                LongRun run(writer);
+                appendRow(items, {{"UPC", "ABC123-00001"}});
+                appendRow(sample, {{"name", "ONE"}});
+                run.finish();
+            }
+            _exit(0); // the commit deleted no journal
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended with " << status;
+        EXPECT_EQ(countAfterRecovery(folder.path() / "links.sqlite", "TRImport"), c.rowsKept);
+        EXPECT_EQ(countAfterRecovery(folder.path() / "sample.sqlite", "Sample"), c.rowsKept);
+    }
+}
+#endif
 
 TEST_F(DbTest, AReadingRunTakesNoWriteLockUntilItWrites) {
     Table links(database, "KATLEX");

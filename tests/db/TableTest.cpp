@@ -915,6 +915,41 @@ TEST_F(DbTest, ARunWritingTwoFilesOfAFolderKeepsBothOrNeither) {
     EXPECT_EQ(watch.opened, 1);
 }
 
+// A file first opened while a run is open (attached to the folder's connection inside the
+// transaction) joins the run: its rows commit with the others', or are refused with them.
+TEST_F(DbTest, AFileOpenedDuringARunJoinsItsCommit) {
+    database.disconnect();
+    Table items(database, "TRImport");
+    Table sample(database, "Sample");
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() / "sample.sqlite").string().c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM Sample", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        LongRun run(database);
+        items.open();
+        appendRow(items, {{"UPC", "ABC123-00001"}});
+        sample.open(); // the folder's second file, opened inside the run
+        dynamic_cast<DataFile&>(*database.storeOf(database.dictionary().table("Sample"))).connection().setBusyTimeout(50);
+        appendRow(sample, {{"name", "ONE"}});
+        EXPECT_THROW(run.finish(), pond::Error);
+    }
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM TRImport"), 0);
+    EXPECT_EQ(rawCount(folder.path() / "sample.sqlite", "SELECT count(*) FROM Sample"), 0);
+
+    items.refresh();
+    sample.refresh();
+    {
+        LongRun run(database);
+        appendRow(items, {{"UPC", "ABC123-00002"}});
+        appendRow(sample, {{"name", "TWO"}});
+        run.finish();
+    }
+    EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM TRImport"), 1);
+    EXPECT_EQ(rawCount(folder.path() / "sample.sqlite", "SELECT count(*) FROM Sample"), 1);
+}
+
 #ifndef _WIN32
 // Kills the process where a commit first deletes a journal, just before or just after the deletion:
 // the super-journal, whose deletion is the commit point of a commit spanning several files, or,

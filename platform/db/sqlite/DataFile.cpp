@@ -349,7 +349,7 @@ void DataFile::createTable(const TableDef& table) {
 }
 
 ChangeStamp DataFile::stamp() {
-    if (!inRun())
+    if (runDepth_ == 0)
         schemaVersion(); // any read brings the file's own count of commits up to date
     return lastStamp();
 }

@@ -83,7 +83,9 @@ public:
     void rollbackRun() noexcept override;
     // True when SQLite rolled the run's transaction back on its own (a full disk, a failed write).
     bool undone() const override;
-    bool inRun() const override { return runDepth_ > 0; }
+    // Also while a run of another file of the folder holds the connection's transaction: the file's
+    // writes wait for that run's commit too.
+    bool inRun() const override { return runDepth_ > 0 || folder_->inTransaction(); }
 
 private:
     std::int64_t schemaVersion();

@@ -15,7 +15,9 @@
 // Lines reach the day's file only when their batch is followed by C; a journal with an N record adds
 // its block (the header and the N lines) even when no batch was committed. The writer flushes a batch's
 // lines to the disk before the host commit and writes C right after it, so a process killed during a
-// batch leaves lines without C, and the transaction they describe rolled back with it. A kill between
+// batch leaves lines without C, and the transaction they describe rolled back with it. The host's
+// files of one data folder (the item master, the supplier items) commit as one: a batch's commit
+// refused on any of them, or killed half-way, keeps none of it in any. A kill between
 // the host commit and the C record leaves a batch with neither mark whose rows are committed: such a
 // batch is decided by the run journal its J record names. Recovery first settles that run journal
 // (its batch without a mark is decided from its old and new values against what the host holds, and

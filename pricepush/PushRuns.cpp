@@ -15,7 +15,9 @@ namespace pond::pricepush {
 // The host's tables and the private store are each written in one transaction per batch. A batch
 // commits once it is `batchLength` old: the update log makes its lines durable first, and a batch
 // whose lines cannot be made durable is rolled back, so what stays after a failure or a kill is
-// exactly what the log says.
+// exactly what the log says. The host's transaction is one commit for every host file the batch
+// wrote (the files of a data folder share one connection): a commit refused on any of them keeps
+// none of the batch, and the log hears it rolled back.
 class PricePush::Batches {
 public:
     Batches(PricePush& push) : push_(push), length_(push.environment_.batchLength) { begin(); }
@@ -31,8 +33,14 @@ public:
         }
     }
 
+    // A batch is committed once at most: after a commit that failed (and rolled the batch back), or a
+    // batch that could not begin, there is nothing left to commit, and the error path's commit finds so.
     void commit()
     {
+        if (!host_ || !store_) {
+            rollback();
+            return;
+        }
         ChangeLog* log = push_.environment_.existingLog();
         if (log) {
             try {

@@ -920,6 +920,8 @@ private:
     // gone), which the next undo counts, and logs, as its own; no change is ever without its line.
     void commit()
     {
+        if (!host_)
+            return; // a batch is committed once at most
         ChangeLog* log = env_.existingLog();
         if (log) {
             try {

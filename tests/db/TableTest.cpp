@@ -11,6 +11,12 @@
 #include <cmath>
 #include <thread>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 using namespace pond::db;
 using pond::db::fixture::DatasetTest;
 using pond::db::fixture::DbTest;
@@ -830,6 +836,200 @@ TEST_F(DbTest, ALongRunCommitsAtItsEndAndRunsNest) {
     }
     EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM KATLEX"), 2);
 }
+
+// Notes every super-journal SQLite opens: the file it writes when one commit spans several files.
+struct SuperJournalWatch {
+    static inline sqlite3_vfs* plain = nullptr;
+    static inline int opened = 0;
+    static inline sqlite3_vfs watching{}; // outlives the connections opened through it
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+        if (flags & SQLITE_OPEN_SUPER_JOURNAL)
+            ++opened;
+        return plain->xOpen(plain, name, file, flags, outFlags);
+    }
+    SuperJournalWatch() {
+        plain = sqlite3_vfs_find(nullptr);
+        watching = *plain;
+        watching.zName = "super-journal-watch";
+        watching.xOpen = open;
+        watching.pNext = nullptr;
+        sqlite3_vfs_register(&watching, 1);
+        opened = 0;
+    }
+    ~SuperJournalWatch() {
+        sqlite3_vfs_register(plain, 1);
+        sqlite3_vfs_unregister(&watching);
+    }
+};
+
+// One run writing two files of a data folder is one commit: when another program's read keeps the
+// commit from one of them, neither keeps the run's rows; without it both do, through a super-journal.
+TEST_F(DbTest, ARunWritingTwoFilesOfAFolderKeepsBothOrNeither) {
+    database.disconnect(); // the folder's connection opens again, through the watch
+    SuperJournalWatch watch;
+    Table items(database, "TRImport");
+    Table sample(database, "Sample");
+    items.open();
+    sample.open();
+    dynamic_cast<DataFile&>(*database.storeOf(database.dictionary().table("Sample"))).connection().setBusyTimeout(50);
+    auto counts = [&] {
+        return std::pair(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM TRImport"),
+                         rawCount(folder.path() / "sample.sqlite", "SELECT count(*) FROM Sample"));
+    };
+    struct Case {
+        const char* heldFile;
+        const char* heldTable;
+    };
+    const Case cases[] = {{"sample.sqlite", "Sample"}, {"links.sqlite", "TRImport"}};
+    int written = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heldFile);
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.path() / c.heldFile).string().c_str(), &reader), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(reader, ("BEGIN; SELECT count(*) FROM " + std::string(c.heldTable)).c_str(), nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        {
+            LongRun run(database);
+            ++written;
+            appendRow(items, {{"UPC", "ABC123-0000" + std::to_string(written)}});
+            appendRow(sample, {{"name", "ROW" + std::to_string(written)}});
+            EXPECT_THROW(run.finish(), pond::Error);
+        }
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        EXPECT_EQ(counts(), (std::pair<std::int64_t, std::int64_t>(0, 0)));
+    }
+    EXPECT_EQ(watch.opened, 0);
+
+    items.refresh();
+    sample.refresh();
+    {
+        LongRun run(database);
+        appendRow(items, {{"UPC", "ABC123-00009"}});
+        appendRow(sample, {{"name", "KEPT"}});
+        run.finish();
+    }
+    EXPECT_EQ(counts(), (std::pair<std::int64_t, std::int64_t>(1, 1)));
+    EXPECT_EQ(watch.opened, 1);
+}
+
+// A file first opened while a run is open (attached to the folder's connection inside the
+// transaction) joins the run: its rows commit with the others', or are refused with them.
+TEST_F(DbTest, AFileOpenedDuringARunJoinsItsCommit) {
+    database.disconnect();
+    Table items(database, "TRImport");
+    Table sample(database, "Sample");
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() / "sample.sqlite").string().c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM Sample", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        LongRun run(database);
+        items.open();
+        appendRow(items, {{"UPC", "ABC123-00001"}});
+        sample.open(); // the folder's second file, opened inside the run
+        dynamic_cast<DataFile&>(*database.storeOf(database.dictionary().table("Sample"))).connection().setBusyTimeout(50);
+        appendRow(sample, {{"name", "ONE"}});
+        EXPECT_THROW(run.finish(), pond::Error);
+    }
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM TRImport"), 0);
+    EXPECT_EQ(rawCount(folder.path() / "sample.sqlite", "SELECT count(*) FROM Sample"), 0);
+
+    items.refresh();
+    sample.refresh();
+    {
+        LongRun run(database);
+        appendRow(items, {{"UPC", "ABC123-00002"}});
+        appendRow(sample, {{"name", "TWO"}});
+        run.finish();
+    }
+    EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM TRImport"), 1);
+    EXPECT_EQ(rawCount(folder.path() / "sample.sqlite", "SELECT count(*) FROM Sample"), 1);
+}
+
+#ifndef _WIN32
+// Kills the process where a commit first deletes a journal, just before or just after the deletion:
+// the super-journal, whose deletion is the commit point of a commit spanning several files, or,
+// where each file commits on its own, the first file's journal, whose deletion commits that file.
+struct KillAtTheFirstJournalDeleted {
+    static inline sqlite3_vfs* plain = nullptr;
+    static inline sqlite3_vfs killing{};
+    static inline bool afterDeleting = false;
+    static int remove(sqlite3_vfs*, const char* name, int syncDirectory) {
+        const std::string file(name);
+        const bool journal = file.find("-journal") != std::string::npos || file.find("-mj") != std::string::npos;
+        if (journal && !afterDeleting)
+            std::raise(SIGKILL);
+        const int rc = plain->xDelete(plain, name, syncDirectory);
+        if (journal)
+            std::raise(SIGKILL);
+        return rc;
+    }
+    explicit KillAtTheFirstJournalDeleted(bool after) {
+        afterDeleting = after;
+        plain = sqlite3_vfs_find(nullptr);
+        killing = *plain;
+        killing.zName = "kill-at-journal-deleted";
+        killing.xDelete = remove;
+        killing.pNext = nullptr;
+        sqlite3_vfs_register(&killing, 1);
+    }
+};
+
+std::int64_t countAfterRecovery(const std::filesystem::path& file, const std::string& table) {
+    sqlite3* db = nullptr;
+    std::int64_t result = -1;
+    sqlite3_stmt* statement = nullptr;
+    // Opened for writing: a journal left hot by the kill is played back (or found stale) first.
+    if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + table).c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        result = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return result;
+}
+
+// A process killed inside the commit of a run that wrote two files of a folder leaves both files as
+// they were before the run (killed before the commit point) or both with the run's rows (after it):
+// never one of them committed and the other not.
+TEST_F(DbTest, AKillInsideTheCommitOfTwoFilesOfAFolderKeepsBothOrNeither) {
+    database.disconnect(); // no connection of this process goes into the children
+    struct Case {
+        bool afterDeleting;
+        std::int64_t rowsKept;
+    };
+    const Case cases[] = {{false, 0}, {true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.afterDeleting ? "killed just after the first journal's deletion" : "killed just before it");
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            KillAtTheFirstJournalDeleted kill(c.afterDeleting);
+            Database writer(AliasFolders{folder.path(), folder.path()});
+            Table items(writer, "TRImport");
+            Table sample(writer, "Sample");
+            items.open();
+            sample.open();
+            {
+                LongRun run(writer);
+                appendRow(items, {{"UPC", "ABC123-00001"}});
+                appendRow(sample, {{"name", "ONE"}});
+                run.finish();
+            }
+            _exit(0); // the commit deleted no journal
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended with " << status;
+        EXPECT_EQ(countAfterRecovery(folder.path() / "links.sqlite", "TRImport"), c.rowsKept);
+        EXPECT_EQ(countAfterRecovery(folder.path() / "sample.sqlite", "Sample"), c.rowsKept);
+    }
+}
+#endif
 
 TEST_F(DbTest, AReadingRunTakesNoWriteLockUntilItWrites) {
     Table links(database, "KATLEX");

@@ -175,13 +175,14 @@ TEST_F(SelectionImport, AStoreErrorNamesItsLineAndCountsWhatStayed)
     for (int i = 0; i < 2000; ++i)
         many += "012346-" + std::to_string(10000 + i) + "\tZENITH\tA DESCRIPTION LONG ENOUGH TO FILL\t1\t2\r\n";
     auto store = db::DataFile::open(fullFile);
-    db::sqlite::Statement pages(store->connection(), "PRAGMA page_count");
+    const std::string schema = db::sqlite::quoted(store->schema());
+    db::sqlite::Statement pages(store->connection(), "PRAGMA " + schema + ".page_count");
     ASSERT_TRUE(pages.step());
     const std::string pageCount = std::to_string(pages.columnInt(0));
     pages.reset();
-    store->connection().execute("PRAGMA max_page_count=" + pageCount);
+    store->connection().execute("PRAGMA " + schema + ".max_page_count=" + pageCount);
     ImportResult result = import(many);
-    store->connection().execute("PRAGMA max_page_count=1073741823");
+    store->connection().execute("PRAGMA " + schema + ".max_page_count=1073741823");
     EXPECT_EQ(result.stored, 0u);
     ASSERT_TRUE(result.error);
     EXPECT_NE(result.error->find("The data store undid the import: none of the 2001 lines of this selection were "

@@ -636,5 +636,56 @@ TEST_F(PushTest, AStoreCommitThatFailsAfterTheHostCommitKeepsTheHostChangesLines
               std::vector<std::string>{"EL-1  03/05/2004  New Price for Update Most Recent Cost $12.50"});
 }
 
+// Another workstation reading one host file keeps a batch's commit from it: the batch's rows in the
+// other host file are not kept either, so nothing changed has no line, and the refused batch is
+// committed once, not again on the way out.
+TEST_F(PushTest, ABatchRefusedByOneHostFileKeepsNothingInAnyAndIsCommittedOnce)
+{
+    for (int i = 1; i <= 2; ++i) {
+        const std::string n = std::to_string(i);
+        selection({{"UPC", "111111-0000" + n}, {"ListPrice", "1" + n}, {"Col2Price", "2" + n}});
+        link("111111-0000" + n, "EL-" + n);
+        item({{"itemcode", "EL-" + n}, {"mostrecentcost", "1"}});
+        supplierRow({{"itemcode", "EL-" + n}, {"supplier", "       123"}, {"mostrecentprice", "2"}});
+    }
+    vendorLink("111111", "       123");
+    const std::vector<std::string> costsBefore = rows("itmmastr", {"itemcode", "mostrecentcost"});
+    const std::vector<std::string> pricesBefore = rows("icsuppitms", {"itemcode", "mostrecentprice"});
+    for (const char* heldTable : {"icsuppitms", "itmmastr"}) {
+        SCOPED_TRACE(heldTable);
+        auto* held = dynamic_cast<db::DataFile*>(dm->PTSDATA.storeOf(dm->PTSDATA.dictionary().table(heldTable)).get());
+        if (!held)
+            GTEST_SKIP() << "a reader holding a host file is how a SQLite file refuses a commit";
+        held->connection().setBusyTimeout(50);
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open(held->describe().c_str(), &reader), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(reader, ("BEGIN; SELECT count(*) FROM " + std::string(heldTable)).c_str(), nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        log = std::make_unique<RecordedLog>();
+        PushEnvironment setting = environment();
+        setting.batchLength = std::chrono::milliseconds(0); // a commit after every item
+        PricePush rules(*dm, setting);
+        rules.choices = {1, 0, 3, "Update Most Recent Cost"};
+        rules.openDatasets();
+        try {
+            run(rules);
+            ADD_FAILURE() << "the run ended without an error";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("in use by another program"), std::string::npos) << e.what();
+        }
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        held->connection().setBusyTimeout(10000);
+
+        EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost"}), costsBefore);
+        EXPECT_EQ(rows("icsuppitms", {"itemcode", "mostrecentprice"}), pricesBefore);
+        EXPECT_TRUE(log->committedLines.empty());
+        EXPECT_TRUE(log->changes.empty());
+        EXPECT_EQ(log->commits, 1);
+        EXPECT_EQ(rules.summary().counts.costsWritten, 0);
+    }
+}
+
 } // namespace
 } // namespace pond::pricepush::test

@@ -27,7 +27,7 @@ public:
     }
     void prepareCommit() override
     {
-        if (failAtCommit && ++commits == failAtCommit)
+        if (++commits == failAtCommit)
             throw Error("The update log's journal cannot be written");
     }
     void fieldChanged(const HostRow& row, const std::string& field, const db::Value& oldValue,
@@ -73,7 +73,7 @@ public:
     std::vector<std::string> changes, pendingChanges;
     std::size_t failAtLine = 0; // the line, counted from 1, that cannot be written
     int failAtCommit = 0;       // the commit, counted from 1, whose journal cannot be written
-    int commits = 0;
+    int commits = 0;            // the commits begun (prepared)
 };
 
 class Notes final : public Messages {

@@ -2,6 +2,10 @@
 // what is refused.
 #include "UndoFixture.h"
 
+#include "platform/db/sqlite/DataFile.h"
+
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -90,6 +94,36 @@ TEST_F(PushUndoTest, PutsBackTheCostsAndVendorPricesOfTheLastRunAndListsTheRowsI
                                                       "been undone already."});
     EXPECT_TRUE(answers.questions.empty());
     EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost", "datestamp"}).front(), itemsBefore.front());
+}
+
+// Another workstation reading the supplier file keeps the undo's commit from it: the item master's
+// fields of that batch are not put back either, nothing has a line, and the next undo puts back all.
+TEST_F(PushUndoTest, AnUndoBatchRefusedByOneHostFileRestoresNothingInAnyAndTheNextUndoFinishesIt)
+{
+    fill();
+    const std::vector<std::string> itemsBefore = items(), suppliersBefore = supplierRows();
+    journalledRun(1, 0, 1);
+    const std::vector<std::string> itemsAfterRun = items(), suppliersAfterRun = supplierRows();
+    auto* held = dynamic_cast<db::DataFile*>(dm->PTSDATA.storeOf(dm->PTSDATA.dictionary().table("icsuppitms")).get());
+    if (!held)
+        GTEST_SKIP() << "a reader holding a host file is how a SQLite file refuses a commit";
+    held->connection().setBusyTimeout(50);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(held->describe().c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM icsuppitms", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_THROW(undoLast(), Error);
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    held->connection().setBusyTimeout(10000);
+    EXPECT_EQ(items(), itemsAfterRun);
+    EXPECT_EQ(supplierRows(), suppliersAfterRun);
+    EXPECT_TRUE(undoLog.committedLines.empty()) << testing::PrintToString(undoLog.committedLines);
+
+    ASSERT_TRUE(undoLast());
+    EXPECT_EQ(answers.notes,
+              std::vector<std::string>{"Undo Complete. 6 fields were restored; 0 were changed since and were left as they were."});
+    EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost", "datestamp"}).front(), itemsBefore.front());
+    EXPECT_EQ(supplierRows().front(), suppliersBefore.front());
 }
 
 TEST_F(PushUndoTest, AFieldChangedSinceTheRunIsLeftAsItIsAndListedAndACostChangedSinceKeepsItsDate)

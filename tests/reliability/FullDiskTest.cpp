@@ -207,7 +207,8 @@ protected:
         return rows;
     }
 
-    void pushMeetsAFullDisk(bool hostTablesOnTheDisk);
+    enum class OnTheDisk { Everything, LogsOnly, HostTablesOnly };
+    void pushMeetsAFullDisk(OnTheDisk onTheDisk);
 
     std::unique_ptr<app::TMain1> main;
 };
@@ -255,9 +256,9 @@ TEST_P(FullDiskWindow, AnImportThatMeetsAFullDiskSaysSoKeepsEveryFileWholeAndWor
     EXPECT_EQ(damagedFiles(host.companyDir), "");
 }
 
-// The lines of the day's log that name an item of the push, by kind: created or cost.
+// The lines of the day's log that name an item of the push, by kind: created, cost or vendor price.
 struct LoggedItems {
-    std::set<std::string> created, costed;
+    std::set<std::string> created, costed, vendorPriced;
 };
 
 LoggedItems loggedItems(const std::string& log)
@@ -265,6 +266,13 @@ LoggedItems loggedItems(const std::string& log)
     LoggedItems items;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
+        if (line.find("New Vendor Price") != std::string::npos) {
+            std::istringstream words(line);
+            std::string supplier, item;
+            if (words >> supplier >> item && item.rfind("DISK-", 0) == 0)
+                items.vendorPriced.insert(item);
+            continue;
+        }
         if (line.rfind("DISK-", 0) != 0)
             continue;
         const std::string code = line.substr(0, line.find(' '));
@@ -273,13 +281,14 @@ LoggedItems loggedItems(const std::string& log)
     return items;
 }
 
-// The push meets the full disk with the host's tables and the logs on it, or with the logs alone
+// The push meets the full disk with the host's tables and the logs on it, with the logs alone
 // (the host's tables elsewhere: the log's journal is what fails, and the run must stop before more
-// rows change).
-void FullDiskWindow::pushMeetsAFullDisk(bool hostTablesOnTheDisk)
+// rows change), or with the company alone (a host file's write or commit is what fails: the batch
+// keeps nothing in any host file).
+void FullDiskWindow::pushMeetsAFullDisk(OnTheDisk onTheDisk)
 {
-    host.systemDir = diskFolder + "\\System";
-    if (!hostTablesOnTheDisk) {
+    host.systemDir = onTheDisk == OnTheDisk::HostTablesOnly ? folder.path("System") : diskFolder + "\\System";
+    if (onTheDisk == OnTheDisk::LogsOnly) {
         host.companyDir = folder.path("Company");
         app::session().Datalocation = host.companyDir;
     }
@@ -310,13 +319,22 @@ void FullDiskWindow::pushMeetsAFullDisk(bool hostTablesOnTheDisk)
             dm.katlex->field("itemcode").setString("DISK-" + std::to_string(10000 + i));
             dm.katlex->post();
         }
-        data::addok = false;
+        // Their maker's vendor, so that each item's supplier row is written too (a second host file).
+        data::AutoRec = true;
+        dm.katlexvendors->open();
+        dm.katlexvendors->append();
+        dm.katlexvendors->field("altven1").setString("030000");
+        dm.katlexvendors->field("TSvendor").setString("       100");
+        dm.katlexvendors->field("katlexven").setString("030000");
+        dm.katlexvendors->post();
+        data::addok = data::AutoRec = false;
         run.finish();
     }
     auto push = [&]() -> pricepush::TItemImport& {
         SendMessageA(main->hwnd(), WM_COMMAND, IDM_SEND_TO_POIV, 0);
         auto& window = dynamic_cast<pricepush::TItemImport&>(*ui::Window::fromHandle(main->children().at(0)));
         window.UpdateRG.setItemIndex(1);
+        window.RGVendor.setItemIndex(1);
         window.update.click();
         return window;
     };
@@ -330,7 +348,8 @@ void FullDiskWindow::pushMeetsAFullDisk(bool hostTablesOnTheDisk)
     const std::string earlier = "An earlier window's block\r\nDISK-99999  its line\r\n";
     tools::writeTextFile(todaysLog, earlier);
 
-    disk.leaveFree(96 * 1024);
+    // Room for some batches of the company's files first, so that the disk fills part-way.
+    disk.leaveFree(onTheDisk == OnTheDisk::HostTablesOnly ? 256 * 1024 : 96 * 1024);
     push();
     const std::vector<std::string> errors = shown.errors;
     const std::vector<std::string> notes = shown.notes;
@@ -361,9 +380,20 @@ void FullDiskWindow::pushMeetsAFullDisk(bool hostTablesOnTheDisk)
             costed.insert(code);
     }
     hostItems.close();
+    std::set<std::string> supplied;
+    db::Table hostSuppliers(dm.PTSDATA, "icsuppitms");
+    hostSuppliers.open();
+    for (hostSuppliers.first(); !hostSuppliers.eof(); hostSuppliers.next())
+        if (const std::string code = hostSuppliers.field("itemcode").asString(); code.rfind("DISK-", 0) == 0)
+            supplied.insert(code);
+    hostSuppliers.close();
     EXPECT_LT(inHost.size(), static_cast<std::size_t>(items)) << "the disk was not full part-way";
     EXPECT_EQ(logged.created, inHost);
     EXPECT_EQ(logged.costed, costed);
+    // The supplier rows are another host file, committed with the item master or not at all.
+    EXPECT_EQ(logged.vendorPriced, supplied);
+    std::printf("the push on a full disk kept %zu items and %zu supplier rows, %zu and %zu of them with their lines\n",
+                inHost.size(), supplied.size(), logged.created.size(), logged.vendorPriced.size());
 
     // With room, the same push reaches every item.
     shown.errors.clear();
@@ -375,17 +405,23 @@ void FullDiskWindow::pushMeetsAFullDisk(bool hostTablesOnTheDisk)
     closeWindows();
     logged = loggedItems(readFile(todaysLog).substr(earlier.size()));
     EXPECT_EQ(logged.costed.size(), static_cast<std::size_t>(items));
+    EXPECT_EQ(logged.vendorPriced.size(), static_cast<std::size_t>(items));
     EXPECT_EQ(damagedFiles(host.companyDir), "");
 }
 
 TEST_P(FullDiskWindow, APushThatMeetsAFullDiskSaysSoLeavesTheLogWholeAndEveryChangeLoggedAndWorksOnceThereIsSpace)
 {
-    pushMeetsAFullDisk(true);
+    pushMeetsAFullDisk(OnTheDisk::Everything);
+}
+
+TEST_P(FullDiskWindow, APushWhoseCompanyMeetsAFullDiskKeepsNoBatchHalfAndEveryChangeLoggedAndWorksOnceThereIsSpace)
+{
+    pushMeetsAFullDisk(OnTheDisk::HostTablesOnly);
 }
 
 TEST_P(FullDiskWindow, APushWhoseLogMeetsAFullDiskStopsWithEveryChangeLoggedAndWorksOnceThereIsSpace)
 {
-    pushMeetsAFullDisk(false);
+    pushMeetsAFullDisk(OnTheDisk::LogsOnly);
 }
 
 // The day's summary file beside the log on a disk that is full: the run's filing says why it failed,

@@ -15,6 +15,7 @@
 #include "data/DataModule.h"
 #include "links/items/ItemsRes.h"
 #include "links/vendors/UvenRes.h"
+#include "platform/ui/Dialog.h"
 #include "pricepush/Uitemimport.h"
 #include "resources/resource.h"
 #include "tools/demoinstall/DemoCompany.h"
@@ -167,6 +168,46 @@ protected:
             CloseHandle(station->process.hProcess);
         }
         EXPECT_NE(waited, WAIT_TIMEOUT);
+    }
+
+    // Waits for one workstation, at most `milliseconds`; one still running then is stopped and fails.
+    void waitFor(Workstation& station, DWORD milliseconds)
+    {
+        const DWORD waited = WaitForSingleObject(station.process.hProcess, milliseconds);
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(station.process.hProcess, &code);
+        if (code == STILL_ACTIVE) {
+            TerminateProcess(station.process.hProcess, 9);
+            WaitForSingleObject(station.process.hProcess, 5000);
+            ADD_FAILURE() << "the " << station.role << " did not end within " << milliseconds / 1000 << " s";
+        } else {
+            EXPECT_EQ(code, 0u) << "the " << station.role << " failed";
+        }
+        CloseHandle(station.process.hThread);
+        CloseHandle(station.process.hProcess);
+        EXPECT_NE(waited, WAIT_TIMEOUT);
+    }
+
+    // The host fields changed without a line in the day's log: costs set and supplier rows there
+    // that no cost or vendor price line names.
+    std::size_t changesWithoutALine()
+    {
+        std::set<std::string> costLines, vendorLines;
+        for (const std::string& line : linesOf(todaysLog())) {
+            const std::vector<std::string> w = words(line);
+            if (line.find("New Price for") != std::string::npos && !w.empty())
+                costLines.insert(w[0]);
+            else if (line.find("New Vendor Price") != std::string::npos && w.size() > 1)
+                vendorLines.insert(w[1] + "|" + w[0]);
+        }
+        std::size_t without = 0;
+        for (const std::string& code : query(host.companyDir + "\\RODEData\\itmmastr.sqlite",
+                                             "SELECT itemcode FROM itmmastr WHERE mostrecentcost <> 0"))
+            without += costLines.count(code) == 0;
+        for (const std::string& row :
+             query(host.companyDir + "\\RODEData\\icsuppitms.sqlite", "SELECT itemcode, supplier FROM icsuppitms"))
+            without += vendorLines.count(row) == 0;
+        return without;
     }
 
     // Every cost and vendor price line of the day's log has its host row, every host change its line,
@@ -348,6 +389,117 @@ TEST_F(TwoWorkstations, TwoPushingAtOnceKeepEveryChangeOfBothWithItsLineInTheDay
     EXPECT_TRUE(log.find("By User - ANNA") != std::string::npos || log.find("By User - BEN") != std::string::npos);
     std::printf("two workstations pushing at once: %zu costs and %zu vendor prices each with its log line, %d waits "
                 "ended as busy\n", costed, vendorPrices, busy);
+}
+
+// Another workstation in a read transaction on one host file (a preview, an item auto-reconcile) for
+// as long as it likes: it holds it from before the round until the push has given up waiting.
+class ReadTransactionHeld {
+public:
+    ReadTransactionHeld(const std::string& file, const std::string& table)
+    {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db_, ("BEGIN; SELECT count(*) FROM " + table).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw Error("cannot read " + file + ": " + sqlite3_errmsg(db_));
+    }
+    ~ReadTransactionHeld()
+    {
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    ReadTransactionHeld(const ReadTransactionHeld&) = delete;
+    ReadTransactionHeld& operator=(const ReadTransactionHeld&) = delete;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Waits until the report has a line beginning with `mark`, at most `milliseconds`.
+bool waitForLine(const std::string& report, const std::string& mark, DWORD milliseconds)
+{
+    for (DWORD waited = 0; waited < milliseconds; waited += 20) {
+        for (const std::string& line : linesOf(report))
+            if (line.rfind(mark, 0) == 0)
+                return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+void CALLBACK closeTheListing(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (ui::Dialog* dialog = ui::Dialog::current()) {
+        KillTimer(nullptr, timer);
+        dialog->end(IDOK);
+    }
+}
+
+// One workstation pushes round after round while the other holds a read transaction on the supplier
+// file (round 1), then on the item master (round 2), past the push's wait for its commit; round 3
+// runs free. The refused batches keep nothing in either file, every field the host kept has its line
+// after each round, and the undo of the last run puts back exactly what it kept: every cost is as
+// the company began.
+TEST_F(TwoWorkstations, AReaderHoldingEitherHostFileAtTheCommitLeavesNoChangeWithoutItsLine)
+{
+    const std::string items = host.companyDir + "\\RODEData\\itmmastr.sqlite";
+    const std::string suppliers = host.companyDir + "\\RODEData\\icsuppitms.sqlite";
+    Workstation pusher{"both", "ANNA"}, reader{"reader", "BEN"};
+    reader.report = folder.path("reader.report");
+    std::ofstream(reader.report, std::ios::binary).close();
+    auto held = std::make_unique<ReadTransactionHeld>(suppliers, "icsuppitms");
+    std::vector<std::size_t> withoutALine; // after each round, then at the end
+    start(pusher, &reader, 3);
+    for (int round = 1; round <= 2; ++round) {
+        // The pusher's next round waits for the reader's line, so the next hold is in place first.
+        ASSERT_TRUE(waitForLine(pusher.report, "round " + std::to_string(round) + " ", 100000)) << round;
+        withoutALine.push_back(changesWithoutALine());
+        held.reset();
+        if (round == 1)
+            held = std::make_unique<ReadTransactionHeld>(items, "itmmastr");
+        std::ofstream(reader.report, std::ios::binary | std::ios::app) << "round " << round << " 0 0\n";
+    }
+    waitFor(pusher, 100000);
+
+    std::vector<std::string> refused, others;
+    for (const std::string& line : linesOf(pusher.report)) {
+        if (line.rfind("error ", 0) == 0 && line.find("in use by another program") != std::string::npos)
+            refused.push_back(line);
+        else if (line.rfind("round ", 0) != 0 && line.rfind("question ", 0) != 0 &&
+                 line.find("Update Complete. There were") == std::string::npos)
+            others.push_back(line);
+    }
+    EXPECT_EQ(refused.size(), 2u) << testing::PrintToString(refused);
+    EXPECT_TRUE(others.empty()) << testing::PrintToString(others);
+    withoutALine.push_back(changesWithoutALine());
+    EXPECT_EQ(withoutALine, std::vector<std::size_t>(3, 0));
+    const auto [costed, vendorPrices] = expectEveryHostChangeWithItsLine();
+    // The free round pushes the selection of every round so far.
+    EXPECT_EQ(costed, static_cast<std::size_t>(3 * kItemsPerRound)) << testing::PrintToString(linesOf(pusher.report));
+
+    // The undo of the last run puts back every cost it kept, and no other is left changed.
+    {
+        app::TMain1 main;
+        main.FormCreate();
+        SendMessageA(main.hwnd(), WM_COMMAND, IDM_SEND_TO_POIV, 0);
+        main.processPendingMessages();
+        auto& window = dynamic_cast<pricepush::TItemImport&>(*ui::Window::fromHandle(main.children().at(0)));
+        shown.answer = true;
+        shown.notes.clear();
+        SetTimer(nullptr, 0, 50, &closeTheListing);
+        window.btnUndo.click();
+        for (HWND child : main.children())
+            SendMessageA(child, WM_CLOSE, 0, 0);
+        main.processPendingMessages();
+        EXPECT_TRUE(shown.errors.empty()) << testing::PrintToString(shown.errors);
+        ASSERT_EQ(shown.notes.size(), 1u) << testing::PrintToString(shown.notes);
+        EXPECT_EQ(shown.notes[0].rfind("Undo Complete. ", 0), 0u) << shown.notes[0];
+        EXPECT_NE(shown.notes[0].find(" 0 were changed since"), std::string::npos) << shown.notes[0];
+    }
+    data::FreeDMKATLEX();
+    EXPECT_EQ(query(items, "SELECT count(*) FROM itmmastr WHERE mostrecentcost <> 0"), std::set<std::string>{"0"});
+    std::printf("a reader holding a host file at the commit: %zu refused pushes, then %zu costs and %zu vendor prices "
+                "kept; host rows changed without a line after the supplier file's refusal %zu, after the item "
+                "master's %zu, at the end %zu\n",
+                refused.size(), costed, vendorPrices, withoutALine[0], withoutALine[1], withoutALine[2]);
 }
 
 // Each report's boxes and failures: all but the store's creation note.

@@ -49,6 +49,8 @@ std::string journalMode(sqlite::Connection& connection, const char* pragma) {
 // so a machine for which the folder is local and one that reaches it over the network may open the
 // same file at once; WAL chosen by either of them would corrupt it. A file left in WAL mode is
 // switched back; one that another program holds open in WAL mode is refused rather than risked.
+// The rollback journal is also what lets one commit span the folder's files: SQLite keeps no
+// super-journal for files in WAL mode.
 void useRollbackJournal(sqlite::Connection& connection) {
     if (journalMode(connection, "PRAGMA journal_mode") != "delete") {
         std::string mode;
@@ -61,7 +63,6 @@ void useRollbackJournal(sqlite::Connection& connection) {
             throw Error("The data file " + connection.path() + " is open in write-ahead mode in another program "
                         "and cannot be shared safely; close the other program and try again");
     }
-    connection.execute("PRAGMA cache_size=-65536");
 }
 
 // The file's user version names the letter-case rule its indexes that ignore case were built by
@@ -88,6 +89,21 @@ void rebuildCaseIndexesBuiltByAnotherRule(sqlite::Connection& connection) {
     }
 }
 
+// What every file needs before it joins the folder's connection, done on a connection of its own
+// (so that a rebuild never touches the other files, nor a transaction the folder has open).
+void prepareFile(sqlite::Connection& connection) {
+    useRollbackJournal(connection);
+    rebuildCaseIndexesBuiltByAnotherRule(connection);
+}
+
+void setCacheSize(sqlite::Connection& connection, const std::string& schema) {
+    connection.execute("PRAGMA " + sqlite::quoted(schema) + ".cache_size=-65536");
+}
+
+std::string qualified(const std::string& schema, std::string_view name) {
+    return sqlite::quoted(schema) + "." + sqlite::quoted(name);
+}
+
 } // namespace
 
 std::shared_ptr<Store> openSqliteStore(const std::filesystem::path& file, bool mustExist) {
@@ -96,6 +112,139 @@ std::shared_ptr<Store> openSqliteStore(const std::filesystem::path& file, bool m
         throw Error("Data folder " + ansiText(file.parent_path()) + " has no file " + ansiText(file.filename()));
     return DataFile::open(file);
 }
+
+// ---------------------------------------------------------------- the folder's connection
+
+std::shared_ptr<FolderConnection> FolderConnection::of(const std::filesystem::path& folder) {
+    static std::map<std::string, std::weak_ptr<FolderConnection>> openFolders;
+    std::string key = poolKey(folder);
+    if (auto existing = openFolders[key].lock())
+        return existing;
+    auto connection = std::make_shared<FolderConnection>(ansiText(folder));
+    openFolders[key] = connection;
+    return connection;
+}
+
+FolderConnection::~FolderConnection() {
+    if (connection_ && inTransaction())
+        sqlite3_exec(connection_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+std::string FolderConnection::open(const std::filesystem::path& file) {
+    std::string key = poolKey(file);
+    if (!connection_) {
+        auto connection = std::make_unique<sqlite::Connection>(utf8FileName(file), busyTimeoutMs);
+        prepareFile(*connection);
+        setCacheSize(*connection, "main");
+        connection_ = std::move(connection);
+        mainFile_ = key;
+        return "main";
+    }
+    if (key == mainFile_)
+        return "main";
+    if (auto found = attached_.find(key); found != attached_.end()) {
+        // Closed while a transaction held it, and open again before it left.
+        std::erase(leaving_, found->second);
+        return found->second;
+    }
+    {
+        sqlite::Connection own(utf8FileName(file), busyTimeoutMs);
+        prepareFile(own);
+    }
+    // ATTACH may run inside an open transaction: a file opened during a run joins it.
+    std::string schema = "file" + std::to_string(nextSchema_++);
+    sqlite::Statement attach(*connection_, "ATTACH DATABASE ? AS " + sqlite::quoted(schema), utf8FileName(file));
+    attach.bind(1, std::string_view(utf8FileName(file)));
+    attach.run();
+    attached_[key] = schema;
+    try {
+        setCacheSize(*connection_, schema);
+    } catch (...) {
+        close(schema);
+        throw;
+    }
+    return schema;
+}
+
+void FolderConnection::close(const std::string& schema) noexcept {
+    if (schema == "main" || !connection_)
+        return;
+    // DETACH is refused while a transaction holds the file; it leaves once the transaction ends.
+    if (inTransaction()) {
+        if (std::find(leaving_.begin(), leaving_.end(), schema) == leaving_.end())
+            leaving_.push_back(schema);
+        return;
+    }
+    if (sqlite3_exec(connection_->handle(), ("DETACH DATABASE " + sqlite::quoted(schema)).c_str(), nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+        // Still in use by a statement: it stays attached (and is found again if opened) until it can leave.
+        if (std::find(leaving_.begin(), leaving_.end(), schema) == leaving_.end())
+            leaving_.push_back(schema);
+        return;
+    }
+    std::erase_if(attached_, [&](const auto& entry) { return entry.second == schema; });
+}
+
+void FolderConnection::detachLeft() noexcept {
+    auto leaving = std::move(leaving_);
+    leaving_.clear();
+    for (const std::string& schema : leaving)
+        close(schema);
+}
+
+bool FolderConnection::inTransaction() const {
+    return connection_ && !sqlite3_get_autocommit(connection_->handle());
+}
+
+void FolderConnection::beginRun(bool reading) {
+    // BEGIN IMMEDIATE takes the write lock of every file on the connection at once.
+    if (runDepth_ == 0)
+        connection_->execute(reading ? "BEGIN" : "BEGIN IMMEDIATE");
+    ++runDepth_;
+}
+
+void FolderConnection::commitRun(const std::string& file) {
+    if (runDepth_ == 0)
+        return;
+    --runDepth_;
+    // SQLite rolls a transaction back on its own after a severe error (a full disk, a failed write):
+    // the run's changes are gone, in every file of the folder, and no run may end as if they were stored.
+    if (!inTransaction()) {
+        if (runDepth_ == 0)
+            detachLeft();
+        throw Error("Data file " + file +
+                    ": the database undid the run after an error, so none of its changes were stored");
+    }
+    if (runDepth_ > 0)
+        return;
+    // One COMMIT for every file: SQLite takes each written file's exclusive lock before it writes
+    // any, and a commit that spans several files goes through a super-journal, so a refused or
+    // interrupted commit leaves every file as it was.
+    int rc = sqlite3_exec(connection_->handle(), "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message;
+        try {
+            sqlite::check(connection_->handle(), rc, "A data file in " + folder_);
+        } catch (const Error& error) {
+            message = error.what();
+        }
+        // A transaction left open would hold the files' locks until the program ends.
+        sqlite3_exec(connection_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        detachLeft();
+        throw Error(message + "; none of the run's changes to the folder's files were stored");
+    }
+    detachLeft();
+}
+
+void FolderConnection::rollbackRun(int runs) noexcept {
+    runDepth_ = std::max(0, runDepth_ - runs);
+    if (inTransaction())
+        sqlite3_exec(connection_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (runDepth_ == 0)
+        detachLeft();
+}
+
+// ---------------------------------------------------------------- one file
 
 std::shared_ptr<DataFile> DataFile::open(const std::filesystem::path& path) {
     static std::map<std::string, std::weak_ptr<DataFile>> openFiles;
@@ -107,14 +256,16 @@ std::shared_ptr<DataFile> DataFile::open(const std::filesystem::path& path) {
     return file;
 }
 
-DataFile::DataFile(const std::filesystem::path& path) : connection_(utf8FileName(path), busyTimeoutMs) {
-    useRollbackJournal(connection_);
-    rebuildCaseIndexesBuiltByAnotherRule(connection_);
-}
+DataFile::DataFile(const std::filesystem::path& path)
+    : path_(utf8FileName(path)), folder_(FolderConnection::of(std::filesystem::absolute(path).parent_path())),
+      schema_(folder_->open(path)) {}
 
 DataFile::~DataFile() {
     idle_.clear(); // their statements before the connection
     schemaVersion_.reset();
+    if (runDepth_ > 0)
+        rollbackRun();
+    folder_->close(schema_);
 }
 
 std::unique_ptr<Cursor> DataFile::takeCursor(const CursorShape& shape) {
@@ -124,7 +275,7 @@ std::unique_ptr<Cursor> DataFile::takeCursor(const CursorShape& shape) {
         found->second.pop_back();
         return cursor;
     }
-    return std::make_unique<sqlite::TableCursor>(connection_, shape);
+    return std::make_unique<sqlite::TableCursor>(connection(), schema_, path_, shape);
 }
 
 void DataFile::giveBack(std::unique_ptr<Cursor> cursor) {
@@ -136,7 +287,8 @@ void DataFile::giveBack(std::unique_ptr<Cursor> cursor) {
 
 std::int64_t DataFile::schemaVersion() {
     if (!schemaVersion_)
-        schemaVersion_ = std::make_unique<sqlite::Statement>(connection_, "PRAGMA schema_version");
+        schemaVersion_ =
+            std::make_unique<sqlite::Statement>(connection(), "PRAGMA " + sqlite::quoted(schema_) + ".schema_version", path_);
     sqlite::ResetOnExit reset(*schemaVersion_);
     return schemaVersion_->step() ? schemaVersion_->columnInt(0) : -1;
 }
@@ -150,16 +302,19 @@ void DataFile::checkLayout(const TableDef& table) {
     if (checked_.count(table.name) > 0)
         return;
     {
-        sqlite::Statement exists(connection_,
-                                 "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
+        sqlite::Statement exists(connection(),
+                                 "SELECT count(*) FROM " + qualified(schema_, "sqlite_schema") +
+                                     " WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                                 path_);
         exists.bind(1, std::string_view(table.name));
         sqlite::ResetOnExit reset(exists);
         if (!exists.step() || exists.columnInt(0) == 0)
-            throw Error("The data file " + connection_.path() + " does not hold table " + table.name);
+            throw Error("The data file " + path_ + " does not hold table " + table.name);
     }
     // A file changed behind the program's back must not be half-read: every declared field is there.
-    sqlite::Statement columns(connection_, "SELECT name FROM pragma_table_info(?)");
+    sqlite::Statement columns(connection(), "SELECT name FROM pragma_table_info(?, ?)", path_);
     columns.bind(1, std::string_view(table.name));
+    columns.bind(2, std::string_view(schema_));
     sqlite::ResetOnExit reset(columns);
     std::vector<bool> present(table.fields.size(), false);
     while (columns.step())
@@ -167,20 +322,20 @@ void DataFile::checkLayout(const TableDef& table) {
             present[static_cast<size_t>(*index)] = true;
     for (std::size_t i = 0; i < present.size(); ++i)
         if (!present[i])
-            throw Error("The data file " + connection_.path() + " lacks field " + table.fields[i].name + " of table " +
+            throw Error("The data file " + path_ + " lacks field " + table.fields[i].name + " of table " +
                         table.name);
     if (schemaVersion() == checkedAtSchema_)
         checked_.insert(table.name);
 }
 
 void DataFile::createTable(const TableDef& table) {
-    std::string sql = "CREATE TABLE IF NOT EXISTS " + sqlite::quoted(table.name) + " (";
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + qualified(schema_, table.name) + " (";
     for (size_t i = 0; i < table.fields.size(); ++i)
         sql += (i ? ", " : "") + sqlite::quoted(table.fields[i].name) + " " + columnType(table.fields[i].type);
     sql += ");\n";
     for (const IndexDef& index : table.indexes) {
         sql += std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
-               sqlite::quoted(table.name + "." + index.name) + " ON " + sqlite::quoted(table.name) + " (";
+               qualified(schema_, table.name + "." + index.name) + " ON " + sqlite::quoted(table.name) + " (";
         for (size_t i = 0; i < index.segments.size(); ++i) {
             const FieldDef& field = table.fields[static_cast<size_t>(index.segments[i])];
             sql += (i ? ", " : "") + sqlite::quoted(field.name);
@@ -189,56 +344,48 @@ void DataFile::createTable(const TableDef& table) {
         }
         sql += ");\n";
     }
-    connection_.execute(sql);
+    sqlite::check(connection().handle(), sqlite3_exec(connection().handle(), sql.c_str(), nullptr, nullptr, nullptr),
+                  "Data file " + path_);
 }
 
 ChangeStamp DataFile::stamp() {
-    if (!inRun())
+    if (runDepth_ == 0)
         schemaVersion(); // any read brings the file's own count of commits up to date
     return lastStamp();
 }
 
-ChangeStamp DataFile::lastStamp() const { return {connection_.dataVersion(), connection_.totalChanges()}; }
+ChangeStamp DataFile::lastStamp() const {
+    // The rows written count every file of the folder (one connection): a write to another file
+    // makes this one's rows be read again, never the other way round.
+    return {folder_->connection().dataVersion(schema_), folder_->connection().totalChanges()};
+}
 
 bool DataFile::onlyOwnRowSince(const ChangeStamp& before) const {
-    // Outside a run the write committed at once, which counts one commit; inside, commits wait.
+    // Outside a transaction the write committed at once, which counts one commit; inside, commits wait.
     ChangeStamp now = lastStamp();
-    return now.changes == before.changes + 1 && now.commits == before.commits + (inRun() ? 0 : 1);
+    return now.changes == before.changes + 1 && now.commits == before.commits + (folder_->inTransaction() ? 0 : 1);
 }
 
 void DataFile::beginRun(bool reading) {
-    if (runDepth_ == 0)
-        connection_.execute(reading ? "BEGIN" : "BEGIN IMMEDIATE");
+    folder_->beginRun(reading);
     ++runDepth_;
 }
 
 void DataFile::commitRun() {
     if (runDepth_ == 0)
         return;
-    if (--runDepth_ > 0)
-        return;
-    // SQLite rolls a transaction back on its own after a severe error (a full disk, a failed write):
-    // the run's changes are gone, and the run must not end as if they were stored.
-    if (sqlite3_get_autocommit(connection_.handle()))
-        throw Error("Data file " + connection_.path() +
-                    ": the database undid the run after an error, so none of its changes were stored");
-    try {
-        connection_.execute("COMMIT");
-    } catch (...) {
-        // A transaction left open would hold the file's locks until the program ends.
-        sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    --runDepth_;
+    folder_->commitRun(path_);
 }
 
 void DataFile::rollbackRun() noexcept {
     if (runDepth_ == 0)
         return;
+    int runs = runDepth_;
     runDepth_ = 0;
-    if (!sqlite3_get_autocommit(connection_.handle()))
-        sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    folder_->rollbackRun(runs);
 }
 
-bool DataFile::undone() const { return runDepth_ > 0 && sqlite3_get_autocommit(connection_.handle()); }
+bool DataFile::undone() const { return runDepth_ > 0 && !folder_->inTransaction(); }
 
 } // namespace pond::db

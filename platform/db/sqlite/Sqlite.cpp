@@ -56,17 +56,17 @@ void Connection::execute(const std::string& sql) {
     check(db_, sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), "Data file " + path_);
 }
 
-std::uint32_t Connection::dataVersion() const {
+std::uint32_t Connection::dataVersion(const std::string& schema) const {
     unsigned int version = 0;
-    sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    sqlite3_file_control(db_, schema.c_str(), SQLITE_FCNTL_DATA_VERSION, &version);
     return version;
 }
 
-Statement::Statement(const Connection& connection, const std::string& sql)
-    : db_(connection.handle()), sql_(sql) {
+Statement::Statement(const Connection& connection, const std::string& sql, const std::string& file)
+    : db_(connection.handle()), sql_(sql), file_(file.empty() ? connection.path() : file) {
     check(db_, sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                   &stmt_, nullptr),
-          "Data file " + connection.path());
+          "Data file " + file_);
 }
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
@@ -84,7 +84,7 @@ bool Statement::step() {
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    std::string context = "Data file " + std::string(sqlite3_db_filename(db_, "main"));
+    std::string context = "Data file " + file_;
     sqlite3_reset(stmt_);
     check(db_, rc, context);
     return false;

@@ -25,9 +25,9 @@ public:
     const std::string& path() const { return path_; }
     void execute(const std::string& sql);
     void setBusyTimeout(int milliseconds);
-    // Counts every change to the file, by this connection or any other: rows read before stay
-    // current while it holds still.
-    std::uint32_t dataVersion() const;
+    // Counts every change to the file of that schema (`main`, or a file attached to the connection),
+    // by this connection or any other: rows read before stay current while it holds still.
+    std::uint32_t dataVersion(const std::string& schema = "main") const;
     // Rows this connection has inserted, changed or deleted since it opened.
     std::int64_t totalChanges() const { return sqlite3_total_changes64(db_); }
 
@@ -38,7 +38,9 @@ private:
 
 class Statement {
 public:
-    Statement(const Connection& connection, const std::string& sql);
+    // `file` names the data file the statement works on in its messages; the connection's own file
+    // when empty (a connection may have other files attached).
+    Statement(const Connection& connection, const std::string& sql, const std::string& file = {});
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -66,6 +68,7 @@ private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
     std::string sql_;
+    std::string file_;
 };
 
 // Resets a statement when the scope ends, so an exception between step and reset never leaves a

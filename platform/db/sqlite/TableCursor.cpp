@@ -74,8 +74,10 @@ std::string whereSql(const std::vector<std::string>& conditions) {
 
 } // namespace
 
-TableCursor::TableCursor(Connection& connection, const CursorShape& shape)
-    : connection_(connection), def_(shape.table), filtered_(shape.filtered), shapeKey_(shapeKey(shape)) {
+TableCursor::TableCursor(Connection& connection, const std::string& schema, const std::string& file,
+                         const CursorShape& shape)
+    : connection_(connection), file_(file), def_(shape.table), table_(sqlite::quoted(schema) + "." + sqlite::quoted(def_.name)),
+      filtered_(shape.filtered), shapeKey_(shapeKey(shape)) {
     if (shape.order >= 0) {
         order_ = &def_.indexes.at(static_cast<size_t>(shape.order));
         segments_ = order_->segments;
@@ -129,7 +131,7 @@ std::string TableCursor::selectSql() const {
     std::string sql = "SELECT rowid";
     for (const FieldDef& field : def_.fields)
         sql += ", " + sqlite::quoted(field.name);
-    return sql + " FROM " + sqlite::quoted(def_.name);
+    return sql + " FROM " + table_;
 }
 
 int TableCursor::bindFilter(Statement& statement) {
@@ -143,7 +145,7 @@ Statement& TableCursor::statement(std::uint64_t key, const std::function<std::st
     auto& slot = statements_[key];
     if (!slot) {
         try {
-            slot = std::make_unique<Statement>(connection_, sql());
+            slot = std::make_unique<Statement>(connection_, sql(), file_);
         } catch (const Error& error) {
             statements_.erase(key);
             throw Error("Table " + def_.name + ": " + error.what());
@@ -334,7 +336,7 @@ std::int64_t TableCursor::count() {
         std::vector<std::string> conditions;
         if (filtered_)
             conditions.push_back(filterSql());
-        return "SELECT count(*) FROM " + sqlite::quoted(def_.name) + whereSql(conditions);
+        return "SELECT count(*) FROM " + table_ + whereSql(conditions);
     });
     bindFilter(count);
     ResetOnExit reset(count);
@@ -345,7 +347,7 @@ std::int64_t TableCursor::countBefore(const StoredRow& row) {
     std::int64_t before = 0;
     forEachRange(row, ReadDirection::Backward, [&](int split, int variant) {
         auto& count = statement(keyOf(CountBefore, rangeKey(row, ReadDirection::Backward, split, variant)), [&] {
-            return "SELECT count(*) FROM " + sqlite::quoted(def_.name) + rangeWhere(row, ReadDirection::Backward, split, variant);
+            return "SELECT count(*) FROM " + table_ + rangeWhere(row, ReadDirection::Backward, split, variant);
         });
         bindRange(count, row, ReadDirection::Backward, split, variant);
         ResetOnExit reset(count);
@@ -365,7 +367,7 @@ RowId TableCursor::rowAt(std::int64_t position, std::int64_t count) {
         std::vector<std::string> conditions;
         if (filtered_)
             conditions.push_back(filterSql());
-        return "SELECT rowid FROM " + sqlite::quoted(def_.name) + whereSql(conditions) + orderSql(direction) +
+        return "SELECT rowid FROM " + table_ + whereSql(conditions) + orderSql(direction) +
                " LIMIT 1 OFFSET ?";
     });
     int parameter = bindFilter(select);
@@ -381,10 +383,10 @@ void TableCursor::scan(const std::vector<int>& fields, const std::function<void(
     std::vector<std::string> conditions;
     if (filtered_)
         conditions.push_back(filterSql());
-    sql += " FROM " + sqlite::quoted(def_.name) + whereSql(conditions) + orderSql(ReadDirection::Forward);
+    sql += " FROM " + table_ + whereSql(conditions) + orderSql(ReadDirection::Forward);
     std::optional<Statement> select;
     try {
-        select.emplace(connection_, sql);
+        select.emplace(connection_, sql, file_);
     } catch (const Error& error) {
         throw Error("Table " + def_.name + ": " + error.what());
     }
@@ -407,7 +409,7 @@ RowId TableCursor::insert(const std::vector<Value>& values) {
             columns += (i ? ", " : "") + sqlite::quoted(def_.fields[i].name);
             parameters += i ? ", ?" : "?";
         }
-        return "INSERT INTO " + sqlite::quoted(def_.name) + " (" + columns + ") VALUES (" + parameters + ")";
+        return "INSERT INTO " + table_ + " (" + columns + ") VALUES (" + parameters + ")";
     });
     for (size_t i = 0; i < def_.fields.size(); ++i)
         bindValue(insert, static_cast<int>(i) + 1, values[i]);
@@ -418,7 +420,7 @@ RowId TableCursor::insert(const std::vector<Value>& values) {
 bool TableCursor::update(RowId rowid, const std::vector<Value>& values, const std::vector<bool>& assigned) {
     auto& slot = updates_[assigned];
     if (!slot) {
-        std::string sql = "UPDATE " + sqlite::quoted(def_.name) + " SET ";
+        std::string sql = "UPDATE " + table_ + " SET ";
         bool firstColumn = true;
         for (size_t i = 0; i < def_.fields.size(); ++i)
             if (assigned[i]) {
@@ -426,7 +428,7 @@ bool TableCursor::update(RowId rowid, const std::vector<Value>& values, const st
                 firstColumn = false;
             }
         try {
-            slot = std::make_unique<Statement>(connection_, sql + " WHERE rowid = ?");
+            slot = std::make_unique<Statement>(connection_, sql + " WHERE rowid = ?", file_);
         } catch (...) {
             updates_.erase(assigned);
             throw;
@@ -442,7 +444,7 @@ bool TableCursor::update(RowId rowid, const std::vector<Value>& values, const st
 }
 
 void TableCursor::erase(RowId rowid) {
-    auto& erase = statement(keyOf(DeleteRow), [&] { return "DELETE FROM " + sqlite::quoted(def_.name) + " WHERE rowid = ?"; });
+    auto& erase = statement(keyOf(DeleteRow), [&] { return "DELETE FROM " + table_ + " WHERE rowid = ?"; });
     erase.bind(1, rowid);
     erase.run();
 }

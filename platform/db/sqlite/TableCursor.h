@@ -16,7 +16,10 @@ namespace pond::db::sqlite {
 
 class TableCursor final : public Cursor {
 public:
-    TableCursor(Connection& connection, const CursorShape& shape);
+    // `schema` names the file on the connection (the folder's files share one connection), so the
+    // table is found in that file alone whatever the other files of the folder hold.
+    // `file` names the data file in messages.
+    TableCursor(Connection& connection, const std::string& schema, const std::string& file, const CursorShape& shape);
 
     // Tells cursors of one shape apart from those of another, for the store's idle cursors.
     static std::string shapeKey(const CursorShape& shape);
@@ -57,7 +60,9 @@ private:
     std::string selectSql() const;
 
     Connection& connection_;
+    std::string file_;
     TableDef def_;
+    std::string table_; // schema-qualified and quoted
     const IndexDef* order_ = nullptr; // within def_; nullptr: row order
     std::vector<int> segments_;       // field positions of the order
     bool filtered_ = false;

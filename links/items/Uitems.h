@@ -10,6 +10,7 @@
 #include "links/common/ProgressFeedback.h"
 #include "links/items/ItemRuns.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Mdi.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/Navigator.h"
@@ -36,7 +37,8 @@ public:
 
     static constexpr const char* kCaption = "Maintain Item Link File";
     static constexpr const char* kDeleteAllQuestion = "Are you sure you want to delete all Items in this list";
-    static constexpr int kSmallestWidth = 780, kSmallestHeight = 500;
+    // Outer size at 96 DPI: small enough to open whole in the main window at its first size.
+    static constexpr int kSmallestWidth = 700, kSmallestHeight = 300;
     // Help topics of the window ("&Help") and of its controls (F1).
     static constexpr int kHelpWindow = 100, kHelpAutoReconcile = 7, kHelpHostGrid = 8, kHelpLinkGrid = 14,
                          kHelpUpc = 17, kHelpCatalog = 18, kHelpFullUpc = 17;
@@ -71,7 +73,9 @@ private:
     void FormClose();
     void createControls();
     void createGrids();
+    void setUpLayout();
     void layout();
+    int layOutTopBar(int width); // the height it takes
     bool command(int id);
     void showPopup(POINT screen);
     void pressFocusedButton();
@@ -80,6 +84,7 @@ private:
     ProgressFeedback feedback_{progress};
     ItemLinkRuns runs_{dm_, feedback_};
     HFONT font_ = nullptr; // the main window's, not ours
+    ui::AnchorLayout anchors_; // the grids and the bottom bar, under the top bar
 };
 
 } // namespace pond::links

@@ -155,10 +155,17 @@ TEST_F(ItemImportTest, OpensFromTheMenuWithItsControlsAndTheOneWindowRule)
 {
     TItemImport& window = open();
     EXPECT_EQ(textOf(window.hwnd()), "Send To PO/IV");
-    RECT outer;
-    GetWindowRect(window.hwnd(), &outer);
-    EXPECT_EQ(outer.right - outer.left, ui::scaled(565));
-    EXPECT_EQ(outer.bottom - outer.top, ui::scaled(490)); // with the summary below the groups
+    // It opens at the size of its panel's design, the summary below the groups.
+    RECT client, panel;
+    GetClientRect(window.hwnd(), &client);
+    GetClientRect(window.panel(), &panel);
+    EXPECT_EQ(client.right, panel.right);
+    EXPECT_EQ(client.bottom, panel.bottom);
+    RECT summary;
+    GetWindowRect(window.summaryBox, &summary);
+    MapWindowPoints(nullptr, window.panel(), reinterpret_cast<POINT*>(&summary), 2);
+    EXPECT_LE(summary.bottom, panel.bottom);
+    EXPECT_GT(summary.bottom - summary.top, ui::scaled(40));
     // The title bar's help button shows on a window without minimise and maximise buttons.
     EXPECT_TRUE(GetWindowLongA(window.hwnd(), GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
     EXPECT_FALSE(GetWindowLongA(window.hwnd(), GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));

@@ -143,8 +143,8 @@ TEST_F(ItemsWindowTest, OpensWithTheDefaultsRaisedToItsSmallestSizeAndRemembersA
     RECT r = placed(first.hwnd());
     EXPECT_EQ(r.top, 0);
     EXPECT_EQ(r.left, 10);
-    EXPECT_EQ(r.right - r.left, 780);
-    EXPECT_EQ(r.bottom - r.top, 500);
+    EXPECT_EQ(r.right - r.left, Titems::kSmallestWidth); // the default 600 raised to the smallest width
+    EXPECT_EQ(r.bottom - r.top, 400);                    // the default height, above the smallest
     EXPECT_FALSE(IsZoomed(first.hwnd()));
 
     // Moved, then maximised and closed: it opens maximised and restores to where it was moved to.

@@ -294,7 +294,7 @@ TEST_F(VendorWindowTest, KeyboardTabOrderMnemonicsEnterAndEscape)
     // Tab order: the button, the two grids, then Finish and Help.
     std::vector<HWND> order;
     HWND at = window.autoreconcile();
-    for (int i = 0; i < 8 && at; ++i) {
+    for (int i = 0; i < 40 && at; ++i) {
         order.push_back(at);
         at = GetNextDlgTabItem(window.hwnd(), at, FALSE);
         if (at == window.autoreconcile())

@@ -98,6 +98,15 @@ bool isDialog(HWND window)
 }
 
 bool pressable(HWND button) { return button && IsWindowVisible(button) && IsWindowEnabled(button); }
+
+// As the dialog manager presses a button for Enter: its click told to its parent, the focus left
+// where it is (BM_CLICK would move it onto the button).
+void press(HWND button)
+{
+    if (pressable(button))
+        SendMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
+}
 } // namespace
 
 bool MdiFrame::pressButtonForEnter(HWND active, const MSG& msg)
@@ -109,8 +118,7 @@ bool MdiFrame::pressButtonForEnter(HWND active, const MSG& msg)
     if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))
         return false;
     if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
-        if (pressable(focus))
-            SendMessageA(focus, BM_CLICK, 0, 0);
+        press(focus);
         return true;
     }
     // The nearest dialog (a panel of controls) or the child itself names the default button.
@@ -120,9 +128,7 @@ bool MdiFrame::pressButtonForEnter(HWND active, const MSG& msg)
         const LRESULT found = SendMessageA(around, DM_GETDEFID, 0, 0);
         if (HIWORD(found) != DC_HASDEFID)
             continue;
-        HWND button = GetDlgItem(around, LOWORD(found));
-        if (pressable(button))
-            SendMessageA(button, BM_CLICK, 0, 0);
+        press(GetDlgItem(around, LOWORD(found)));
         return true;
     }
     return false;

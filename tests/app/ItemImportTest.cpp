@@ -498,6 +498,35 @@ TEST_F(ItemImportTest, InUpdateModeAWorkingCopyLeftByAnEarlierRunIsPushedAgain)
     EXPECT_EQ(shown.notes, std::vector<std::string>{"An Item Update file \"Trade.DAT\" cannot be found"});
 }
 
+TEST_F(ItemImportTest, EnterPressesTheFocusedButtonAndUpdateOtherwise)
+{
+    TItemImport& window = open();
+    SetForegroundWindow(main->hwnd());
+    auto press = [&](UINT key) {
+        HWND focus = GetFocus();
+        PostMessageA(focus, WM_KEYDOWN, key, 1);
+        PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
+        main->processPendingMessages();
+    };
+    SetFocus(window.ItemPrice.button(0));
+    for (int tabs = 0; tabs < 20 && GetFocus() != window.btnHelp.hwnd(); ++tabs)
+        press(VK_TAB);
+    ASSERT_EQ(GetFocus(), window.btnHelp.hwnd());
+    press(VK_RETURN);
+    EXPECT_EQ(viewer.topics, std::vector<int>{300}) << "the focused Help";
+    EXPECT_TRUE(shown.notes.empty()) << "not the push";
+    EXPECT_EQ(GetFocus(), window.btnHelp.hwnd());
+
+    // On a radio button Enter presses the default button, "&Update".
+    press(VK_TAB);
+    press(VK_TAB);
+    press(VK_TAB);
+    EXPECT_EQ(GetFocus(), window.ItemPrice.button(0));
+    press(VK_RETURN);
+    EXPECT_EQ(shown.notes, std::vector<std::string>{"Update Complete. There were 0 records updated."});
+    EXPECT_EQ(GetFocus(), window.update.hwnd()) << "on Update after the run, as after any run";
+}
+
 TEST_F(ItemImportTest, KeyboardAndHelpReachEveryControl)
 {
     TItemImport& window = open();

@@ -216,8 +216,9 @@ TEST_F(ItemsWindowTest, TabReachesEveryControlAndEnterPressesTheFocusedOne)
         EXPECT_NE(std::find(reached.begin(), reached.end(), control), reached.end()) << textOf(control);
 
     // Enter on the navigator's "-" presses it: the row is deleted once the question is answered.
-    while (GetFocus() != window.linkNavigator.button(NavigatorButton::Delete))
+    for (int tabs = 0; tabs < 40 && GetFocus() != window.linkNavigator.button(NavigatorButton::Delete); ++tabs)
         press(VK_TAB);
+    ASSERT_EQ(GetFocus(), window.linkNavigator.button(NavigatorButton::Delete));
     shown.answer = false;
     press(VK_RETURN);
     EXPECT_EQ(shown.questions, std::vector<std::string>{"Delete record?"});

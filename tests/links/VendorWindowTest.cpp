@@ -372,10 +372,11 @@ TEST_F(VendorWindowTest, EnterPressesTheFocusedButtonAndTabReachesTheNavigators)
         EXPECT_NE(std::find(reached.begin(), reached.end(), control), reached.end()) << textOf(control);
 
     // Enter on "&Auto Reconcile Vendors" runs it and leaves the window open.
-    while (GetFocus() != window.autoreconcile()) {
+    for (int tabs = 0; tabs < 40 && GetFocus() != window.autoreconcile(); ++tabs) {
         press(VK_TAB);
         frame->processPendingMessages();
     }
+    ASSERT_EQ(GetFocus(), window.autoreconcile());
     press(VK_RETURN);
     frame->processPendingMessages();
     frame->processPendingMessages();

@@ -140,10 +140,18 @@ void TMain1::FormCreate()
     ui::guarded([] { createDataModule(); });
 }
 
-void TMain1::requireNoChildWindows() const
+void TMain1::requireNoChildWindows()
 {
-    if (childCount() > 0)
-        throw Error("You must close all other forms first");
+    std::vector<HWND> open = children();
+    if (open.empty())
+        return;
+    // The window in the way comes to the front, restored if it was minimised, so the user sees
+    // which one to close once the message is read.
+    if (IsIconic(open.front()))
+        SendMessageA(client(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(open.front()), 0);
+    SendMessageA(client(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(open.front()), 0);
+    BringWindowToTop(open.front());
+    throw Error("You must close all other forms first");
 }
 
 void TMain1::Open1Click()

@@ -77,7 +77,7 @@ private:
     // Send To PO/IV in update mode, once the update program has been started.
     void openUpdateWindow();
     // The one-child rule of the window-opening commands.
-    void requireNoChildWindows() const;
+    void requireNoChildWindows();
 
     HFONT font_ = nullptr;
 };

@@ -120,6 +120,16 @@ void positiononload(HWND form, const std::string& name)
     SIZE smallest = smallestSize(form);
     height = std::max<int>(height, smallest.cy);
     width = std::max<int>(width, smallest.cx);
+    if (isMdiChild(form)) {
+        // Opened whole inside the main window's client area: a larger window shrinks to it, down to
+        // its smallest size, and one that would reach past its right or bottom edge moves in.
+        RECT area{};
+        GetClientRect(GetParent(form), &area);
+        width = std::max<int>(std::min<int>(width, area.right), smallest.cx);
+        height = std::max<int>(std::min<int>(height, area.bottom), smallest.cy);
+        left = std::max(0, std::min<int>(left, area.right - width));
+        top = std::max(0, std::min<int>(top, area.bottom - height));
+    }
     bool maximised = storedInteger(key, "Initmax", 0) != 0;
 
     // The normal placement first, so that restoring a maximised window brings back the stored one.

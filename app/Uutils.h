@@ -21,7 +21,8 @@ void ExecuteFile(const std::string& fileName, HWND parent);
 
 // Window placement memory under HKEY_CURRENT_USER "Software\Norvane\<name>". For an MDI child the
 // position is relative to the main window's client area and clamped to the main window's size; the
-// window's own smallest size wins over both.
+// window's own smallest size wins over both, and the window then fits inside the client area where
+// its smallest size allows.
 void positiononload(HWND form, const std::string& name);
 void positiononclose(HWND form, const std::string& name);
 

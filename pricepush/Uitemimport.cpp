@@ -19,10 +19,12 @@ namespace {
 
 const UINT kCompleteUndo = WM_APP + 1;
 
-// Help context numbers.
-// The window's outer height at 96 DPI: the groups and buttons, then the last run's summary.
-constexpr int kItemImportHeight = 490;
+// The window's outer size at 96 DPI until its panel gives the size of its design.
+constexpr int kItemImportWidth = 565, kItemImportHeight = 390;
+// The summary keeps at least this height in pixels at 96 DPI when the window is made smaller.
+constexpr int kSmallestSummary = 40;
 
+// Help context numbers.
 constexpr int kCostMethodHelp = IDH_COST_METHOD, kItemPriceHelp = IDH_PRICE_SELECTION,
               kVendorPriceHelp = IDH_VENDOR_PRICE, kUpdateHelp = IDH_UPDATE, kWindowHelp = IDH_SEND_TO_POIV,
               kFlagsHelp = IDH_FLAGS, kPreviewHelp = IDH_PREVIEW, kStopHelp = IDH_STOP, kUndoHelp = IDH_UNDO;
@@ -49,7 +51,7 @@ TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context)
       logger(std::make_unique<HostRunLog>(LogPlace{context_.systemFolder, context_.userId, context_.companyName}))
 {
     // Taller than the groups need by the run's summary below them.
-    createChild(frame, "Send To PO/IV", {565, kItemImportHeight}, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME);
+    createChild(frame, "Send To PO/IV", {kItemImportWidth, kItemImportHeight}, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME);
     // The title bar's help button shows only on a window without minimise and maximise buttons.
     SetWindowLongA(hwnd(), GWL_EXSTYLE, GetWindowLongA(hwnd(), GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
     SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
@@ -94,6 +96,13 @@ TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context)
     SetWindowContextHelpId(preview.hwnd(), kPreviewHelp);
     for (int flagControl : {IDT_FLAG_PERCENT, IDE_FLAG_PERCENT, IDT_PER_CENT, IDC_LEAVE_OUT})
         SetWindowContextHelpId(GetDlgItem(panel_, flagControl), kFlagsHelp);
+    // The panel as its template lays it out is the design: the summary takes what the window gives
+    // beyond it, the rest stays where it is. The window opens at that size, within the main window.
+    anchors_.captureChildren(panel_, [this](HWND control) {
+        return control == summaryBox ? ui::kAnchorAll : ui::kAnchorTopLeft;
+    });
+    const SIZE opened = ui::fittedToMdiClient(hwnd(), ui::outerSize(hwnd(), anchors_.design()));
+    SetWindowPos(hwnd(), nullptr, 0, 0, opened.cx, opened.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     layOut();
 
     FormCreate();
@@ -124,6 +133,7 @@ void TItemImport::layOut()
     RECT area;
     GetClientRect(hwnd(), &area);
     MoveWindow(panel_, 0, 0, area.right, area.bottom, TRUE);
+    anchors_.apply(area);
 }
 
 void TItemImport::FormShow()
@@ -225,6 +235,17 @@ LRESULT TItemImport::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         if (panel_)
             layOut();
+        break;
+    case WM_GETMINMAXINFO:
+        if (panel_) {
+            LRESULT result = MdiChild::onMessage(message, wParam, lParam);
+            // The groups and buttons whole, and a few lines of the summary.
+            RECT summary = anchors_.boundsIn(summaryBox, RECT{0, 0, anchors_.design().cx, anchors_.design().cy});
+            const int spare = std::max(0, static_cast<int>(summary.bottom - summary.top) - ui::scaled(kSmallestSummary));
+            const SIZE smallest = ui::outerSize(hwnd(), {anchors_.design().cx, anchors_.design().cy - spare});
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {smallest.cx, smallest.cy};
+            return result;
+        }
         break;
     case WM_SYSCOMMAND:
         if (running_ && blocksDuringRun(wParam))

@@ -5,6 +5,7 @@
 // split by concern: its controls and saved choices here and in Uitemimport.cpp, its runs in
 // ItemImportRun.cpp (with Stop and the summary below the groups), the rules themselves in PricePush.h.
 #include "platform/ui/Controls.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Mdi.h"
 #include "pricepush/HostRun.h"
 #include "pricepush/PricePush.h"
@@ -93,6 +94,7 @@ private:
     ItemImportContext context_;
     ui::MdiFrame& frame_;
     HWND panel_ = nullptr;
+    ui::AnchorLayout anchors_; // the panel's controls, in the panel's design size
     std::unique_ptr<HostRunLog> logger;
     HostRunResult lastRun_;
     bool closing_ = false;

@@ -13,10 +13,12 @@ namespace {
 
 using ui::scaled;
 
-// The layout, in pixels at 96 DPI.
-constexpr int kTopBar = 41, kLeftPanel = 345, kBottomBar = 89;
-constexpr int kButtonHeight = 25, kNavigatorButton = 25, kMargin = 8;
-
+// The layout, in pixels at 96 DPI. The top bar's buttons take as many rows as the width needs; under
+// them the grids and the bottom bar are anchored in an area of kAreaWidth by kAreaHeight: the host
+// grid keeps its width, the link grid takes the spare room, the bottom bar stays at the bottom.
+constexpr int kAreaWidth = 680, kAreaHeight = 300, kHostPanel = 290;
+constexpr int kButtonHeight = 25, kNavigatorButton = 25, kMargin = 8, kGap = 4;
+constexpr int kGridBottom = kAreaHeight - 89, kBarTop = kGridBottom + kMargin;
 
 HWND createControl(HWND parent, const char* className, const char* text, DWORD style, int id, HFONT font)
 {
@@ -27,13 +29,6 @@ HWND createControl(HWND parent, const char* className, const char* text, DWORD s
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
 }
-
-void place(HWND control, int left, int top, int width, int height)
-{
-    MoveWindow(control, scaled(left), scaled(top), scaled(width), scaled(height), TRUE);
-}
-
-RECT bounds(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
 
 } // namespace
 
@@ -81,36 +76,54 @@ void Titems::createControls()
         SetWindowContextHelpId(createControl(self, "BUTTON", b.text, WS_TABSTOP | BS_PUSHBUTTON, b.id, font_), b.help);
 }
 
+int Titems::layOutTopBar(int width)
+{
+    int left = scaled(kMargin), top = scaled(kMargin);
+    for (int id : {IDB_ITEMS_AUTORECONCILE, IDB_ITEMS_UPC, IDB_ITEMS_CATALOG, IDB_ITEMS_FULL_UPC}) {
+        const int buttonWidth = ui::fittedButtonWidth(control(id), scaled(75));
+        if (left > scaled(kMargin) && left + buttonWidth > width - scaled(kMargin)) {
+            left = scaled(kMargin);
+            top += scaled(kButtonHeight + kGap);
+        }
+        MoveWindow(control(id), left, top, buttonWidth, scaled(kButtonHeight), TRUE);
+        left += buttonWidth + scaled(kGap);
+    }
+    return top + scaled(kButtonHeight + kMargin);
+}
+
+void Titems::setUpLayout()
+{
+    using ui::kAnchorBottom, ui::kAnchorLeft, ui::kAnchorRight, ui::kAnchorTop;
+    auto at = [](int left, int top, int right, int bottom) {
+        return RECT{scaled(left), scaled(top), scaled(right), scaled(bottom)};
+    };
+    anchors_.setDesign({scaled(kAreaWidth), scaled(kAreaHeight)});
+    anchors_.add(hostGrid.hwnd(), at(0, 0, kHostPanel, kGridBottom), kAnchorLeft | kAnchorTop | kAnchorBottom);
+    anchors_.add(linkGrid.hwnd(), at(kHostPanel, 0, kAreaWidth, kGridBottom), ui::kAnchorAll);
+    const unsigned bottomLeft = kAnchorLeft | kAnchorBottom, bottomRight = kAnchorRight | kAnchorBottom;
+    const int countTop = kBarTop + kNavigatorButton + 6, linkLeft = kHostPanel + kMargin;
+    anchors_.add(hostNavigator.hwnd(), at(kMargin, kBarTop, kMargin + 6 * kNavigatorButton, kBarTop + kNavigatorButton),
+                 bottomLeft);
+    anchors_.add(hostCount, at(kMargin, countTop, kHostPanel - kMargin, countTop + 16), bottomLeft);
+    anchors_.add(linkNavigator.hwnd(),
+                 at(linkLeft, kBarTop, linkLeft + 8 * kNavigatorButton, kBarTop + kNavigatorButton), bottomLeft);
+    anchors_.add(linkCount, at(linkLeft, countTop, kAreaWidth - kMargin, countTop + 16), bottomLeft | kAnchorRight);
+    anchors_.add(control(IDB_ITEMS_FINISH),
+                 at(kAreaWidth - 2 * 80 - kMargin - 4, kBarTop, kAreaWidth - 80 - kMargin - 4, kBarTop + kButtonHeight),
+                 bottomRight);
+    anchors_.add(control(IDB_ITEMS_HELP),
+                 at(kAreaWidth - 80 - kMargin, kBarTop, kAreaWidth - kMargin, kBarTop + kButtonHeight), bottomRight);
+    anchors_.add(progress.hwnd(), at(kMargin, kAreaHeight - 8 - 16, kAreaWidth - kMargin, kAreaHeight - 8),
+                 bottomLeft | kAnchorRight);
+}
+
 void Titems::layout()
 {
     RECT client;
     GetClientRect(hwnd(), &client);
-    // Laid out in 96-DPI pixels, so the client size goes back to them first.
-    const int width = MulDiv(client.right, 96, scaled(96)), height = MulDiv(client.bottom, 96, scaled(96));
-
-    int left = kMargin;
-    const int buttonWidths[] = {140, 210, 235, 215};
-    const int ids[] = {IDB_ITEMS_AUTORECONCILE, IDB_ITEMS_UPC, IDB_ITEMS_CATALOG, IDB_ITEMS_FULL_UPC};
-    for (int i = 0; i < 4; ++i) {
-        place(control(ids[i]), left, (kTopBar - kButtonHeight) / 2, buttonWidths[i], kButtonHeight);
-        left += buttonWidths[i] + kMargin / 2;
-    }
-
-    const int bottom = height - kBottomBar;
-    hostGrid.setBounds(bounds(0, scaled(kTopBar), scaled(kLeftPanel), scaled(bottom)));
-    linkGrid.setBounds(bounds(scaled(kLeftPanel), scaled(kTopBar), scaled(width), scaled(bottom)));
-
-    const int barTop = bottom + kMargin;
-    hostNavigator.setBounds(bounds(scaled(kMargin), scaled(barTop), scaled(kMargin + 6 * kNavigatorButton),
-                                   scaled(barTop + kNavigatorButton)));
-    place(hostCount, kMargin, barTop + kNavigatorButton + 6, kLeftPanel - 2 * kMargin, 16);
-    const int linkLeft = kLeftPanel + kMargin;
-    linkNavigator.setBounds(bounds(scaled(linkLeft), scaled(barTop), scaled(linkLeft + 8 * kNavigatorButton),
-                                   scaled(barTop + kNavigatorButton)));
-    place(linkCount, linkLeft, barTop + kNavigatorButton + 6, 260, 16);
-    place(control(IDB_ITEMS_FINISH), width - 2 * 80 - kMargin - 4, barTop, 80, kButtonHeight);
-    place(control(IDB_ITEMS_HELP), width - 80 - kMargin, barTop, 80, kButtonHeight);
-    place(progress.hwnd(), kMargin, height - 8 - 16, width - 2 * kMargin, 16);
+    linkGrid.closeDetail(); // it would stay where the row was
+    const int top = layOutTopBar(client.right);
+    anchors_.apply(RECT{0, top, client.right, client.bottom});
 }
 
 void Titems::FormCreate()
@@ -124,6 +137,7 @@ void Titems::FormCreate()
     detailGrid.setModel(&detailModel_);
     hostNavigator.setGrid(&hostGrid);
     linkNavigator.setGrid(&linkGrid);
+    setUpLayout();
     runs_.repaintGrids = [this] {
         hostGrid.repaint();
         linkGrid.repaint();
@@ -216,6 +230,9 @@ LRESULT Titems::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return result;
     }
     case WM_CLOSE:
+        // What a grid row holds unposted is written first; refused, the window stays open.
+        if (!detailGrid.postPendingEdit() || !linkGrid.postPendingEdit())
+            return 0;
         FormClose();
         break;
     }

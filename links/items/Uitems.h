@@ -10,6 +10,7 @@
 #include "links/common/ProgressFeedback.h"
 #include "links/items/ItemRuns.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Mdi.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/Navigator.h"
@@ -37,7 +38,8 @@ public:
 
     static constexpr const char* kCaption = "Maintain Item Link File";
     static constexpr const char* kDeleteAllQuestion = "Are you sure you want to delete all Items in this list";
-    static constexpr int kSmallestWidth = 780, kSmallestHeight = 500;
+    // Outer size at 96 DPI: small enough to open whole in the main window at its first size.
+    static constexpr int kSmallestWidth = 700, kSmallestHeight = 300;
     // Help topics of the window ("&Help") and of its controls (F1).
     static constexpr int kHelpWindow = IDH_ITEM_LINKS, kHelpAutoReconcile = IDH_AUTO_RECONCILE_ITEMS,
                          kHelpHostGrid = IDH_ITEM_GRID, kHelpLinkGrid = IDH_LINK_GRID, kHelpUpc = IDH_UPC_ITEMCODE,
@@ -73,7 +75,9 @@ private:
     void FormClose();
     void createControls();
     void createGrids();
+    void setUpLayout();
     void layout();
+    int layOutTopBar(int width); // the height it takes
     bool command(int id);
     void showPopup(POINT screen);
     void pressFocusedButton();
@@ -82,6 +86,7 @@ private:
     ProgressFeedback feedback_{progress};
     ItemLinkRuns runs_{dm_, feedback_};
     HFONT font_ = nullptr; // the main window's, not ours
+    ui::AnchorLayout anchors_; // the grids and the bottom bar, under the top bar
 };
 
 } // namespace pond::links

@@ -18,7 +18,11 @@ Tven* ven = nullptr;
 
 namespace {
 
-constexpr int kTopBar = 41, kBottomBar = 70, kVendorPanel = 281;
+// The layout's design, its client area in pixels at 96 DPI: the host vendor grid keeps its width,
+// the link grid takes the spare room, the bottom bar stays at the bottom.
+constexpr int kDesignWidth = 700, kDesignHeight = 360, kTopBar = 41, kBottomBar = 70, kVendorPanel = 281;
+// The grids keep at least this height.
+constexpr int kSmallestGrids = 100;
 
 // Help topics of the window and its controls.
 constexpr int kHelpWindow = IDH_VENDOR_LINKS, kHelpAutoReconcile = IDH_AUTO_RECONCILE_VENDORS,
@@ -91,10 +95,12 @@ void Tven::FormCreate(ui::MdiFrame& frame)
     Cdsven_.open();
     linkModel_ = std::make_unique<ui::grid::TableModel>(*dm_.katlexvendors);
 
-    createChild(frame, kCaption, SIZE{736, 508}, WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX);
+    // The design's outer size at 96 DPI; a smaller main window shrinks it to its client area.
+    createChild(frame, kCaption, SIZE{kDesignWidth + 16, kDesignHeight + 27}, WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX);
     ven = this;
     font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     createControls();
+    setUpLayout();
     layout();
     SetFocus(linkGrid_.hwnd());
 }
@@ -159,25 +165,32 @@ void Tven::createControls()
     ShowWindow(progress_.hwnd(), SW_HIDE);
 }
 
+void Tven::setUpLayout()
+{
+    using ui::kAnchorBottom, ui::kAnchorLeft, ui::kAnchorRight, ui::kAnchorTop, ui::scaled;
+    auto at = [](int left, int top, int right, int bottom) {
+        return RECT{scaled(left), scaled(top), scaled(right), scaled(bottom)};
+    };
+    const int bottom = kDesignHeight - kBottomBar, row = bottom + 6;
+    const unsigned bottomLeft = kAnchorLeft | kAnchorBottom, bottomRight = kAnchorRight | kAnchorBottom;
+    anchors_.setDesign({scaled(kDesignWidth), scaled(kDesignHeight)});
+    anchors_.add(autoreconcile_, RECT{scaled(8), scaled(8), scaled(8) + ui::fittedButtonWidth(autoreconcile_, scaled(170)),
+                                      scaled(8 + 25)},
+                 ui::kAnchorTopLeft);
+    anchors_.add(vendorGrid_.hwnd(), at(0, kTopBar, kVendorPanel, bottom), kAnchorLeft | kAnchorTop | kAnchorBottom);
+    anchors_.add(linkGrid_.hwnd(), at(kVendorPanel, kTopBar, kDesignWidth, bottom), ui::kAnchorAll);
+    anchors_.add(vendorNavigator_.hwnd(), at(8, row, 8 + 6 * 25, row + 25), bottomLeft);
+    anchors_.add(linkNavigator_.hwnd(), at(kVendorPanel + 8, row, kVendorPanel + 8 + 8 * 25, row + 25), bottomLeft);
+    anchors_.add(finish_, at(kDesignWidth - 170, row, kDesignWidth - 95, row + 25), bottomRight);
+    anchors_.add(help_, at(kDesignWidth - 87, row, kDesignWidth - 12, row + 25), bottomRight);
+    anchors_.add(progress_.hwnd(), at(8, bottom + 40, kDesignWidth - 8, bottom + 60), bottomLeft | kAnchorRight);
+}
+
 void Tven::layout()
 {
-    using ui::scaled;
     RECT client;
     GetClientRect(hwnd(), &client);
-    const int width = client.right, height = client.bottom;
-    const int top = scaled(kTopBar), bottom = std::max(top, height - scaled(kBottomBar));
-    const int panel = std::min(scaled(kVendorPanel), width);
-    auto place = [](HWND window, int left, int y, int w, int h) { MoveWindow(window, left, y, w, h, TRUE); };
-
-    place(autoreconcile_, scaled(8), scaled(8), scaled(170), scaled(25));
-    vendorGrid_.setBounds(RECT{0, top, panel, bottom});
-    linkGrid_.setBounds(RECT{panel, top, width, bottom});
-    const int row = bottom + scaled(6);
-    vendorNavigator_.setBounds(RECT{scaled(8), row, scaled(8) + scaled(6 * 25), row + scaled(25)});
-    linkNavigator_.setBounds(RECT{panel + scaled(8), row, panel + scaled(8) + scaled(8 * 25), row + scaled(25)});
-    place(finish_, width - scaled(170), row, scaled(75), scaled(25));
-    place(help_, width - scaled(87), row, scaled(75), scaled(25));
-    place(progress_.hwnd(), scaled(8), bottom + scaled(40), std::max(0, width - scaled(16)), scaled(20));
+    anchors_.apply(client);
 }
 
 void Tven::finishcloseClick() { PostMessageA(hwnd(), WM_CLOSE, 0, 0); }
@@ -194,8 +207,7 @@ void Tven::command(int id)
 {
     switch (id) {
     case IDB_VEN_AUTORECONCILE: autoreconcileClick(); break;
-    case IDB_VEN_FINISH:
-    case IDOK: finishcloseClick(); break; // Enter presses "&Finish"
+    case IDB_VEN_FINISH: finishcloseClick(); break;
     case IDB_VEN_HELP: btnHelpClick(); break;
     case IDM_VEN_DELETE_ALL: deleteallClick(); break;
     case IDM_VEN_LOOKUP: venlookDropDown(); break;
@@ -218,8 +230,17 @@ LRESULT Tven::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_SIZE:
-        layout();
+        if (finish_)
+            layout();
         break; // the MDI child's own handling follows
+    case WM_GETMINMAXINFO: {
+        LRESULT result = MdiChild::onMessage(message, wParam, lParam);
+        const SIZE smallest = ui::outerSize(hwnd(), {ui::scaled(kDesignWidth),
+                                                     ui::scaled(kDesignHeight - (kDesignHeight - kTopBar - kBottomBar) +
+                                                                kSmallestGrids)});
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {smallest.cx, smallest.cy};
+        return result;
+    }
     case WM_COMMAND:
         if (lParam == 0 || reinterpret_cast<HWND>(lParam) == autoreconcile_ || reinterpret_cast<HWND>(lParam) == finish_ ||
             reinterpret_cast<HWND>(lParam) == help_ || LOWORD(wParam) == IDOK) {
@@ -231,6 +252,9 @@ LRESULT Tven::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case DM_GETDEFID:
         return MAKELRESULT(IDB_VEN_FINISH, DC_HASDEFID);
     case WM_CLOSE:
+        // A vendor set into the row and not yet posted is written first; refused, the window stays.
+        if (!linkGrid_.postPendingEdit())
+            return 0;
         ui::guarded([&] { FormClose(); });
         break; // the MDI child's own handling destroys the window
     case WM_DESTROY:

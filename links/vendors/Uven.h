@@ -9,6 +9,7 @@
 #include "data/DataModule.h"
 #include "links/vendors/VendorListModel.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Mdi.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/Navigator.h"
@@ -62,6 +63,7 @@ private:
     ~Tven() override;
     void FormCreate(ui::MdiFrame& frame);
     void createControls();
+    void setUpLayout();
     void layout();
     void FormClose();
     void command(int id);
@@ -78,6 +80,7 @@ private:
     ui::ProgressGauge progress_;
     HWND autoreconcile_ = nullptr, finish_ = nullptr, help_ = nullptr, toolTip_ = nullptr;
     HFONT font_ = nullptr; // we don't own it: the system's dialog font
+    ui::AnchorLayout anchors_;
 };
 
 // The window while it is open, or nullptr.

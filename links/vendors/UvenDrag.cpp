@@ -32,6 +32,8 @@ void Tven::wwDBGrid1DragDrop()
 void Tven::venlookDropDown()
 {
     std::optional<std::string> chosen = TVendorLookup::choose(dm_.Cdsven, context_.vendorCaps, hwnd());
+    // Back on the grid, where Up and Down leave the row and so post the choice.
+    SetFocus(linkGrid_.hwnd());
     if (!chosen)
         return;
     if (linkGrid_.editorOpen())

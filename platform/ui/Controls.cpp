@@ -81,6 +81,12 @@ void RadioGroup::create(HWND dialog, int groupBoxId, int firstItemId, const std:
         after = button;
         buttons_.push_back(button);
     }
+    // The arrow keys move among the buttons of one group: the box before them and the control after
+    // them each begin a group of their own, so the arrows never reach them from a radio button, nor
+    // the buttons from the controls around.
+    for (HWND edge : {box, GetWindow(after, GW_HWNDNEXT)})
+        if (edge)
+            SetWindowLongA(edge, GWL_STYLE, GetWindowLongA(edge, GWL_STYLE) | WS_GROUP);
 }
 
 int RadioGroup::itemIndex() const

@@ -29,6 +29,9 @@ protected:
 
 private:
     void dispatch(MSG& msg, HACCEL accelerators);
+    // Enter in the active child presses the focused push button, else the default button of the
+    // dialog or child around the focus; false when neither is there or the focused control takes Enter.
+    static bool pressButtonForEnter(HWND active, const MSG& msg);
 
     HWND client_ = nullptr;
     HACCEL accelerators_ = nullptr;
@@ -36,11 +39,27 @@ private:
 };
 
 class MdiChild : public Window {
+public:
+    // Keeps the control that has the focus, so that the focus goes back to it when the child has it
+    // again (after a message box, a dialog or another window had it).
+    void rememberFocus();
+    HWND rememberedFocus() const { return lastFocus_; }
+
 protected:
-    // Creates the child in the frame's client, `size` being its outer size at 96 DPI, centred.
+    // Creates the child in the frame's client, `size` being its outer size at 96 DPI, centred; a size
+    // larger than the client area shrinks to it.
     void createChild(MdiFrame& frame, const std::string& title, SIZE size, DWORD style = WS_OVERLAPPEDWINDOW);
+    LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT defaultProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void onDestroyed() override { delete this; }
+
+private:
+    HWND lastFocus_ = nullptr;
 };
+
+// The size of the frame's MDI client area, where `child` opens; zero before the frame is first shown.
+SIZE mdiClientSize(HWND child);
+// `size` shrunk to the MDI client area of `child`, where there is one.
+SIZE fittedToMdiClient(HWND child, SIZE size);
 
 } // namespace pond::ui

@@ -94,3 +94,49 @@ TEST(IndustryDialog, WorksFromTheKeyboard)
         EXPECT_EQ(Tindustry::choose({"HVAC", "Plumbing", "Electrical"}, nullptr), c.chosen);
     }
 }
+
+TEST(IndustryDialog, TheArrowsStayAmongTheRadioButtonsAndAmongTheButtons)
+{
+    // Each step: a key to the focused control, then the control that must have the focus.
+    struct Step {
+        UINT key;
+        const char* focused; // a radio button's text, or a button's
+    };
+    static const Step steps[] = {{VK_DOWN, "Plumbing"}, {VK_DOWN, "Electrical"}, {VK_DOWN, "HVAC"},
+                                 {VK_TAB, "OK"},        {VK_TAB, "Cancel"},      {VK_DOWN, "OK"},
+                                 {VK_DOWN, "Cancel"},   {VK_UP, "OK"},           {VK_TAB, "Cancel"},
+                                 {VK_TAB, "HVAC"}};
+    static std::vector<std::string> seen;
+    static size_t next;
+    seen.clear();
+    next = 0;
+    // One key per tick of the dialog's own loop, the focus read before the next key.
+    struct Driver {
+        static void CALLBACK tick(HWND, UINT, UINT_PTR timer, DWORD)
+        {
+            auto* dialog = dynamic_cast<Tindustry*>(pond::ui::Dialog::current());
+            if (!dialog)
+                return;
+            if (next > 0) {
+                char text[64] = {};
+                GetWindowTextA(GetFocus(), text, sizeof text);
+                seen.push_back(text);
+            }
+            if (next == std::size(steps)) {
+                KillTimer(nullptr, timer);
+                dialog->end(IDCANCEL);
+                return;
+            }
+            HWND focus = GetFocus();
+            PostMessageA(focus, WM_KEYDOWN, steps[next].key, 1);
+            PostMessageA(focus, WM_KEYUP, steps[next].key, 0xC0000001);
+            ++next;
+        }
+    };
+    SetTimer(nullptr, 0, 60, &Driver::tick);
+    Tindustry::choose({"HVAC", "Plumbing", "Electrical"}, nullptr);
+    std::vector<std::string> expected;
+    for (const Step& step : steps)
+        expected.push_back(step.focused);
+    EXPECT_EQ(seen, expected) << "never the group box \"Industry Type\"";
+}

@@ -157,10 +157,17 @@ TEST_F(ItemImportTest, OpensFromTheMenuWithItsControlsAndTheOneWindowRule)
 {
     TItemImport& window = open();
     EXPECT_EQ(textOf(window.hwnd()), "Send To PO/IV");
-    RECT outer;
-    GetWindowRect(window.hwnd(), &outer);
-    EXPECT_EQ(outer.right - outer.left, ui::scaled(565));
-    EXPECT_EQ(outer.bottom - outer.top, ui::scaled(490)); // with the summary below the groups
+    // It opens at the size of its panel's design, the summary below the groups.
+    RECT client, panel;
+    GetClientRect(window.hwnd(), &client);
+    GetClientRect(window.panel(), &panel);
+    EXPECT_EQ(client.right, panel.right);
+    EXPECT_EQ(client.bottom, panel.bottom);
+    RECT summary;
+    GetWindowRect(window.summaryBox, &summary);
+    MapWindowPoints(nullptr, window.panel(), reinterpret_cast<POINT*>(&summary), 2);
+    EXPECT_LE(summary.bottom, panel.bottom);
+    EXPECT_GT(summary.bottom - summary.top, ui::scaled(40));
     // The title bar's help button shows on a window without minimise and maximise buttons.
     EXPECT_TRUE(GetWindowLongA(window.hwnd(), GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
     EXPECT_FALSE(GetWindowLongA(window.hwnd(), GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
@@ -533,6 +540,35 @@ TEST_F(ItemImportTest, InUpdateModeAWorkingCopyLeftByAnEarlierRunIsPushedAgain)
     shown.notes.clear();
     window.update.click();
     EXPECT_EQ(shown.notes, std::vector<std::string>{"An Item Update file \"Trade.DAT\" cannot be found"});
+}
+
+TEST_F(ItemImportTest, EnterPressesTheFocusedButtonAndUpdateOtherwise)
+{
+    TItemImport& window = open();
+    SetForegroundWindow(main->hwnd());
+    auto press = [&](UINT key) {
+        HWND focus = GetFocus();
+        PostMessageA(focus, WM_KEYDOWN, key, 1);
+        PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
+        main->processPendingMessages();
+    };
+    SetFocus(window.ItemPrice.button(0));
+    for (int tabs = 0; tabs < 20 && GetFocus() != window.btnHelp.hwnd(); ++tabs)
+        press(VK_TAB);
+    ASSERT_EQ(GetFocus(), window.btnHelp.hwnd());
+    press(VK_RETURN);
+    EXPECT_EQ(viewer.topics, std::vector<int>{300}) << "the focused Help";
+    EXPECT_TRUE(shown.notes.empty()) << "not the push";
+    EXPECT_EQ(GetFocus(), window.btnHelp.hwnd());
+
+    // On a radio button Enter presses the default button, "&Update".
+    press(VK_TAB);
+    press(VK_TAB);
+    press(VK_TAB);
+    EXPECT_EQ(GetFocus(), window.ItemPrice.button(0));
+    press(VK_RETURN);
+    EXPECT_EQ(shown.notes, std::vector<std::string>{"Update Complete. There were 0 records updated."});
+    EXPECT_EQ(GetFocus(), window.update.hwnd()) << "on Update after the run, as after any run";
 }
 
 TEST_F(ItemImportTest, KeyboardAndHelpReachEveryControl)

@@ -19,6 +19,9 @@
 
 #include <windows.h>
 
+#include <cctype>
+#include <cstring>
+
 #include <filesystem>
 #include <functional>
 
@@ -555,4 +558,25 @@ TEST_F(AppTest, ADataFolderNamedInTheUsersCodePageWorksFromStartUpToASelection)
     EXPECT_NE(GetFileAttributesW((wide + L"Data\\O\u2019Brien\\PVData\\TRData\\FILE.DDF").c_str()),
               INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW((wide + L"Data\\O\u0092Brien").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(AppTest, EveryMenuTitleHasAMnemonicOfItsOwn)
+{
+    host.layDown();
+    app::TMain1 main;
+    HMENU menu = GetMenu(main.hwnd());
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> titles;
+    std::string letters;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char title[64] = {};
+        GetMenuStringA(menu, static_cast<UINT>(i), title, sizeof title, MF_BYPOSITION);
+        titles.push_back(title);
+        const char* mark = std::strchr(title, '&');
+        ASSERT_NE(mark, nullptr) << title;
+        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(mark[1])));
+        EXPECT_EQ(letters.find(letter), std::string::npos) << title;
+        letters += letter;
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Tasks", "&Help"}));
 }

@@ -1,5 +1,6 @@
 // Opens the add-on through the host launcher stand-in, as the host does, and keeps pictures of the
-// main window and the About box under artifacts/ in the build folder for a person to look at.
+// main window, the About box and every work window at the main window's first size under artifacts/
+// in the build folder for a person to look at.
 #include "AppFixture.h"
 
 #include <windows.h>
@@ -48,11 +49,12 @@ TEST_F(AppTest, MainWindowAndAboutBoxScreenshots)
     DeleteFileA((shots + "\\vendor-links.bmp").c_str());
     DeleteFileA((shots + "\\vendor-lookup.bmp").c_str());
     DeleteFileA((shots + "\\send-to-poiv-preview.bmp").c_str());
+    DeleteFileA((shots + "\\send-to-poiv.bmp").c_str());
 
     EXPECT_EQ(runLauncher(host, "--screenshots \"" + shots + "\""), 0u);
     for (const char* name :
          {"\\main-window.bmp", "\\about-box.bmp", "\\item-links.bmp", "\\vendor-links.bmp", "\\vendor-lookup.bmp",
-          "\\send-to-poiv-preview.bmp"}) {
+          "\\send-to-poiv.bmp", "\\send-to-poiv-preview.bmp"}) {
         WIN32_FILE_ATTRIBUTE_DATA data{};
         ASSERT_TRUE(GetFileAttributesExA((shots + name).c_str(), GetFileExInfoStandard, &data)) << name;
         EXPECT_GT(data.nFileSizeLow, 40000u) << name; // a real picture, not an empty one

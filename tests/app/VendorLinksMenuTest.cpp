@@ -27,8 +27,8 @@ TEST_F(AppTest, VendorLinksOpenOneAtATimeAndRememberWhereTheyWereClosed)
         EXPECT_EQ(main.childCount(), 1);
         RECT bounds;
         GetWindowRect(links::ven->hwnd(), &bounds);
-        EXPECT_EQ(bounds.right - bounds.left, ui::scaled(736));
-        EXPECT_EQ(bounds.bottom - bounds.top, ui::scaled(508));
+        EXPECT_EQ(bounds.right - bounds.left, ui::scaled(716));
+        EXPECT_EQ(bounds.bottom - bounds.top, ui::scaled(387));
         EXPECT_EQ(links::ven->wwDBGrid2().model()->rowCount(), static_cast<std::int64_t>(host.vendors.size()));
 
         shown.errors.clear();
@@ -41,8 +41,8 @@ TEST_F(AppTest, VendorLinksOpenOneAtATimeAndRememberWhereTheyWereClosed)
         EXPECT_EQ(main.childCount(), 0);
         win::RegistryKey stored = win::RegistryKey::openCurrentUser("Software\\Norvane\\ven");
         EXPECT_EQ(stored.readString("Initmax").value_or("(none)"), "0");
-        EXPECT_EQ(stored.readString("Width").value_or("(none)"), std::to_string(ui::scaled(736)));
-        EXPECT_EQ(stored.readString("Height").value_or("(none)"), std::to_string(ui::scaled(508)));
+        EXPECT_EQ(stored.readString("Width").value_or("(none)"), std::to_string(ui::scaled(716)));
+        EXPECT_EQ(stored.readString("Height").value_or("(none)"), std::to_string(ui::scaled(387)));
     }
     data::FreeDMKATLEX();
     win::RegistryKey::deleteCurrentUserTree("Software\\Norvane\\ven");

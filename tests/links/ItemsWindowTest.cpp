@@ -12,6 +12,7 @@
 #include "tests/app/AppFixture.h"
 
 #include <commctrl.h>
+#include <algorithm>
 #include <windows.h>
 
 using namespace pond;
@@ -144,8 +145,8 @@ TEST_F(ItemsWindowTest, OpensWithTheDefaultsRaisedToItsSmallestSizeAndRemembersA
     RECT r = placed(first.hwnd());
     EXPECT_EQ(r.top, 0);
     EXPECT_EQ(r.left, 10);
-    EXPECT_EQ(r.right - r.left, 780);
-    EXPECT_EQ(r.bottom - r.top, 500);
+    EXPECT_EQ(r.right - r.left, Titems::kSmallestWidth); // the default 600 raised to the smallest width
+    EXPECT_EQ(r.bottom - r.top, 400);                    // the default height, above the smallest
     EXPECT_FALSE(IsZoomed(first.hwnd()));
 
     // Moved, then maximised and closed: it opens maximised and restores to where it was moved to.
@@ -175,6 +176,55 @@ TEST_F(ItemsWindowTest, ASecondWorkWindowIsRefused)
     } catch (const Error& error) {
         EXPECT_STREQ(error.what(), "You must close all other forms first");
     }
+    EXPECT_EQ(main->childCount(), 1);
+
+    // The window in the way comes to the front, restored when it was minimised.
+    HWND open = main->children().front();
+    ShowWindow(open, SW_MINIMIZE);
+    EXPECT_THROW(main->vendetailsClick(), Error);
+    EXPECT_FALSE(IsIconic(open));
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(main->client(), WM_MDIGETACTIVE, 0, 0)), open);
+    EXPECT_EQ(main->childCount(), 1);
+}
+
+TEST_F(ItemsWindowTest, TabReachesEveryControlAndEnterPressesTheFocusedOne)
+{
+    addLinks({{"111111-00001", "cat-1"}, {"111111-00002", "cat-2"}});
+    Titems& window = open();
+    SetForegroundWindow(main->hwnd());
+    auto press = [&](UINT key) {
+        HWND focus = GetFocus();
+        PostMessageA(focus, WM_KEYDOWN, key, 1);
+        PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
+        main->processPendingMessages();
+    };
+    using ui::grid::NavigatorButton;
+    SetFocus(window.control(IDB_ITEMS_AUTORECONCILE));
+    std::vector<HWND> reached;
+    for (int i = 0; i < 40; ++i) {
+        press(VK_TAB);
+        ASSERT_NE(GetFocus(), window.hwnd()) << "after Tab " << i + 1;
+        ASSERT_TRUE(IsChild(window.hwnd(), GetFocus())) << "after Tab " << i + 1;
+        reached.push_back(GetFocus());
+    }
+    for (HWND control : {window.control(IDB_ITEMS_UPC), window.control(IDB_ITEMS_CATALOG),
+                         window.control(IDB_ITEMS_FULL_UPC), window.hostGrid.hwnd(), window.linkGrid.hwnd(),
+                         window.linkNavigator.button(NavigatorButton::Next),
+                         window.linkNavigator.button(NavigatorButton::Last),
+                         window.linkNavigator.button(NavigatorButton::Delete),
+                         window.linkNavigator.button(NavigatorButton::Refresh), window.control(IDB_ITEMS_FINISH),
+                         window.control(IDB_ITEMS_HELP)})
+        EXPECT_NE(std::find(reached.begin(), reached.end(), control), reached.end()) << textOf(control);
+
+    // Enter on the navigator's "-" presses it: the row is deleted once the question is answered.
+    for (int tabs = 0; tabs < 40 && GetFocus() != window.linkNavigator.button(NavigatorButton::Delete); ++tabs)
+        press(VK_TAB);
+    ASSERT_EQ(GetFocus(), window.linkNavigator.button(NavigatorButton::Delete));
+    shown.answer = false;
+    press(VK_RETURN);
+    EXPECT_EQ(shown.questions, std::vector<std::string>{"Delete record?"});
+    EXPECT_EQ(dm->katlex->recordCount(), 2);
+    EXPECT_EQ(GetFocus(), window.linkNavigator.button(NavigatorButton::Delete));
     EXPECT_EQ(main->childCount(), 1);
 }
 

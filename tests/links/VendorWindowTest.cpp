@@ -8,6 +8,7 @@
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Mdi.h"
 #include "platform/win/Registry.h"
+#include "platform/db/sqlite/DataFile.h"
 #include "tests/support/HelpTopics.h"
 #include "tests/data/CompanyFixture.h"
 #include "tests/support/TestSupport.h"
@@ -16,6 +17,8 @@
 
 #include <commctrl.h>
 #include <windows.h>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -151,7 +154,7 @@ protected:
 
 TEST_F(VendorWindowTest, OpensWithBothGridsTheToolTipAndTheHelpTopics)
 {
-    addLinks({{"ACME", "000001", ""}, {"HUBBELL", "000002", ""}});
+    addLinks({{"ACME", "000001", ""}, {"ZZTOP", "000002", ""}});
     Tven& window = openWindow();
     EXPECT_EQ(textOf(window.hwnd()), "Maintain Vendor Link File");
     EXPECT_EQ(window.wwDBGrid2().model()->rowCount(), static_cast<std::int64_t>(kHostVendors.size()));
@@ -295,6 +298,151 @@ TEST_F(VendorWindowTest, TheLookupChoiceGoesIntoTheRowUnpostedAndCancelChangesNo
     EXPECT_TRUE(shown.errors.empty());
 }
 
+// Keys typed into the lookup, as a user types them: characters into the search box, then others.
+void typeKeys(const std::string& text)
+{
+    for (char c : text)
+        PostMessageA(GetFocus(), WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+}
+
+// Alt and a letter, as the keyboard's translation hands it on: the character with Alt held.
+void altKey(char letter) { PostMessageA(GetFocus(), WM_SYSCHAR, static_cast<WPARAM>(letter), 0x20000000); }
+
+TEST_F(VendorWindowTest, AVendorChosenInTheLookupIsStoredWhenTheWindowIsFinished)
+{
+    addLinks({{"ACME", "000001", ""}, {"BORDER", "000002", ""}});
+    // A reader of the link file's store that does not let go refuses the post of the choice.
+    auto* storeFile = dynamic_cast<db::DataFile*>(dm->ptrdata.storeOf(dm->ptrdata.dictionary().table("traven")).get());
+    if (!storeFile)
+        GTEST_SKIP() << "a reader holding the store's file is how a SQLite file refuses a post";
+    storeFile->connection().setBusyTimeout(50);
+    struct Case {
+        const char* name;
+        bool refused; // the post is refused the first time
+    };
+    for (const Case& c : {Case{"posted", false}, Case{"refused, then posted", true}}) {
+        SCOPED_TRACE(c.name);
+        dm->katlexvendors->refresh();
+        standOnLink("000001");
+        if (dm->katlexvendors->state() != db::TableState::Browse)
+            dm->katlexvendors->cancel();
+        dm->katlexvendors->edit();
+        dm->katlexvendors->field("TSvendor").setString("");
+        dm->katlexvendors->post();
+        shown.errors.clear();
+        Tven& window = openWindow();
+        SetForegroundWindow(frame->hwnd());
+        standOnLink("000001");
+        // F4, the code typed, Enter: the lookup closes and the grid has the focus again.
+        SetFocus(window.wwDBGrid1().hwnd());
+        whenLookupShown([](TVendorLookup&) {
+            typeKeys("1234");
+            press(VK_RETURN);
+        });
+        press(VK_F4);
+        frame->processPendingMessages();
+        EXPECT_EQ(GetFocus(), window.wwDBGrid1().hwnd()) << "the focus is back on the grid";
+        EXPECT_EQ(dm->katlexvendors->state(), db::TableState::Edit) << "shown, not yet posted";
+        EXPECT_EQ(dm->katlexvendors->field("TSvendor").asString(), "      1234");
+
+        sqlite3* reader = nullptr;
+        if (c.refused) {
+            ASSERT_EQ(sqlite3_open(storeFile->describe().c_str(), &reader), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM traven;", nullptr, nullptr, nullptr), SQLITE_OK);
+            altKey('f');
+            frame->processPendingMessages();
+            frame->processPendingMessages();
+            ASSERT_NE(links::ven, nullptr) << "a refused post keeps the window open";
+            EXPECT_EQ(shown.errors.size(), 1u) << ::testing::PrintToString(shown.errors);
+            EXPECT_EQ(dm->katlexvendors->state(), db::TableState::Edit) << "the row keeps what was chosen";
+            SendMessageA(window.hwnd(), WM_CLOSE, 0, 0);
+            ASSERT_NE(links::ven, nullptr) << "closing it is refused the same way";
+            EXPECT_EQ(shown.errors.size(), 2u);
+            sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(reader);
+            shown.errors.clear();
+        }
+        // Alt+F: "&Finish" posts the choice and closes the window.
+        SetFocus(window.wwDBGrid1().hwnd());
+        altKey('f');
+        frame->processPendingMessages();
+        frame->processPendingMessages();
+        EXPECT_EQ(links::ven, nullptr) << "Finish closed the window";
+        EXPECT_TRUE(shown.errors.empty()) << (shown.errors.empty() ? "" : shown.errors.front());
+        EXPECT_EQ(vendorsByManufacturerCode()["000001"], "      1234");
+        if (links::ven)
+            DestroyWindow(links::ven->hwnd());
+    }
+}
+
+TEST_F(VendorWindowTest, EnterPressesTheFocusedButtonAndTabReachesTheNavigators)
+{
+    addLinks({{"ACME", "000001", ""}, {"ZZTOP", "000002", ""}});
+    Tven& window = openWindow();
+    SetForegroundWindow(frame->hwnd());
+    using ui::grid::NavigatorButton;
+    SetFocus(window.autoreconcile());
+    std::vector<HWND> reached;
+    for (int i = 0; i < 30; ++i) {
+        press(VK_TAB);
+        frame->processPendingMessages();
+        ASSERT_TRUE(IsChild(window.hwnd(), GetFocus())) << "after Tab " << i + 1;
+        reached.push_back(GetFocus());
+    }
+    for (HWND control : {window.wwDBGrid2().hwnd(), window.wwDBGrid1().hwnd(),
+                         window.vendorNavigator().button(NavigatorButton::Next),
+                         window.linkNavigator().button(NavigatorButton::Delete),
+                         window.linkNavigator().button(NavigatorButton::Refresh),
+                         GetDlgItem(window.hwnd(), IDB_VEN_FINISH), GetDlgItem(window.hwnd(), IDB_VEN_HELP)})
+        EXPECT_NE(std::find(reached.begin(), reached.end(), control), reached.end()) << textOf(control);
+
+    // Enter on "&Auto Reconcile Vendors" runs it and leaves the window open.
+    for (int tabs = 0; tabs < 40 && GetFocus() != window.autoreconcile(); ++tabs) {
+        press(VK_TAB);
+        frame->processPendingMessages();
+    }
+    ASSERT_EQ(GetFocus(), window.autoreconcile());
+    press(VK_RETURN);
+    frame->processPendingMessages();
+    frame->processPendingMessages();
+    ASSERT_NE(links::ven, nullptr) << "Enter on the focused button closed the window";
+    EXPECT_EQ(vendorsByManufacturerCode()["000001"], "       123");
+    EXPECT_EQ(GetFocus(), window.autoreconcile());
+
+    // Escape from the lookup gives the focus back to the grid it was opened from.
+    SetFocus(window.wwDBGrid1().hwnd());
+    whenLookupShown([](TVendorLookup& lookup) {
+        // "Search By" is reached by Tab: the search box, the list, the order list.
+        press(VK_TAB);
+        press(VK_TAB);
+        PostMessageA(lookup.hwnd(), WM_APP + 7, 0, 0); // a marker: the keys before it are handled
+    });
+    bool orderReached = false;
+    struct Watch {
+        static LRESULT CALLBACK proc(int code, WPARAM wParam, LPARAM lParam)
+        {
+            auto* msg = reinterpret_cast<MSG*>(lParam);
+            if (code == MSGF_DIALOGBOX && msg->message == WM_APP + 7 && links::VendorLookup) {
+                *reached() = GetFocus() == links::VendorLookup->item(IDC_VENDOR_LOOKUP_ORDER);
+                press(VK_ESCAPE);
+            }
+            return CallNextHookEx(nullptr, code, wParam, lParam);
+        }
+        static bool*& reached()
+        {
+            static bool* flag = nullptr;
+            return flag;
+        }
+    };
+    Watch::reached() = &orderReached;
+    HHOOK hook = SetWindowsHookExA(WH_MSGFILTER, &Watch::proc, nullptr, GetCurrentThreadId());
+    press(VK_F4);
+    frame->processPendingMessages();
+    UnhookWindowsHookEx(hook);
+    EXPECT_TRUE(orderReached) << "the lookup's order list is a tab stop";
+    EXPECT_EQ(GetFocus(), window.wwDBGrid1().hwnd());
+}
+
 TEST_F(VendorWindowTest, DeleteAllAsksFirstAndEmptiesOnlyTheLinkFile)
 {
     addLinks({{"ACME", "000001", ""}, {"HUBBELL", "000002", "HUB"}});
@@ -319,7 +467,7 @@ TEST_F(VendorWindowTest, KeyboardTabOrderMnemonicsEnterAndEscape)
     // Tab order: the button, the two grids, then Finish and Help.
     std::vector<HWND> order;
     HWND at = window.autoreconcile();
-    for (int i = 0; i < 8 && at; ++i) {
+    for (int i = 0; i < 40 && at; ++i) {
         order.push_back(at);
         at = GetNextDlgTabItem(window.hwnd(), at, FALSE);
         if (at == window.autoreconcile())

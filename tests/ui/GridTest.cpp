@@ -437,3 +437,113 @@ TEST_F(GridTest, AnExpandButtonOpensTheDetailGridUnderItsRowAndClosesIt) {
     links.next();
     EXPECT_FALSE(grid.detailOpen());
 }
+
+namespace {
+// Rows of fixed texts: what a grid shows of them depends on nothing else.
+struct FixedRows : GridModel {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> fieldNames() const override { return {"code", "name"}; }
+    std::int64_t rowCount() override { return static_cast<std::int64_t>(rows.size()); }
+    std::int64_t currentRow() override { return rows.empty() ? -1 : 0; }
+    void moveTo(std::int64_t) override {}
+    void readRows(std::int64_t first, int count, const std::vector<int>& fields, RowTexts& texts) override {
+        texts.clear();
+        for (std::int64_t row = first; row < first + count && row < rowCount(); ++row) {
+            std::vector<std::string> shown;
+            for (int field : fields)
+                shown.push_back(field >= 0 ? rows[static_cast<size_t>(row)][static_cast<size_t>(field)] : "");
+            texts.push_back(shown);
+        }
+    }
+    void refresh() override { notify(ModelChange::DataChanged); }
+};
+
+int textWidth(HWND list, const std::string& text) {
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    return size.cx;
+}
+
+int columnsWidth(HWND list, int count) {
+    int total = 0;
+    for (int i = 0; i < count; ++i)
+        total += ListView_GetColumnWidth(list, i);
+    return total;
+}
+
+bool horizontalScrollBar(HWND list) { return (GetWindowLongA(list, GWL_STYLE) & WS_HSCROLL) != 0; }
+} // namespace
+
+TEST_F(GridTest, ColumnsFitTheirTitlesAndTextsAndTheLastTakesTheRoomLeft) {
+    FixedRows manufacturers;
+    manufacturers.rows = {{"TB", "THOMAS & BETTS"}, {"HUBBELL-LIGHT", "HUBBELL"}, {"GE", "GE"}};
+    DataGrid grid;
+    grid.create(host.hwnd(), 10, {10, 10, 600, 300});
+    grid.setReadOnly(true);
+    grid.setColumns({{.field = "code", .width = 4, .title = "Manufacturer code", .readOnly = true},
+                     {.field = "name", .width = 8, .title = "Name", .readOnly = true}});
+    grid.setModel(&manufacturers);
+    HWND list = grid.hwnd();
+    // Each column at least as wide as its title and its longest text; the last takes the room left,
+    // so no scroll bar shows while the columns fit.
+    EXPECT_GE(ListView_GetColumnWidth(list, 0), textWidth(list, "Manufacturer code"));
+    EXPECT_GE(ListView_GetColumnWidth(list, 0), textWidth(list, "HUBBELL-LIGHT"));
+    EXPECT_GE(ListView_GetColumnWidth(list, 1), textWidth(list, "THOMAS & BETTS"));
+    RECT client;
+    GetClientRect(list, &client);
+    EXPECT_EQ(columnsWidth(list, 2), client.right);
+    EXPECT_FALSE(horizontalScrollBar(list));
+
+    // Narrower than the texts: the last column goes back to its own width and the scroll bar shows,
+    // since it is needed; wider again, no scroll bar.
+    const int fitted = ListView_GetColumnWidth(list, 0);
+    grid.setBounds({10, 10, 10 + fitted + 20, 300});
+    pump();
+    EXPECT_GE(ListView_GetColumnWidth(list, 1), textWidth(list, "THOMAS & BETTS"));
+    EXPECT_TRUE(horizontalScrollBar(list));
+    grid.setBounds({10, 10, 700, 300});
+    pump();
+    GetClientRect(list, &client);
+    EXPECT_EQ(columnsWidth(list, 2), client.right);
+    EXPECT_FALSE(horizontalScrollBar(list));
+}
+
+TEST_F(GridTest, APendingEditIsPostedOnRequestAndARefusalKeepsTheRowAsItWas) {
+    links.field("itemcode").onValidate = [](db::Field& f) {
+        if (f.asString() == "TAKEN")
+            throw Error("You cannot link the same TS item code to multiple items");
+    };
+    DataGrid grid;
+    showLinks(grid);
+    SetFocus(grid.hwnd());
+    links.moveToRecNo(4);
+    const std::string before = links.field("itemcode").asString();
+
+    // Text in an open editor: refused, its message shown and the old value kept.
+    grid.beginEdit(0);
+    SetWindowTextA(GetFocus(), "TAKEN");
+    EXPECT_FALSE(grid.postPendingEdit());
+    EXPECT_EQ(recorded.errors, std::vector<std::string>{"You cannot link the same TS item code to multiple items."});
+    EXPECT_EQ(links.field("itemcode").asString(), before);
+
+    // Accepted: written, the row no longer in edit.
+    grid.beginEdit(0);
+    SetWindowTextA(GetFocus(), "FREE");
+    EXPECT_TRUE(grid.postPendingEdit());
+    EXPECT_EQ(links.state(), db::TableState::Browse);
+    EXPECT_EQ(links.field("itemcode").asString(), "FREE");
+
+    // A value set into the row by a lookup, with no editor open.
+    links.edit();
+    links.field("itemcode").setString("LOOKED-UP");
+    EXPECT_TRUE(grid.postPendingEdit());
+    EXPECT_EQ(links.state(), db::TableState::Browse);
+    links.refresh();
+    links.moveToRecNo(4);
+    EXPECT_EQ(links.field("itemcode").asString(), "LOOKED-UP");
+    EXPECT_EQ(recorded.errors.size(), 1u);
+}

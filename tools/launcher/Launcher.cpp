@@ -10,7 +10,7 @@
 // closes it; then it plays a catalog link: "&Open KATLEX", the industry dialog (saved as
 // industry-dialog.bmp) confirmed with its preselected item, the catalog application's window (saved as
 // catalog.bmp) and its send button, and closes the main window once the catalog application has had
-// its answer; then "Maintain &Vendor Link File" maximised in the main window, saved as vendor-links.bmp
+// its answer; then "Maintain &Vendor Link File" in the main window at its first size, saved as vendor-links.bmp
 // after "&Auto Reconcile Vendors", and its vendor lookup typed into (saved as vendor-lookup.bmp); then
 // it links the first catalog items and manufacturers to the demo company's items and
 // vendors, as a user would in the link windows (the first item bought in another unit than the
@@ -256,14 +256,12 @@ void visitVendorLinks(HWND main, const std::string& folder)
 {
     const DWORD self = GetCurrentProcessId();
     PostMessageA(main, WM_COMMAND, IDM_VENDOR_LINKS, 0);
-    HWND client = FindWindowExA(main, nullptr, "MDICLIENT", nullptr);
     HWND window = waitForWorkWindow(main, "Maintain Vendor Link File", 10000);
     if (!window) {
         std::fprintf(stderr, "the vendor link window did not appear\n");
         return;
     }
-    // Larger than the main window's client area: maximised in it, so the whole of it shows.
-    PostMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(window), 0);
+    // At the main window's first size, as a user first sees it: it opens whole inside it.
     Sleep(700);
     HWND reconcile = GetDlgItem(window, IDB_VEN_AUTORECONCILE);
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDB_VEN_AUTORECONCILE, BN_CLICKED), reinterpret_cast<LPARAM>(reconcile));
@@ -426,10 +424,7 @@ void pushPrices(HWND main, const std::string& folder, const std::string& data)
         Sleep(300);
     }
     std::printf("linked %d catalog items to demo items\n", linkFirstItems(data, 12));
-    // The whole window in the pictures, its run summary below the groups too: the main window takes
-    // the desktop first.
-    PostMessageA(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    Sleep(300);
+    // At the main window's first size: the window opens whole inside it, its run summary too.
     PostMessageA(main, WM_COMMAND, IDM_SEND_TO_POIV, 0);
     HWND client = FindWindowExA(main, nullptr, "MDIClient", nullptr);
     HWND window = nullptr;
@@ -531,9 +526,7 @@ void visitItemLinks(HWND main, const std::string& folder)
         PostMessageA(box, WM_COMMAND, IDOK, 0);
         Sleep(300);
     }
-    // The whole window in the picture: the main window takes the desktop first.
-    PostMessageA(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    Sleep(300);
+    // At the main window's first size, where the window opens whole.
     PostMessageA(main, WM_COMMAND, IDM_ITEM_LINKS, 0);
     HWND window = waitForWorkWindow(main, "Maintain Item Link File", 10000);
     if (!window) {

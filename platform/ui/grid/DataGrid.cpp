@@ -2,6 +2,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/Messages.h"
+#include "platform/core/Text.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/Module.h"
 #include "platform/win/Registry.h"
@@ -49,6 +50,12 @@ struct DataGrid::State {
     bool syncing = false;           // the grid itself is moving the list view's focus
     int charWidth = 7;
     int currentColumn = 0;
+
+    bool storedLayout = false;      // the columns' widths came from the stored layout
+    std::vector<int> natural;       // each column's fitted width, in pixels
+    int filledColumn = -1;          // the column fillWidth widened, and the width it gave it
+    int filledWidth = 0;
+    bool filling = false;
 
     HWND editor = nullptr;
     int editColumn = -1;
@@ -110,6 +117,8 @@ void DataGrid::setModel(GridModel* model) {
     if (model_)
         model_->addListener(*this);
     modelChanged(ModelChange::DataChanged);
+    if (model_)
+        fitColumns();
 }
 
 void DataGrid::setLayoutKey(std::string key, bool addNewFields) {
@@ -129,6 +138,11 @@ void DataGrid::setColumns(std::vector<Column> columns) {
                 if (auto entry = parseLayoutEntry(*text))
                     stored.push_back(*entry);
             }
+        // A stored layout counts when it names a field of the grid: applyLayout keeps it then.
+        state_->storedLayout = std::any_of(stored.begin(), stored.end(), [&](const LayoutEntry& entry) {
+            return std::any_of(columns.begin(), columns.end(),
+                               [&](const Column& c) { return equalsIgnoringCase(c.field, entry.field); });
+        });
         columns = applyLayout(columns, stored, addNewFields_);
     }
     columns_ = std::move(columns);
@@ -147,6 +161,113 @@ void DataGrid::setColumns(std::vector<Column> columns) {
     }
     state_->currentColumn = 0;
     modelChanged(ModelChange::DataChanged);
+    fitColumns();
+}
+
+namespace {
+// Pixels of a cell's or a header's text in the list view's font; beyond it the padding the list
+// view draws either side.
+class TextMeasure {
+public:
+    explicit TextMeasure(HWND list) : list_(list), dc_(GetDC(list))
+    {
+        HFONT font = reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0));
+        old_ = dc_ && font ? SelectObject(dc_, font) : nullptr;
+    }
+    ~TextMeasure()
+    {
+        if (old_)
+            SelectObject(dc_, old_);
+        if (dc_)
+            ReleaseDC(list_, dc_);
+    }
+    TextMeasure(const TextMeasure&) = delete;
+    TextMeasure& operator=(const TextMeasure&) = delete;
+    int width(const std::string& text) const
+    {
+        SIZE size{};
+        if (dc_ && !text.empty())
+            GetTextExtentPoint32A(dc_, text.c_str(), static_cast<int>(text.size()), &size);
+        return size.cx;
+    }
+
+private:
+    HWND list_;
+    HDC dc_;
+    HGDIOBJ old_ = nullptr;
+};
+
+constexpr int kCellPadding = 14, kHeaderPadding = 20, kSampleRows = 100;
+} // namespace
+
+void DataGrid::fitColumns() {
+    State& s = *state_;
+    if (!list_ || columns_.empty())
+        return;
+    // The first rows stand for the usual texts; a read that fails leaves the widths as set up.
+    // They are read as painting reads them, into the rows on screen: a failed read shows its one
+    // message and is not tried again until the data changes.
+    RowTexts sample;
+    if (model_ && !s.storedLayout) {
+        std::int64_t rows = 0;
+        guarded([&] { rows = std::min<std::int64_t>(model_->rowCount(), kSampleRows); });
+        if (rows > 0 && readBlock(0, static_cast<int>(rows)))
+            sample = s.cache;
+    }
+    const TextMeasure measure(list_);
+    s.natural.assign(columns_.size(), 0);
+    s.filledColumn = -1;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const Column& column = columns_[i];
+        const int set = column.width * s.charWidth + 12;
+        int width = set;
+        if (!s.storedLayout && !sample.empty()) {
+            int content = 0;
+            for (const auto& row : sample)
+                if (i < row.size())
+                    content = std::max(content, measure.width(column.shown(row[i])) + kCellPadding);
+            // One long text does not make the column wider than twice its set width; a column that
+            // takes typing keeps its set width for what is typed.
+            content = std::min(content, 2 * set);
+            width = column.readOnly || readOnly_ ? content : std::max(set, content);
+        }
+        if (column.button == ColumnButton::DropDown && !s.storedLayout) // a stored width holds the button
+            width += GetSystemMetrics(SM_CXVSCROLL);
+        width = std::max(width, measure.width(column.title) + kHeaderPadding);
+        s.natural[i] = width;
+        ListView_SetColumnWidth(list_, static_cast<int>(i), width);
+    }
+    fillWidth();
+}
+
+void DataGrid::fillWidth() {
+    State& s = *state_;
+    if (!list_ || columns_.empty() || s.natural.size() != columns_.size() || s.filling)
+        return;
+    s.filling = true;
+    std::vector<int> order(columns_.size());
+    if (!ListView_GetColumnOrderArray(list_, static_cast<int>(order.size()), order.data()))
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<int>(i);
+    const int last = order.back();
+    RECT client{};
+    GetClientRect(list_, &client);
+    int others = 0;
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (static_cast<int>(i) != last)
+            others += ListView_GetColumnWidth(list_, static_cast<int>(i));
+    if (s.filledColumn >= 0 && s.filledColumn != last && s.filledColumn < static_cast<int>(s.natural.size()) &&
+        ListView_GetColumnWidth(list_, s.filledColumn) == s.filledWidth) {
+        // The columns were reordered: the one widened before goes back to its own width.
+        others -= s.filledWidth - s.natural[static_cast<size_t>(s.filledColumn)];
+        ListView_SetColumnWidth(list_, s.filledColumn, s.natural[static_cast<size_t>(s.filledColumn)]);
+    }
+    const int width = std::max(s.natural[static_cast<size_t>(last)], static_cast<int>(client.right) - others);
+    if (ListView_GetColumnWidth(list_, last) != width)
+        ListView_SetColumnWidth(list_, last, width);
+    s.filledColumn = last;
+    s.filledWidth = width;
+    s.filling = false;
 }
 
 void DataGrid::saveLayout() {
@@ -160,6 +281,10 @@ void DataGrid::saveLayout() {
     for (size_t i = 0; i < order.size(); ++i) {
         const Column& column = columns_.at(static_cast<size_t>(order[i]));
         int pixels = ListView_GetColumnWidth(list_, order[i]);
+        // The room a wide window gave the last column is not kept for a narrower one.
+        if (order[i] == state_->filledColumn && pixels == state_->filledWidth &&
+            static_cast<size_t>(order[i]) < state_->natural.size())
+            pixels = state_->natural[static_cast<size_t>(order[i])];
         int width = std::max(1, (pixels - 12 + state_->charWidth / 2) / state_->charWidth);
         key.writeString(fieldValueName(static_cast<int>(i)), formatLayoutEntry({column.field, width, column.title}));
     }
@@ -472,6 +597,14 @@ void DataGrid::endEdit(bool keep) {
     if (!before.empty() && before.front().front() == text)
         return; // nothing typed: no edit begun
     model_->setText(field, text); // the rule's error goes to the caller; the old value stays
+}
+
+bool DataGrid::postPendingEdit() {
+    return guarded([&] {
+        endEdit(true);
+        if (model_ && model_->editing())
+            model_->post();
+    });
 }
 
 void DataGrid::deleteCurrentRow() {
@@ -799,6 +932,11 @@ LRESULT DataGrid::onListMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                        header->code == HDN_BEGINDRAG))
             endEdit(true);
         break;
+    }
+    case WM_SIZE: {
+        LRESULT result = DefSubclassProc(list_, message, wParam, lParam);
+        fillWidth();
+        return result;
     }
     case WM_DESTROY:
         saveLayout();

@@ -52,6 +52,10 @@ public:
     // In the order set up, after the stored layout; the user's header drags change only the order shown.
     const std::vector<Column>& columns() const { return columns_; }
     void saveLayout();                            // order, widths and titles as the user left them
+    // Sizes the columns to their titles and to the texts of the first rows (a stored layout keeps
+    // its widths, widened to the titles); the last column shown takes the room left, so there is
+    // no horizontal scroll bar while the columns fit. Setting the model or the columns does it.
+    void fitColumns();
     void setReadOnly(bool readOnly);              // no editing and no deleting at all
     bool readOnly() const { return readOnly_; }
     // Reads the rows on screen again.
@@ -67,6 +71,10 @@ public:
     void beginEdit(int column); // opens the editor on the current row's cell of columns()[column]
     void endEdit(bool keep);    // keep: the text goes to the model (edit state, not posted)
     bool editorOpen() const;
+    // Writes what the current row holds unposted (an open editor's text, a value set into the row by
+    // a lookup): before the window closes or a command that ends the work. The rule's refusal is
+    // shown, the row stays in edit and the result is false.
+    bool postPendingEdit();
     // Ctrl+Delete and the navigator's Delete: asks "Delete record?" and deletes the current row.
     void deleteCurrentRow();
 
@@ -101,6 +109,7 @@ private:
     bool onReflectedContextMenu(POINT screen) override;
     void modelChanged(ModelChange change) override;
     bool readBlock(std::int64_t first, int count); // into the cache; false when nothing was read
+    void fillWidth(); // the last column shown takes the room the others leave
     static LRESULT CALLBACK listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self);
     LRESULT onListMessage(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -48,6 +48,8 @@ public:
     }
 
 protected:
+    // Moved and sized by its window's layout like any control: the buttons share its width.
+    void onSize(int width, int height) override { navigator_.arrange(width, height); }
     bool onCommand(int id, int code, HWND control) override {
         if (code != BN_CLICKED || id < kFirstButtonId || id >= kFirstButtonId + static_cast<int>(kLooks.size()))
             return false;
@@ -87,7 +89,7 @@ void Navigator::create(HWND parent, RECT bounds, const std::vector<NavigatorButt
     HFONT font = reinterpret_cast<HFONT>(SendMessageA(parent, WM_GETFONT, 0, 0));
     for (NavigatorButton which : buttons) {
         const ButtonLook& look = lookOf(which);
-        HWND button = CreateWindowExA(0, "BUTTON", look.caption, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 10, 10,
+        HWND button = CreateWindowExA(0, "BUTTON", look.caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 10, 10,
                                       panel,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstButtonId + static_cast<int>(which))),
                                       moduleInstance(), nullptr);
@@ -110,13 +112,18 @@ void Navigator::create(HWND parent, RECT bounds, const std::vector<NavigatorButt
     setBounds(bounds);
 }
 
+HWND Navigator::hwnd() const { return impl_->panel.hwnd(); }
+
 void Navigator::setBounds(RECT bounds) {
     HWND panel = impl_->panel.hwnd();
     MoveWindow(panel, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, TRUE);
+    arrange(bounds.right - bounds.left, bounds.bottom - bounds.top);
+}
+
+void Navigator::arrange(int width, int height) {
     int count = static_cast<int>(impl_->shown.size());
     if (count == 0)
         return;
-    int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
     for (int i = 0; i < count; ++i) {
         int left = width * i / count, right = width * (i + 1) / count;
         MoveWindow(impl_->buttons[static_cast<size_t>(impl_->shown[static_cast<size_t>(i)])], left, 0, right - left,

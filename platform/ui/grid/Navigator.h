@@ -35,14 +35,17 @@ public:
     // The buttons, side by side in `bounds`, children of `parent`.
     void create(HWND parent, RECT bounds, const std::vector<NavigatorButton>& buttons);
     void setBounds(RECT bounds);
+    HWND hwnd() const; // the panel holding the buttons
     // The grid whose model it moves; Delete goes through the grid (its confirmation, its editor).
     void setGrid(DataGrid* grid);
     HWND button(NavigatorButton which) const; // nullptr when not shown
     void press(NavigatorButton which);        // as a click
 
 private:
+    friend class NavigatorPanel;
     struct Impl;
     void modelChanged(ModelChange change) override;
+    void arrange(int width, int height); // the buttons side by side in the panel
     std::unique_ptr<Impl> impl_;
 };
 

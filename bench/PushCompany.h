@@ -128,6 +128,22 @@ inline void copyCompany(const fs::path& from, const fs::path& to)
     fs::copy(from, to, fs::copy_options::recursive);
 }
 
+// What a run left in a company: the host's items and supplier items, the private store's tables,
+// and the log (named `log` in the company folder), each as a digest.
+inline EndState endStateOf(const fs::path& folder, const std::string& log)
+{
+    Connection store(folder / "PVData" / "TRData" / "trdata.sqlite");
+    store.attach(folder / "RODEData" / "itmmastr.sqlite", "items");
+    store.attach(folder / "RODEData" / "icsuppitms.sqlite", "suppliers");
+    EndState state;
+    for (const char* table : {"TRImport", "KATLEX", "traven"})
+        state.emplace_back(table, store.tableDigest(table));
+    state.emplace_back("itmmastr", store.tableDigest("itmmastr", "items"));
+    state.emplace_back("icsuppitms", store.tableDigest("icsuppitms", "suppliers"));
+    state.emplace_back("the log", fileDigest(folder / log));
+    return state;
+}
+
 // The log's lines, written as they come and flushed at every commit, as a journal is; the catalog rows
 // visited at each commit are kept, so a raw side commits at the same points.
 class LineFile final : public pricepush::ChangeLog {

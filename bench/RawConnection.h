@@ -1,12 +1,16 @@
 #pragma once
 // The raw side of the benchmarks: one SQLite connection with the page cache the layer uses, its
 // prepared statements finalized with it. Any failure ends the benchmark with the SQL that failed.
+#include "BenchSupport.h"
+
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pond::bench {
@@ -18,6 +22,12 @@ public:
         if (sqlite3_open(file.string().c_str(), &db_) != SQLITE_OK)
             fail("cannot open " + file.string());
         exec("PRAGMA cache_size=-65536");
+    }
+    // Another file on the same connection as `schema`, with the page cache the layer gives each file.
+    void attach(const std::filesystem::path& file, const std::string& schema)
+    {
+        exec("ATTACH '" + file.string() + "' AS " + schema);
+        exec("PRAGMA " + schema + ".cache_size=-65536");
     }
     ~RawConnection()
     {
@@ -56,7 +66,67 @@ public:
         sqlite3_reset(statement);
     }
 
+    // What the tables of schema `schema` hold, in one number (see tableDigest). Indexes are left out:
+    // either side may build its own.
+    std::uint64_t contentDigest(const std::string& schema = "main")
+    {
+        std::vector<std::string> tables;
+        {
+            sqlite3_stmt* names = prepareOnce("SELECT name FROM " + schema +
+                                              ".sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name");
+            while (sqlite3_step(names) == SQLITE_ROW)
+                tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
+            sqlite3_finalize(names);
+        }
+        Digest digest;
+        for (const std::string& table : tables) {
+            digest.add(table);
+            digest.add(std::to_string(tableDigest(table, schema)));
+        }
+        return digest.value();
+    }
+    // What one table holds: every row, each value with its type, the rows sorted by all their columns
+    // byte by byte, so that the order the rows were written in and their row ids leave it unchanged.
+    std::uint64_t tableDigest(const std::string& table, const std::string& schema = "main")
+    {
+        std::string sql = "SELECT * FROM " + schema + ".\"" + table + "\"";
+        sqlite3_stmt* rows = prepareOnce(sql);
+        const int columns = sqlite3_column_count(rows);
+        sqlite3_finalize(rows);
+        sql += " ORDER BY ";
+        for (int c = 1; c <= columns; ++c)
+            sql += (c > 1 ? ", " : "") + std::to_string(c) + " COLLATE BINARY";
+        rows = prepareOnce(sql);
+        Digest digest;
+        int rc;
+        while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                const int type = sqlite3_column_type(rows, c);
+                digest.add(std::to_string(type));
+                if (type == SQLITE_INTEGER)
+                    digest.add(std::to_string(sqlite3_column_int64(rows, c)));
+                else if (type == SQLITE_FLOAT)
+                    digest.add(std::to_string(sqlite3_column_double(rows, c)));
+                else if (type != SQLITE_NULL)
+                    digest.add(std::string_view(static_cast<const char*>(sqlite3_column_blob(rows, c)),
+                                                static_cast<size_t>(sqlite3_column_bytes(rows, c))));
+            }
+        }
+        sqlite3_finalize(rows);
+        if (rc != SQLITE_DONE)
+            fail(sql + ": " + sqlite3_errmsg(db_));
+        return digest.value();
+    }
+
 private:
+    // Finalized by the caller.
+    sqlite3_stmt* prepareOnce(const std::string& sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            fail(sql + ": " + sqlite3_errmsg(db_));
+        return statement;
+    }
     [[noreturn]] static void fail(const std::string& what)
     {
         std::fprintf(stderr, "raw SQLite: %s\n", what.c_str());

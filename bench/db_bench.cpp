@@ -1,8 +1,10 @@
-// Times the dataset layer against raw SQLite doing the same reads and writes through prepared
-// statements, on one table of N rows, and prints one line per workload:
+// Times the dataset layer against the best raw SQLite program for the same work (its strategy is
+// told at raw()), on one table of N rows, each side on its own copy of the file; the writing
+// workloads must leave both copies alike, or the benchmark fails. One line per workload:
 //     NAME rows=N ratio=R      R = layer time / raw time
 //     NAME_growth rows=N ratio=G   G = layer time at N rows / layer time at N/2 rows
 #include "bench/BenchSupport.h"
+#include "bench/RawConnection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 
@@ -30,70 +32,8 @@ std::string keyOf(long long i) {
     return buffer;
 }
 
-void fail(sqlite3* db, const char* what) {
-    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(1);
-}
 
-class RawSqlite {
-public:
-    explicit RawSqlite(const std::filesystem::path& file) {
-        if (sqlite3_open(file.string().c_str(), &db_) != SQLITE_OK)
-            fail(db_, "open");
-        sqlite3_exec(db_, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
-    }
-    ~RawSqlite() {
-        for (sqlite3_stmt* statement : statements_)
-            sqlite3_finalize(statement);
-        sqlite3_close(db_);
-    }
-    sqlite3_stmt* prepare(const std::string& sql) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-            fail(db_, sql.c_str());
-        statements_.push_back(statement);
-        return statement;
-    }
-    void exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(db_, sql);
-    }
-    sqlite3* handle() { return db_; }
-
-private:
-    sqlite3* db_ = nullptr;
-    std::vector<sqlite3_stmt*> statements_;
-};
-
-// What a dataset keeps of a row: every column, copied.
-struct RawRow {
-    long long rowid = 0;
-    std::string key;
-    std::string texts[6];
-    double reals[5] = {};
-};
-
-void readRawRow(sqlite3_stmt* statement, RawRow& row) {
-    row.rowid = sqlite3_column_int64(statement, 0);
-    auto text = [&](int column) {
-        auto p = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string();
-    };
-    row.key = text(1);
-    for (int i = 0; i < 6; ++i)
-        row.texts[i] = text(2 + i);
-    for (int i = 0; i < 5; ++i)
-        row.reals[i] = sqlite3_column_double(statement, 8 + i);
-}
-
-std::string selectColumns() {
-    std::string sql = "SELECT rowid, key";
-    for (const char* c : textColumns)
-        sql += std::string(", ") + c;
-    for (const char* c : realColumns)
-        sql += std::string(", ") + c;
-    return sql + " FROM Items";
-}
+using RawSqlite = pond::bench::RawConnection;
 
 struct Timings {
     double walk = 0, lookUp = 0, lookUpPost = 0, walkPost = 0;
@@ -119,9 +59,17 @@ public:
         fill();
     }
 
-    Timings layer() {
+    // A fresh copy of the table for one side's round.
+    std::filesystem::path copyFor(const std::string& side) const {
+        std::filesystem::path copy = folder_.parent_path() / (folder_.filename().string() + "-" + side);
+        std::filesystem::remove_all(copy);
+        std::filesystem::copy(folder_, copy, std::filesystem::copy_options::recursive);
+        return copy;
+    }
+
+    Timings layer(const std::filesystem::path& folder) {
         Timings t;
-        Database database(AliasFolders{folder_, folder_});
+        Database database(AliasFolders{folder, folder});
         Table items(database, "Items");
         items.setIndexFieldNames("key");
         items.open();
@@ -179,71 +127,72 @@ public:
         return t;
     }
 
-    Timings raw() {
+    // The raw side, as an expert would write each workload:
+    // - the walk reads the one column it uses, in key order;
+    // - a look-up resolves through the key's index alone (the row id is in the index);
+    // - a look-up and post is one UPDATE by key;
+    // - the editing walk reads the key and row id in key order, looks the rule's value up through the
+    //   case-blind index alone, and updates by row id.
+    Timings raw(const std::filesystem::path& folder) {
         Timings t;
-        RawSqlite db(folder_ / "items.sqlite");
-        sqlite3_stmt* walk = db.prepare(selectColumns() + " ORDER BY key");
-        sqlite3_stmt* find = db.prepare(selectColumns() + " WHERE key = ?");
+        RawSqlite db(folder / "items.sqlite");
+        sqlite3_stmt* walk = db.prepare("SELECT list FROM Items ORDER BY key");
+        sqlite3_stmt* find = db.prepare("SELECT rowid FROM Items WHERE key = ?");
+        sqlite3_stmt* updateByKey = db.prepare("UPDATE Items SET list = ? WHERE key = ?");
+        sqlite3_stmt* editWalk = db.prepare("SELECT rowid, key FROM Items ORDER BY key");
         sqlite3_stmt* update = db.prepare("UPDATE Items SET list = ? WHERE rowid = ?");
-        sqlite3_stmt* rule = db.prepare("SELECT rowid FROM Items WHERE user = ? COLLATE NOCASE LIMIT 1");
-        RawRow row;
+        sqlite3_stmt* rule = db.prepare("SELECT 1 FROM Items WHERE user = ? COLLATE NOCASE LIMIT 1");
         t.walk = secondsOf([&] {
             long long seen = 0;
             double sum = 0;
             while (sqlite3_step(walk) == SQLITE_ROW) {
-                readRawRow(walk, row);
-                sum += row.reals[0];
+                sum += sqlite3_column_double(walk, 0);
                 ++seen;
             }
             sqlite3_reset(walk);
             check(seen == rows_ && sum > 0, "raw walk");
         });
-        auto lookUp = [&](long long i) {
-            std::string wanted = keyOf(scattered(i, rows_));
-            sqlite3_bind_text(find, 1, wanted.data(), static_cast<int>(wanted.size()), SQLITE_TRANSIENT);
-            bool found = sqlite3_step(find) == SQLITE_ROW;
-            if (found)
-                readRawRow(find, row);
-            sqlite3_reset(find);
-            return found;
-        };
         t.lookUp = secondsOf([&] {
             db.exec("BEGIN IMMEDIATE");
             long long found = 0;
-            for (long long i = 0; i < lookUps_; ++i)
-                found += lookUp(i);
+            for (long long i = 0; i < lookUps_; ++i) {
+                std::string wanted = keyOf(scattered(i, rows_));
+                sqlite3_bind_text(find, 1, wanted.data(), static_cast<int>(wanted.size()), SQLITE_TRANSIENT);
+                found += sqlite3_step(find) == SQLITE_ROW;
+                sqlite3_reset(find);
+            }
             db.exec("COMMIT");
             check(found == lookUps_, "raw look-up");
         });
         t.lookUpPost = secondsOf([&] {
             db.exec("BEGIN IMMEDIATE");
             for (long long i = 0; i < lookUps_; ++i) {
-                check(lookUp(i), "raw look-up before post");
-                sqlite3_bind_double(update, 1, static_cast<double>(i) + 0.5);
-                sqlite3_bind_int64(update, 2, row.rowid);
-                if (sqlite3_step(update) != SQLITE_DONE)
-                    fail(db.handle(), "update");
-                sqlite3_reset(update);
+                std::string wanted = keyOf(scattered(i, rows_));
+                sqlite3_bind_double(updateByKey, 1, static_cast<double>(i) + 0.5);
+                sqlite3_bind_text(updateByKey, 2, wanted.data(), static_cast<int>(wanted.size()), SQLITE_TRANSIENT);
+                RawSqlite::run(updateByKey);
+                check(sqlite3_changes(db.get()) == 1, "raw look-up before post");
             }
             db.exec("COMMIT");
         });
         t.walkPost = secondsOf([&] {
             db.exec("BEGIN IMMEDIATE");
             long long walked = 0, taken = 0;
-            while (walked < lookUps_ && sqlite3_step(walk) == SQLITE_ROW) {
-                readRawRow(walk, row);
-                std::string wanted = "taken " + row.key;
+            std::string wanted;
+            while (walked < lookUps_ && sqlite3_step(editWalk) == SQLITE_ROW) {
+                const long long rowid = sqlite3_column_int64(editWalk, 0);
+                wanted.assign("taken ");
+                wanted.append(reinterpret_cast<const char*>(sqlite3_column_text(editWalk, 1)),
+                              static_cast<size_t>(sqlite3_column_bytes(editWalk, 1)));
                 sqlite3_bind_text(rule, 1, wanted.data(), static_cast<int>(wanted.size()), SQLITE_TRANSIENT);
                 taken += sqlite3_step(rule) == SQLITE_ROW;
                 sqlite3_reset(rule);
                 sqlite3_bind_double(update, 1, static_cast<double>(walked) + 0.25);
-                sqlite3_bind_int64(update, 2, row.rowid);
-                if (sqlite3_step(update) != SQLITE_DONE)
-                    fail(db.handle(), "update");
-                sqlite3_reset(update);
+                sqlite3_bind_int64(update, 2, rowid);
+                RawSqlite::run(update);
                 ++walked;
             }
-            sqlite3_reset(walk);
+            sqlite3_reset(editWalk);
             db.exec("COMMIT");
             check(walked == lookUps_ && taken == 0, "raw editing walk");
         });
@@ -277,9 +226,7 @@ private:
             }
             for (int c = 0; c < 5; ++c)
                 sqlite3_bind_double(insert, 8 + c, static_cast<double>(i % 1000) + c + 0.25);
-            if (sqlite3_step(insert) != SQLITE_DONE)
-                fail(db.handle(), "insert");
-            sqlite3_reset(insert);
+            RawSqlite::run(insert);
         }
         db.exec("COMMIT");
     }
@@ -302,8 +249,14 @@ std::pair<Timings, Timings> measure(long long rows, const std::filesystem::path&
         best.walkPost = std::min(best.walkPost, t.walkPost);
     };
     for (int round = 0; round < rounds; ++round) {
-        keepBest(bestRaw, bench.raw());
-        keepBest(bestLayer, bench.layer());
+        const std::filesystem::path raw = bench.copyFor("raw"), layer = bench.copyFor("layer");
+        keepBest(bestRaw, bench.raw(raw));
+        keepBest(bestLayer, bench.layer(layer));
+        pond::bench::requireSameEndState("db_bench", "round " + std::to_string(round + 1) + " at " + std::to_string(rows) + " rows",
+                                         {{"Items", RawSqlite(layer / "items.sqlite").tableDigest("Items")}},
+                                         {{"Items", RawSqlite(raw / "items.sqlite").tableDigest("Items")}});
+        std::filesystem::remove_all(raw);
+        std::filesystem::remove_all(layer);
     }
     return {bestLayer, bestRaw};
 }

@@ -4,7 +4,8 @@
 // sorts them, one upsert per line (INSERT ... ON CONFLICT DO UPDATE, no look-up of its own), then
 // one INSERT ... SELECT per link file for the rows missing there. Both sides parse the text within
 // their time; each step is one transaction, like the layer's. The lines come in an order unrelated to
-// their UPCs, as a catalog lists items by description.
+// their UPCs, as a catalog lists items by description. Every round checks that both sides left the
+// same selection and link files, and the benchmark fails otherwise.
 //     import_capture rows=N ratio=R          first import and capture, about one manufacturer per 2,000 items
 //     reimport_capture rows=N ratio=R        the same UPCs again with other prices: the edit path
 //     import_capture_makers rows=N ratio=R   first import and capture, one manufacturer per 4 items
@@ -13,6 +14,7 @@
 //     import_memory rows=N ratio=M           the import and capture's peak memory (working set) beyond
 //                                            what the process held with the text, over the text's size
 #include "BenchSupport.h"
+#include "RawConnection.h"
 
 #include "link/Capture.h"
 #include "link/Selection.h"
@@ -125,44 +127,11 @@ private:
 
 // ---------------------------------------------------------------- raw SQLite
 
-class RawStore {
+// The private store's file written the way the layer lays it down, on one raw connection.
+class RawStore : public bench::RawConnection {
 public:
-    explicit RawStore(const fs::path& folder)
-    {
-        data::writeDictionary(folder, data::privateTables());
-        data::createTables(folder, folder);
-        std::string file = (folder / data::trimportTable().file).string();
-        if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK)
-            fail("open " + file);
-        exec("PRAGMA cache_size=-65536"); // the layer's; the journal mode is the default rollback journal
-    }
-    ~RawStore()
-    {
-        for (sqlite3_stmt* statement : statements_)
-            sqlite3_finalize(statement);
-        sqlite3_close(db_);
-    }
-    RawStore(const RawStore&) = delete;
-    RawStore& operator=(const RawStore&) = delete;
-    sqlite3_stmt* prepare(const std::string& sql)
-    {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-            fail(sql + ": " + sqlite3_errmsg(db_));
-        statements_.push_back(statement);
-        return statement;
-    }
-    void exec(const std::string& sql)
-    {
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(sql + ": " + sqlite3_errmsg(db_));
-    }
-    void done(sqlite3_stmt* statement)
-    {
-        if (sqlite3_step(statement) != SQLITE_DONE)
-            fail(sqlite3_errmsg(db_));
-        sqlite3_reset(statement);
-    }
+    explicit RawStore(const fs::path& folder) : RawConnection(laidDown(folder) / data::trimportTable().file) {}
+    void done(sqlite3_stmt* statement) { run(statement); }
     long long count(const char* table)
     {
         sqlite3_stmt* statement = prepare(std::string("SELECT count(*) FROM ") + table);
@@ -173,9 +142,23 @@ public:
     }
 
 private:
-    sqlite3* db_ = nullptr;
-    std::vector<sqlite3_stmt*> statements_;
+    static const fs::path& laidDown(const fs::path& folder)
+    {
+        data::writeDictionary(folder, data::privateTables());
+        data::createTables(folder, folder);
+        return folder;
+    }
 };
+
+// What a capture left in the private store: the selection and both link files.
+bench::EndState endStateOf(const fs::path& store)
+{
+    bench::RawConnection db(store);
+    bench::EndState state;
+    for (const auto* table : {&data::trimportTable(), &data::katlexTable(), &data::travenTable()})
+        state.emplace_back(table->name, db.tableDigest(table->name));
+    return state;
+}
 
 // The line's field `at` (0-based), its commas removed, cut to `size`.
 std::string_view rawField(std::string_view line, size_t at, size_t size, std::string& buffer)
@@ -245,6 +228,8 @@ void rawImport(RawStore& store, const std::string& text)
     store.exec("COMMIT");
 }
 
+// The raw side: the import as above, then each link file filled by one INSERT ... SELECT of the rows
+// missing there (a manufacturer's row with the code of its first UPC, as the capture takes it).
 Steps rawRun(RawStore& store, const std::string& text, long long lines, long long makers)
 {
     Steps steps;
@@ -320,6 +305,9 @@ Timing measure(Workload workload, long long lines, long long perMaker, const fs:
             if (workload == Workload::Reimport)
                 layer = store.run(again, lines, makers);
         }
+        bench::requireSameEndState("import_bench", std::to_string(lines) + " lines, round " + std::to_string(round + 1),
+                                   endStateOf(layerFolder / "PVData" / "TRData" / data::trimportTable().file),
+                                   endStateOf(rawFolder / data::trimportTable().file));
         keep(timing, round, layer, raw);
         std::error_code ignored;
         fs::remove_all(rawFolder, ignored);

@@ -1,7 +1,8 @@
 // Times the item link window's runs over an N-row link file on a company of its own, through the data
-// module's datasets and rules, against raw SQLite reaching the same end state through prepared
-// statements with the indexes that suit it (the raw side may index the host's supplier items by
-// catalog number and supplier without regard to case; the layer may not touch the host's tables).
+// module's datasets and rules, against the best raw SQLite program reaching the same end state (its
+// strategy is told at rawRun; the raw side may index the host's supplier items by catalog number and
+// supplier without regard to case, the layer may not touch the host's tables). Every round checks
+// that both sides left the same link file and host files, and the benchmark fails otherwise.
 //
 // The company: N unlinked link rows in an order unrelated to their UPCs, N host items, 2N supplier
 // items and N/2000 manufacturers, most linked to a host vendor. A third of the link rows is found by
@@ -192,28 +193,25 @@ void writeCompany(const CompanyFiles& files, long long rows)
         db->exec("COMMIT");
 }
 
-// A digest of every link row's UPC and item code in UPC order, and how many rows are linked.
-struct Outcome {
-    unsigned long long digest = 1469598103934665603ull;
-    long long linked = 0;
-    bool operator==(const Outcome&) const = default;
-};
-
-Outcome outcomeOf(const CompanyFiles& files)
+// What a run left: the link file, the host's items and supplier items, each file's tables whole.
+bench::EndState endStateOf(const CompanyFiles& files)
 {
     Connection store(files.store() / data::katlexTable().file);
-    Statement rows(store, "SELECT katlexcode, itemcode FROM KATLEX ORDER BY katlexcode, rowid");
-    Outcome outcome;
-    while (rows.step()) {
-        for (const std::string& text : {rows.text(0), rows.text(1)}) {
-            for (char c : text)
-                outcome.digest = (outcome.digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-            outcome.digest = (outcome.digest ^ 0xff) * 1099511628211ull;
-        }
-        outcome.linked += blank(rows.text(1)) ? 0 : 1;
-    }
-    rows.done();
-    return outcome;
+    store.attach(files.inventory() / data::itmmastrTable().file, "items");
+    store.attach(files.inventory() / data::icsuppitmsTable().file, "suppliers");
+    return {{"link file", store.contentDigest()},
+            {"host items", store.contentDigest("items")},
+            {"host supplier items", store.contentDigest("suppliers")}};
+}
+
+long long linkedRows(const CompanyFiles& files)
+{
+    Connection store(files.store() / data::katlexTable().file);
+    Statement count(store, "SELECT count(*) FROM KATLEX WHERE trim(coalesce(itemcode, '')) <> ''");
+    count.step();
+    const long long linked = count.integer(0);
+    count.done();
+    return linked;
 }
 
 // ---------------------------------------------------------------- the two sides
@@ -241,18 +239,41 @@ double layerRun(const CompanyFiles& files, const std::string& run)
     return seconds;
 }
 
-// Raw SQLite: one connection with the host's files attached, one transaction, prepared statements.
+// Raw SQLite, the way an expert would reach the same end state: one connection with the host's
+// files attached, each with the layer's page cache, one transaction.
+// - A fill run is one UPDATE: each unlinked row's candidate, the first row (in UPC order) of each
+//   candidate, letter case ignored, that no link row carries yet.
+// - The auto-reconcile walks the unlinked rows in UPC order reading the three columns it needs, with
+//   index-only look-ups (the host item by code, the supplier item by catalog number and supplier on
+//   an index made for them) and an update by row id; the linked vendor is looked up once per run of
+//   rows with one manufacturer, and a code is checked against the link file's item-code index before
+//   it is written, as the link file's rule demands.
 double rawRun(const CompanyFiles& files, const std::string& run)
 {
     Connection db(files.store() / data::katlexTable().file);
-    db.exec("ATTACH '" + (files.inventory() / data::itmmastrTable().file).string() + "' AS items");
-    db.exec("ATTACH '" + (files.inventory() / data::icsuppitmsTable().file).string() + "' AS suppliers");
+    db.attach(files.inventory() / data::itmmastrTable().file, "items");
+    db.attach(files.inventory() / data::icsuppitmsTable().file, "suppliers");
     db.exec("CREATE INDEX IF NOT EXISTS suppliers.by_number ON icsuppitms (suppliersitemcode COLLATE NOCASE, "
-            "supplier COLLATE NOCASE)");
+            "supplier COLLATE NOCASE, itemcode)");
+    const std::string unlinked = "trim(coalesce(itemcode, '')) = ''";
     return secondsOf([&] {
         db.exec("BEGIN");
-        Statement walk(db, "SELECT rowid, itemcode, katlexcode, altcode1 FROM KATLEX ORDER BY katlexcode, rowid");
-        Statement taken(db, "SELECT itemcode FROM KATLEX WHERE itemcode = ? COLLATE NOCASE LIMIT 1");
+        if (run != "reconcile") {
+            const std::string candidate = run == "katlexcode" ? "substr(katlexcode, 8, 5)"
+                                          : run == "upc"      ? "katlexcode"
+                                                              : "coalesce(altcode1, '')";
+            db.exec("UPDATE KATLEX SET itemcode = fill.code FROM ("
+                    "SELECT id, code FROM (SELECT rowid AS id, " + candidate + " AS code, row_number() OVER "
+                    "(PARTITION BY " + candidate + " COLLATE NOCASE ORDER BY katlexcode, rowid) AS nth "
+                    "FROM KATLEX WHERE " + unlinked + ") "
+                    "WHERE nth = 1 AND NOT EXISTS (SELECT 1 FROM KATLEX AS taken WHERE taken.itemcode = code "
+                    "COLLATE NOCASE)) AS fill WHERE KATLEX.rowid = fill.id");
+            db.exec("COMMIT");
+            return;
+        }
+        Statement walk(db, "SELECT rowid, katlexcode, altcode1 FROM KATLEX WHERE " + unlinked +
+                               " ORDER BY katlexcode, rowid");
+        Statement taken(db, "SELECT 1 FROM KATLEX WHERE itemcode = ? COLLATE NOCASE LIMIT 1");
         Statement update(db, "UPDATE KATLEX SET itemcode = ? WHERE rowid = ?");
         Statement hostItem(db, "SELECT itemcode FROM items.itmmastr WHERE itemcode = ? LIMIT 1");
         Statement vendor(db, "SELECT TSvendor FROM traven WHERE altven1 = ? LIMIT 1");
@@ -268,29 +289,28 @@ double rawRun(const CompanyFiles& files, const std::string& run)
             update.step();
             update.done();
         };
+        std::string maker, makersVendor;
+        bool makerLooked = false;
         while (walk.step()) {
-            if (!blank(walk.text(1)))
-                continue;
             const long long rowid = walk.integer(0);
-            const std::string upc = walk.text(2), catalogNumber = walk.text(3);
+            const std::string upc = walk.text(1), catalogNumber = walk.text(2);
             std::string code;
-            if (run != "reconcile") {
-                code = run == "katlexcode" ? links::getitemcode(upc) : run == "upc" ? upc : catalogNumber;
-                std::string ignored;
-                if (!taken.bind(1, code).first(ignored))
-                    write(rowid, code);
-                continue;
-            }
             if (hostItem.bind(1, links::getitemcode(upc)).first(code)) {
                 write(rowid, code);
                 continue;
             }
             if (blank(catalogNumber))
                 continue;
-            std::string linked;
-            bool found = false;
-            if (vendor.bind(1, links::getVenitemcode(upc)).first(linked) && !linked.empty())
-                found = bySupplier.bind(1, catalogNumber).bind(2, data::Formatsupplier(linked)).first(code);
+            const std::string thisMaker = links::getVenitemcode(upc);
+            if (!makerLooked || thisMaker != maker) {
+                maker = thisMaker;
+                makerLooked = true;
+                if (!vendor.bind(1, maker).first(makersVendor))
+                    makersVendor.clear();
+                if (!makersVendor.empty())
+                    makersVendor = data::Formatsupplier(makersVendor);
+            }
+            bool found = !makersVendor.empty() && bySupplier.bind(1, catalogNumber).bind(2, makersVendor).first(code);
             if (!found)
                 found = byNumber.bind(1, catalogNumber).first(code);
             if (found)
@@ -319,12 +339,10 @@ std::vector<Timing> measure(long long rows, const fs::path& folder, const std::v
                 fs::copy(pristine.root, copy->root, fs::copy_options::recursive);
             timings[r].raw = std::min(timings[r].raw, rawRun(raw, runs[r]));
             timings[r].layer = std::min(timings[r].layer, layerRun(layer, runs[r]));
-            Outcome expected = outcomeOf(raw), got = outcomeOf(layer);
-            if (!(expected == got))
-                fail("the " + runs[r] + " run gave another result than raw SQLite (" + std::to_string(got.linked) +
-                     " rows linked, raw " + std::to_string(expected.linked) + ")");
-            if (runs[r] == "reconcile" && got.linked != rows)
-                fail("the auto-reconcile linked " + std::to_string(got.linked) + " of " + std::to_string(rows) + " rows");
+            bench::requireSameEndState("item_links_bench", runs[r] + " at " + std::to_string(rows) + " rows",
+                                       endStateOf(layer), endStateOf(raw));
+            if (const long long linked = linkedRows(layer); runs[r] == "reconcile" && linked != rows)
+                fail("the auto-reconcile linked " + std::to_string(linked) + " of " + std::to_string(rows) + " rows");
             for (const CompanyFiles* copy : {&raw, &layer})
                 fs::remove_all(copy->root);
         }

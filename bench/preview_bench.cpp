@@ -1,9 +1,7 @@
 // Times the preview of a Send To PO/IV run over N linked catalog items (the push benchmark's company:
 // N catalog rows and item links, N host items, 2N supplier rows, all three updates chosen), through
-// the data module's datasets, against raw SQLite doing the same reads through prepared statements in
-// one read transaction per file: per catalog row in UPC order, the item link by its code, the host
-// item with its cost and PO unit, the vendor link by the manufacturer and by the host vendor, the
-// supplier row of that vendor and item with its price and catalog number, each change kept in a list.
+// the data module's datasets, against the best raw SQLite program for the same reads (its strategy is
+// told at rawPreview), each change kept in a list; both sides must find as many changes.
 //     preview rows=N ratio=R          R = layer time / raw time
 //     preview_growth rows=N ratio=G   G = layer time at N items / layer time at N/2 items
 #include "PushCompany.h"
@@ -47,6 +45,10 @@ struct RawChange {
     int flags;
 };
 
+// The raw side: one read transaction per file, the layer's page cache on each; the catalog rows a
+// page at a time with the five columns used, in UPC order; per row the item link by its code, the
+// host item's cost and PO unit and the supplier row's price and catalog number, each by key through
+// its index; the manufacturer's host vendor looked up once per run of rows with one manufacturer.
 long long rawPreview(const fs::path& folder)
 {
     Connection store(folder / "PVData" / "TRData" / "trdata.sqlite");
@@ -60,7 +62,8 @@ long long rawPreview(const fs::path& folder)
         "SELECT itemcode FROM KATLEX WHERE katlexcode = ? ORDER BY katlexcode, rowid LIMIT 1");
     sqlite3_stmt* item = itemFile.prepare("SELECT itemcode, mostrecentcost, defaultpouom FROM itmmastr WHERE itemcode = ?");
     sqlite3_stmt* maker = store.prepare("SELECT TSvendor FROM traven WHERE altven1 = ? ORDER BY altven1, rowid LIMIT 1");
-    sqlite3_stmt* vendor = store.prepare("SELECT TSvendor FROM traven WHERE TSvendor = ? ORDER BY TSvendor, rowid LIMIT 1");
+    std::string lastMaker, tsvendor;
+    bool makerLooked = false;
     sqlite3_stmt* supplied = supplierFile.prepare(
         "SELECT mostrecentprice, suppliersitemcode FROM icsuppitms WHERE supplier = ? AND itemcode = ? "
         "ORDER BY supplier, itemcode, rowid LIMIT 1");
@@ -103,16 +106,15 @@ long long rawPreview(const fs::path& folder)
             const double cost = std::round(row.listPrice * 10000) / 10000;
             changes.push_back({itemcode, row.upc, {}, {}, "mostrecentcost", oldCost, cost, unitFlag | percentFlag(oldCost, cost)});
 
-            bindText(maker, 1, row.upc.substr(0, 6));
-            std::string tsvendor;
-            if (sqlite3_step(maker) == SQLITE_ROW)
-                tsvendor = text(maker, 0);
-            sqlite3_reset(maker);
+            if (const std::string thisMaker = row.upc.substr(0, 6); !makerLooked || thisMaker != lastMaker) {
+                lastMaker = thisMaker;
+                makerLooked = true;
+                bindText(maker, 1, thisMaker);
+                tsvendor = sqlite3_step(maker) == SQLITE_ROW ? text(maker, 0) : std::string();
+                sqlite3_reset(maker);
+            }
             if (tsvendor.empty())
                 continue;
-            bindText(vendor, 1, tsvendor);
-            sqlite3_step(vendor);
-            sqlite3_reset(vendor);
             bindText(supplied, 1, tsvendor);
             bindText(supplied, 2, itemcode);
             if (sqlite3_step(supplied) != SQLITE_ROW)

@@ -1,10 +1,10 @@
 // Times the Send To PO/IV runs over N linked catalog items, through the data module's own datasets on
-// a company of its own, against raw SQLite doing the same look-ups and writes through prepared
-// statements in the same transaction scope: per catalog row in UPC order, the item link by its code,
-// the host item by its code, the cost and the datestamp written, the vendor link by the manufacturer
-// and by the host vendor, the supplier row of that vendor and item, its price written, and a log line
-// for each write; every file in one transaction per batch of half a second, the log flushed at each
-// commit, the raw side committing where the layer did. The update run reads an N-line trade file
+// a company of its own, against the best raw SQLite program reaching the same end state in the same
+// transaction scope (its strategy is told at rawRun): per catalog row in UPC order the host item's
+// cost and datestamp and the supplier row's price written, and a log line for each write; every file
+// in one transaction per batch of half a second, the log flushed at each commit, the raw side
+// committing where the layer did. Every round checks that both sides left the same host tables,
+// link files and log, and the benchmark fails otherwise. The update run reads an N-line trade file
 // instead: its working copy written, then per line the catalog row's prices refreshed and the same
 // rules. The company holds N catalog rows and item links, N host items and 2N supplier rows, about
 // one manufacturer per 2,000 items, and every item gets all three updates.
@@ -123,6 +123,12 @@ double hundredths(const char* line, int column)
     return std::strtod(digits, nullptr) / 100;
 }
 
+// The raw side: the catalog rows read a page at a time with the four columns used (in an update run
+// the trade file's lines, each refreshing its catalog row by UPC in one UPDATE); the item link by
+// its code through the index; the host item's cost and the supplier row's price written by key, one
+// UPDATE each, their row counts telling whether the row was there; the manufacturer's host vendor
+// looked up once per run of rows with one manufacturer. Three connections, one per file, with the
+// layer's page cache, as the layer keeps them.
 long long rawRun(const fs::path& folder, const std::vector<long long>& commits, bool updateMode)
 {
     Connection store(folder / "PVData" / "TRData" / "trdata.sqlite");
@@ -147,27 +153,19 @@ long long rawRun(const fs::path& folder, const std::vector<long long>& commits, 
         copyWithoutFirstLine(folder / "System" / "TRADE.DAT", folder / "System" / "PDTRADE.DAT");
         copy = std::fopen((folder / "System" / "PDTRADE.DAT").string().c_str(), "rb");
     }
-    sqlite3_stmt* catalogRow = store.prepare("SELECT rowid FROM TRImport WHERE UPC = ?");
     sqlite3_stmt* refresh = store.prepare(
-        "UPDATE TRImport SET ListPrice = ?, Col1Price = ?, Col2Price = ?, Col3Price = ?, Resale = ? WHERE rowid = ?");
+        "UPDATE TRImport SET ListPrice = ?, Col1Price = ?, Col2Price = ?, Col3Price = ?, Resale = ? WHERE UPC = ?");
     auto nextLines = [&] {
         rows.clear();
         char line[512];
         while (rows.size() < 1024 && std::fgets(line, sizeof line, copy)) {
             const std::string upc = std::string(line, 6) + "-" + std::string(line + 6, 5);
             rows.push_back({upc, std::string(line + 32, 16), hundredths(line, 83), hundredths(line, 99)});
-            bindText(catalogRow, 1, upc);
-            if (sqlite3_step(catalogRow) == SQLITE_ROW) {
-                const sqlite3_int64 rowid = sqlite3_column_int64(catalogRow, 0);
-                sqlite3_reset(catalogRow);
-                int column = 1;
-                for (int at : {83, 91, 99, 107, 115})
-                    sqlite3_bind_double(refresh, column++, hundredths(line, at));
-                sqlite3_bind_int64(refresh, 6, rowid);
-                Connection::run(refresh);
-            } else {
-                sqlite3_reset(catalogRow);
-            }
+            int column = 1;
+            for (int at : {83, 91, 99, 107, 115})
+                sqlite3_bind_double(refresh, column++, hundredths(line, at));
+            bindText(refresh, 6, upc);
+            Connection::run(refresh);
         }
         return !rows.empty();
     };
@@ -183,18 +181,13 @@ long long rawRun(const fs::path& folder, const std::vector<long long>& commits, 
             after = rows.back().upc;
         return !rows.empty();
     };
-    sqlite3_stmt* link = store.prepare(
-        "SELECT itemcode FROM KATLEX WHERE katlexcode = ? ORDER BY katlexcode, rowid LIMIT 1");
-    sqlite3_stmt* item = itemFile.prepare("SELECT rowid, itemcode FROM itmmastr WHERE itemcode = ?");
-    sqlite3_stmt* cost = itemFile.prepare("UPDATE itmmastr SET mostrecentcost = ?, datestamp = ? WHERE rowid = ?");
+    sqlite3_stmt* link = store.prepare("SELECT itemcode FROM KATLEX WHERE katlexcode = ? ORDER BY katlexcode, rowid LIMIT 1");
+    sqlite3_stmt* cost = itemFile.prepare("UPDATE itmmastr SET mostrecentcost = ?, datestamp = ? WHERE itemcode = ?");
     sqlite3_stmt* maker = store.prepare("SELECT TSvendor FROM traven WHERE altven1 = ? ORDER BY altven1, rowid LIMIT 1");
-    sqlite3_stmt* vendor = store.prepare("SELECT TSvendor FROM traven WHERE TSvendor = ? ORDER BY TSvendor, rowid LIMIT 1");
-    sqlite3_stmt* supplied = supplierFile.prepare(
-        "SELECT rowid, suppliersitemcode FROM icsuppitms WHERE supplier = ? AND itemcode = ? "
-        "ORDER BY supplier, itemcode, rowid LIMIT 1");
-    sqlite3_stmt* price = supplierFile.prepare("UPDATE icsuppitms SET mostrecentprice = ? WHERE rowid = ?");
-    sqlite3_stmt* priceAndCode = supplierFile.prepare(
-        "UPDATE icsuppitms SET mostrecentprice = ?, suppliersitemcode = ? WHERE rowid = ?");
+    sqlite3_stmt* price = supplierFile.prepare(
+        "UPDATE icsuppitms SET mostrecentprice = ?, suppliersitemcode = ? WHERE supplier = ? AND itemcode = ?");
+    std::string lastMaker, makersVendor;
+    bool makerLooked = false;
 
     auto begin = [&] {
         for (Connection* c : files)
@@ -211,7 +204,10 @@ long long rawRun(const fs::path& folder, const std::vector<long long>& commits, 
     while (nextPage())
     for (const Row& row : rows) {
         const std::string& upc = row.upc;
-        const std::string catalog = row.catalog.substr(0, 15);
+        // The trade file's catalog number without the blanks that pad its column, as the push compares it.
+        std::string catalog = row.catalog.substr(0, 15);
+        catalog.erase(catalog.find_last_not_of(' ') + 1);
+        catalog.erase(0, std::min(catalog.size(), catalog.find_first_not_of(' ')));
         const double listPrice = row.listPrice, col2 = row.col2;
         bindText(link, 1, upc);
         std::string itemcode;
@@ -219,40 +215,30 @@ long long rawRun(const fs::path& folder, const std::vector<long long>& commits, 
             itemcode = text(link, 0);
         sqlite3_reset(link);
         if (!itemcode.empty()) {
-            bindText(item, 1, itemcode);
-            if (sqlite3_step(item) != SQLITE_ROW)
-                fail("a host item is missing");
-            const sqlite3_int64 itemRow = sqlite3_column_int64(item, 0);
-            sqlite3_reset(item);
             sqlite3_bind_double(cost, 1, std::round(listPrice * 10000) / 10000);
             bindText(cost, 2, "2004-03-05");
-            sqlite3_bind_int64(cost, 3, itemRow);
+            bindText(cost, 3, itemcode);
             Connection::run(cost);
+            if (sqlite3_changes(itemFile.get()) != 1)
+                fail("a host item is missing");
             lines.AddLogfile(itemcode + "  " + kDate + "  New Price for Update Most Recent Cost " + currency(listPrice));
 
-            bindText(maker, 1, upc.substr(0, 6));
-            std::string tsvendor;
-            if (sqlite3_step(maker) == SQLITE_ROW)
-                tsvendor = text(maker, 0);
-            sqlite3_reset(maker);
-            if (!tsvendor.empty()) {
-                bindText(vendor, 1, tsvendor);
-                sqlite3_step(vendor);
-                sqlite3_reset(vendor);
-                bindText(supplied, 1, tsvendor);
-                bindText(supplied, 2, itemcode);
-                if (sqlite3_step(supplied) != SQLITE_ROW)
-                    fail("a supplier row is missing");
-                const sqlite3_int64 supplierRow = sqlite3_column_int64(supplied, 0);
-                const bool sameCode = text(supplied, 1) == catalog;
-                sqlite3_reset(supplied);
+            if (const std::string thisMaker = upc.substr(0, 6); !makerLooked || thisMaker != lastMaker) {
+                lastMaker = thisMaker;
+                makerLooked = true;
+                bindText(maker, 1, thisMaker);
+                makersVendor = sqlite3_step(maker) == SQLITE_ROW ? text(maker, 0) : std::string();
+                sqlite3_reset(maker);
+            }
+            if (!makersVendor.empty()) {
                 const double stored = std::round(col2 * 10000) / 10000;
-                sqlite3_stmt* write = sameCode ? price : priceAndCode;
-                sqlite3_bind_double(write, 1, stored);
-                if (!sameCode)
-                    bindText(write, 2, catalog);
-                sqlite3_bind_int64(write, sameCode ? 2 : 3, supplierRow);
-                Connection::run(write);
+                sqlite3_bind_double(price, 1, stored);
+                bindText(price, 2, catalog);
+                bindText(price, 3, makersVendor);
+                bindText(price, 4, itemcode);
+                Connection::run(price);
+                if (sqlite3_changes(supplierFile.get()) != 1)
+                    fail("a supplier row is missing");
                 lines.AddLogfile(itemcode + "  " + kDate + "  New Price " + currency(stored));
             }
             ++counter;
@@ -328,6 +314,10 @@ Timing measure(long long items, const fs::path& folder, int rounds)
             if (rawWork != layerWork || layerWork != 3 * items)
                 fail("the two sides did different work: " + std::to_string(rawWork) + " and " +
                      std::to_string(layerWork));
+            bench::requireSameEndState("push_bench",
+                                       std::string(updateMode ? "update" : "normal") + " run at " +
+                                           std::to_string(items) + " items",
+                                       endStateOf(folder / "layer", "layer.log"), endStateOf(folder / "raw", "raw.log"));
             (updateMode ? best.updateLayer : best.layer) = std::min(updateMode ? best.updateLayer : best.layer, layer);
             (updateMode ? best.updateRaw : best.raw) = std::min(updateMode ? best.updateRaw : best.raw, raw);
         }

@@ -134,17 +134,8 @@ struct Fixture {
     }
 
     // Manufacturer code -> vendor code of the linked rows, folded into one number to compare the sides.
-    unsigned long long linkedDigest()
-    {
-        Connection db(linkFile());
-        sqlite3_stmt* select = db.prepare("SELECT altven1, TSvendor FROM traven WHERE TSvendor IS NOT NULL ORDER BY altven1");
-        unsigned long long digest = 1469598103934665603ULL;
-        while (sqlite3_step(select) == SQLITE_ROW)
-            for (const std::string& text : {columnText(select, 0), columnText(select, 1)})
-                for (unsigned char c : text + '|')
-                    digest = (digest ^ c) * 1099511628211ULL;
-        return digest;
-    }
+    // Every table of the vendor link file, whole.
+    std::uint64_t linkedDigest() { return Connection(linkFile()).contentDigest(); }
 
     data::test::Company company;
     long long rows;
@@ -167,7 +158,10 @@ double layerRun(Fixture& fixture, long long* linked)
 double rawRun(Fixture& fixture, long long* linked)
 {
     Connection db(fixture.linkFile());
-    db.exec("ATTACH DATABASE '" + fixture.vendorFile().string() + "' AS payables");
+    // The strategy: the vendor file attached with the layer's page cache; the rows read once with the
+    // three columns used; each look-up through an index made for it (the code alone; the name's range,
+    // then the first code); an update by row id; one transaction.
+    db.attach(fixture.vendorFile(), "payables");
     // The indexes these look-ups want; the host's own table has neither.
     db.exec("CREATE INDEX IF NOT EXISTS payables.raw_code ON MASTER_APM_R9 (VENDOR COLLATE NOCASE)");
     db.exec("CREATE INDEX IF NOT EXISTS payables.raw_name ON MASTER_APM_R9 (VNAME COLLATE NOCASE)");
@@ -227,7 +221,7 @@ Timing measure(long long manufacturers, const fs::path& folder, int rounds)
     fs::create_directories(folder);
     Fixture fixture(folder, manufacturers);
     Timing best;
-    unsigned long long layerDigest = 0, rawDigest = 0;
+    std::uint64_t layerDigest = 0, rawDigest = 0;
     long long layerLinked = 0, rawLinked = 0;
     // Alternating rounds, so that neither side profits from a warmer cache.
     for (int round = 0; round < rounds; ++round) {
@@ -238,7 +232,9 @@ Timing measure(long long manufacturers, const fs::path& folder, int rounds)
         best.raw = std::min(best.raw, rawRun(fixture, &rawLinked));
         rawDigest = fixture.linkedDigest();
     }
-    if (layerDigest != rawDigest || layerLinked != rawLinked || layerLinked < manufacturers / 2)
+    bench::requireSameEndState("vendor_reconcile_bench", std::to_string(manufacturers) + " manufacturers",
+                               {{"vendor link file", layerDigest}}, {{"vendor link file", rawDigest}});
+    if (layerLinked != rawLinked || layerLinked < manufacturers / 2)
         fail("the run and raw SQLite linked different vendors");
     return best;
 }

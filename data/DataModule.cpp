@@ -326,7 +326,9 @@ void TDMKATLEX::katlexitemcodeValidate(db::Field& field)
     if (code.empty())
         return;
     bool taken = false;
-    {
+    if (itemCodeLookup_) {
+        taken = itemCodeLookup_->takenForWrite(code);
+    } else {
         OpenForRule open(*katlexlu2);
         taken = katlexlu2->locate("itemcode", code);
     }
@@ -365,6 +367,53 @@ void TDMKATLEX::KatlexVendors1tsvendorValidate(db::Field& field)
         throw Error(kVendorMatched + katlexvendorslu->field("katlexven").asString());
     if (code != hostCode)
         field.setString(hostCode); // validated again, now with the host's code
+}
+
+ItemCodeLookup::ItemCodeLookup(TDMKATLEX& dm, db::Table& lookup)
+    : dm_(dm), lookup_(lookup), wasOpen_(lookup.active()), outer_(dm.itemCodeLookup_)
+{
+    if (!wasOpen_)
+        lookup_.open();
+    lookup_.setIndexFieldNames("itemcode");
+    dm_.itemCodeLookup_ = this;
+}
+
+ItemCodeLookup::~ItemCodeLookup()
+{
+    dm_.itemCodeLookup_ = outer_;
+    if (!wasOpen_) {
+        try {
+            lookup_.close();
+        } catch (...) {
+        }
+    }
+}
+
+bool ItemCodeLookup::taken(std::string_view code)
+{
+    hasMissed_ = false;
+    lookup_.setKey();
+    lookup_.field("itemcode").setString(code);
+    const bool found = lookup_.gotoKey();
+    if (!found) {
+        missed_ = std::string(code);
+        hasMissed_ = true;
+    }
+    return found;
+}
+
+bool ItemCodeLookup::takenForWrite(std::string_view code)
+{
+    // Nothing is written between the run's look-up and the write it decides, so its miss holds; any
+    // other code (one the rule cut its blanks from, say) is looked up.
+    if (hasMissed_ && code == missed_) {
+        hasMissed_ = false;
+        return false;
+    }
+    // The rule's own look-up leaves no miss behind: the write it lets through makes the code taken.
+    const bool found = taken(code);
+    hasMissed_ = false;
+    return found;
 }
 
 TDMKATLEX& CreateDMKATLEX(DataModuleEnvironment environment)

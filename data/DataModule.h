@@ -33,6 +33,38 @@ struct DataModuleEnvironment {
     std::function<void(std::string_view dataSource, std::string_view engineName)> registerDataSource;
 };
 
+class TDMKATLEX;
+
+// For the length of a run that writes item codes into the link file: the item-code rule finds codes
+// through the run's own look-up dataset on KATLEX, open for the whole run, instead of opening its
+// own for every write; and a code the run has just looked up and not found is not looked up again
+// by the write that follows. Outside such a run the rule opens its own look-up as before. Runs nest;
+// the innermost one serves.
+class ItemCodeLookup {
+public:
+    // `lookup` is a dataset on KATLEX that nothing else moves during the run; opened when closed (and
+    // closed again at the end), then ordered by item code.
+    ItemCodeLookup(TDMKATLEX& dm, db::Table& lookup);
+    ~ItemCodeLookup();
+    ItemCodeLookup(const ItemCodeLookup&) = delete;
+    ItemCodeLookup& operator=(const ItemCodeLookup&) = delete;
+
+    // True when a link row holds `code`, letter case ignored, as the file holds it now.
+    bool taken(std::string_view code);
+
+private:
+    friend class TDMKATLEX;
+    // The rule's question: a miss found by taken() just before counts once, for this code alone.
+    bool takenForWrite(std::string_view code);
+
+    TDMKATLEX& dm_;
+    db::Table& lookup_;
+    bool wasOpen_;
+    ItemCodeLookup* outer_;
+    std::string missed_;
+    bool hasMissed_ = false;
+};
+
 struct TDataSource {
     db::Table* DataSet = nullptr;
 };
@@ -81,6 +113,8 @@ public:
     std::string dataLocation() const;
 
 private:
+    friend class ItemCodeLookup;
+
     void createODBC();
     void Setapm();
     void registerEngineName(const std::string& name, const std::string& folder);
@@ -91,6 +125,7 @@ private:
     void openVendors();
 
     DataModuleEnvironment environment_;
+    ItemCodeLookup* itemCodeLookup_ = nullptr; // the run's, while one lives
 };
 
 // The one instance: null until CreateDMKATLEX.

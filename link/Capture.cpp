@@ -1,7 +1,10 @@
 #include "link/Capture.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/Text.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -60,6 +63,36 @@ void appendRow(db::Table& dataset, std::initializer_list<std::pair<db::Field*, s
     }
 }
 
+// The keys a link file holds, read in one pass, as hashes of a coarser form of each (letter case
+// folded, trailing blanks dropped): keys the store could count as equal hash alike whatever its
+// comparison, so a key whose hash is missing is certainly missing from the file and needs no look-up
+// of its own. A key whose hash is there is looked up as before. Eight bytes a row.
+class KeysHeld {
+public:
+    void read(db::Table& dataset, db::Field& key)
+    {
+        hashes_.clear();
+        dataset.scan({&key}, [&](const std::vector<db::Value>& row) { hashes_.push_back(hashOf(textOf(row[0]))); });
+        std::sort(hashes_.begin(), hashes_.end());
+    }
+    bool mayHold(std::string_view key) const { return std::binary_search(hashes_.begin(), hashes_.end(), hashOf(key)); }
+
+private:
+    static std::uint64_t hashOf(std::string_view key)
+    {
+        while (!key.empty() && key.back() == ' ')
+            key.remove_suffix(1);
+        std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+        for (char c : lowerCase(key))
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return hash;
+    }
+
+    std::vector<std::uint64_t> hashes_;
+};
+
+bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
 } // namespace
 
 std::string getVenitemcode(std::string_view upc) { return std::string(upc.substr(0, 6)); }
@@ -76,6 +109,7 @@ void Capture::run()
 }
 
 void Capture::walkSelection(std::initializer_list<db::Table*> written, std::initializer_list<const char*> columns,
+                            const std::function<void()>& started,
                             const std::function<void(const std::vector<db::Value>&)>& add)
 {
     AddingLinkRows adding;
@@ -93,6 +127,7 @@ void Capture::walkSelection(std::initializer_list<db::Table*> written, std::init
     std::vector<db::Field*> fields;
     for (const char* name : columns)
         fields.push_back(&trimport.field(name));
+    started();
     // Only the columns the walk needs, read in one pass along the UPC index. The walk writes to the
     // link files only, never to TRImport, so the rows it reads hold still.
     trimport.scan(fields, add);
@@ -107,10 +142,27 @@ void Capture::SaveItems()
     db::Table& katlex = required(dm_.katlex);
     openIfClosed(katlex);
     katlex.setIndexFieldNames("katlexcode");
+    // The UPCs the link file holds when the walk starts: a UPC not among them is added without a
+    // look-up. Rows the walk adds need no entry: TRImport's UPCs are unique, and the walk in UPC order
+    // would meet a repeated one right after it, which the last UPC added catches.
+    KeysHeld held;
+    std::string lastAdded;
+    bool added = false;
     // TRImportlu, the catalog rows of the current item link, follows every move of katlex.
-    walkSelection({&katlex, dm_.TRImportlu.get()}, {"UPC", "CatNum", "Desc"}, [&](const std::vector<db::Value>& row) {
-        TryAddItem(textOf(row[0]), textOf(row[1]), textOf(row[2]).substr(0, 30));
-    });
+    walkSelection(
+        {&katlex, dm_.TRImportlu.get()}, {"UPC", "CatNum", "Desc"},
+        [&] { held.read(katlex, katlex.field("katlexcode")); },
+        [&](const std::vector<db::Value>& row) {
+            const std::string_view upc = textOf(row[0]), catalogNumber = textOf(row[1]);
+            const std::string_view description = textOf(row[2]).substr(0, 30);
+            if (held.mayHold(upc) || (added && upc == lastAdded)) {
+                TryAddItem(upc, catalogNumber, description);
+                return;
+            }
+            addItem(upc, catalogNumber, description);
+            lastAdded = upc;
+            added = true;
+        });
     if (processMessages_)
         processMessages_();
 }
@@ -121,7 +173,14 @@ void Capture::TryAddItem(std::string_view upc, std::string_view venitem, std::st
     db::Field& katlexcode = katlex.field("katlexcode");
     if (holds(katlex, katlexcode, upc))
         return;
-    appendRow(katlex, {{&katlexcode, upc}, {&katlex.field("altcode1"), venitem}, {&katlex.field("altcode3"), desc}});
+    addItem(upc, venitem, desc);
+}
+
+void Capture::addItem(std::string_view upc, std::string_view venitem, std::string_view desc)
+{
+    db::Table& katlex = required(dm_.katlex);
+    appendRow(katlex,
+              {{&katlex.field("katlexcode"), upc}, {&katlex.field("altcode1"), venitem}, {&katlex.field("altcode3"), desc}});
 }
 
 void Capture::AddVendor()
@@ -129,8 +188,16 @@ void Capture::AddVendor()
     db::Table& katlexvendors = required(dm_.katlexvendors);
     openIfClosed(katlexvendors);
     katlexvendors.setIndexFieldNames("katlexven");
-    walkSelection({&katlexvendors}, {"UPC", "MfrName"}, [&](const std::vector<db::Value>& row) {
-        TryAddVendor(textOf(row[1]), getVenitemcode(textOf(row[0])));
+    // The rows of one maker follow each other: once its name is looked up (or added), the vendor
+    // link file holds it, and the rows after it with the same name need no look-up. A blank name is
+    // always looked up: its row may be one that all-empty fields remove again.
+    std::string lastMaker;
+    walkSelection({&katlexvendors}, {"UPC", "MfrName"}, [] {}, [&](const std::vector<db::Value>& row) {
+        const std::string_view maker = textOf(row[1]);
+        if (!lastMaker.empty() && maker == lastMaker)
+            return;
+        TryAddVendor(maker, getVenitemcode(textOf(row[0])));
+        lastMaker = blank(maker) ? std::string() : std::string(maker);
     });
 }
 

@@ -48,9 +48,12 @@ public:
 private:
     // Hands `add` the values of `columns` of every TRImport row in UPC order, inside one transaction
     // of the private store, with addok set and the controls of TRImport and the `written` datasets
-    // disabled.
+    // disabled. `started` runs inside the transaction before the first row.
     void walkSelection(std::initializer_list<db::Table*> written, std::initializer_list<const char*> columns,
+                       const std::function<void()>& started,
                        const std::function<void(const std::vector<db::Value>&)>& add);
+    // The item link row of `upc`, added without a look-up.
+    void addItem(std::string_view upc, std::string_view venitem, std::string_view desc);
 
     data::TDMKATLEX& dm_;
     MessagePump processMessages_;

@@ -91,13 +91,13 @@ void ItemLinkRuns::Update(std::string_view Ffield)
             }
         } ended{*this, katlex};
         katlex.disableControls();
-        katlexlu.setIndexFieldNames("itemcode");
 
         const bool fullUpc = equalsIgnoringCase(Ffield, "upc");
         const bool upcItemCode = equalsIgnoringCase(Ffield, "katlexcode");
         db::Field& itemcode = katlex.field("itemcode");
         db::Field& source = katlex.field(fullUpc ? std::string_view("katlexcode") : Ffield);
-        db::Field& taken = katlexlu.field("itemcode");
+        // The rule of every write asks this look-up too, and trusts the miss that let the write go.
+        data::ItemCodeLookup codes(dm_, katlexlu);
 
         db::LongRun run(dm_.ptrdata);
         for (katlex.first(); !katlex.eof(); katlex.next()) {
@@ -107,9 +107,7 @@ void ItemLinkRuns::Update(std::string_view Ffield)
             std::string candidate = source.asString();
             if (upcItemCode)
                 candidate = getitemcode(candidate);
-            katlexlu.setKey();
-            taken.setString(candidate);
-            if (katlexlu.gotoKey())
+            if (codes.taken(candidate))
                 continue;
             // Look-ups read the file, so the rows that follow see this code without a refresh.
             writeItemcode(katlex, itemcode, candidate);
@@ -163,6 +161,8 @@ void ItemLinkRuns::autoreconcile()
         db::Field& katlexcode = katlex.field("katlexcode");
         db::Field& altcode1 = katlex.field("altcode1");
         db::Field& hostItem = items.field("itemcode");
+        // The rule of every write finds the code through the rule's look-up, open for the whole run.
+        data::ItemCodeLookup codes(dm_, *dm_.katlexlu2);
 
         // The host's files are only read: one read transaction for the run's look-ups, which
         // leaves the host free to write them meanwhile.

@@ -62,6 +62,28 @@ TEST_F(CaptureTest, AddsOnlyWhatIsMissing)
     EXPECT_EQ(vendors(), vendorsBefore);
 }
 
+TEST_F(CaptureTest, AUpcIsFoundOnlyAsTheLinkFileHoldsItExactly)
+{
+    // Link rows whose UPCs agree with the selection's but for letter case or a trailing blank.
+    data::addok = true;
+    for (const char* upc : {"abcdef-00001", "111111-00001 "}) {
+        dm->katlex->open();
+        dm->katlex->append();
+        dm->katlex->field("katlexcode").setString(upc);
+        dm->katlex->post();
+    }
+    data::addok = false;
+    importAndCapture("ABCDEF-00001\tACME\tA\tA\r\n111111-00001\tACME\tB\tB\r\n"
+                     "222222-00001\tZENITH\tC\tC\r\n");
+    EXPECT_EQ(items(), (std::vector<std::string>{"katlexcode=111111-00001 altcode1=B altcode3=B",
+                                                 "katlexcode=111111-00001 ",
+                                                 "katlexcode=222222-00001 altcode1=C altcode3=C",
+                                                 "katlexcode=ABCDEF-00001 altcode1=A altcode3=A",
+                                                 "katlexcode=abcdef-00001"}));
+    // A name met again after another one (ACME, ZENITH, ACME in UPC order) is still known.
+    EXPECT_EQ(vendors(), (std::vector<std::string>{"katlexven=ACME altven1=111111", "katlexven=ZENITH altven1=222222"}));
+}
+
 TEST_F(CaptureTest, ANameIsRecordedOnceByItsFirstTenCharactersWithTheCodeOfTheFirstUpc)
 {
     struct Case {

@@ -82,6 +82,24 @@ TEST_F(FillRunTest, GivesEachUnlinkedRowItsCandidateUnlessALinkRowHasIt)
     }
 }
 
+TEST_F(FillRunTest, ACandidateWithBlanksAroundItIsCheckedAgainWithoutThem)
+{
+    // The run finds " CAT-1 " on no row; the rule stores it as CAT-1, which another row carries.
+    addLinks({{"111111-00001", " CAT-1 "}, {"111111-00002", "B", "cat-1"}});
+    CountedFeedback feedback;
+    ItemLinkRuns runs(*dm, feedback);
+    data::AutoRec = true;
+    EXPECT_THROW(
+        try { runs.Update("altcode1"); } catch (const Error& error) {
+            EXPECT_STREQ(error.what(), "You cannot link the same TS item code to multiple items");
+            throw;
+        },
+        Error);
+    data::AutoRec = false;
+    dm->katlex->cancel();
+    EXPECT_EQ(links(), (Links{"111111-00001=", "111111-00002=cat-1"}));
+}
+
 TEST_F(FillRunTest, EndsOnTheFirstRowInItsOwnOrder)
 {
     addLinks({{"111111-00001", "A"}, {"111111-00002", "B"}});

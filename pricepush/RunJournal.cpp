@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <exception>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -435,18 +436,30 @@ void RecordingLog::prepareCommit()
     }
 }
 
+// The host has decided the batch: its lines hear the decision even when the run journal cannot take
+// its mark, since lines left open would be taken for neither. The journal's error is raised after.
 void RecordingLog::committed()
 {
-    journal_.committed();
-    if (ChangeLog* lines = existingLines_())
-        lines->committed();
+    markBoth([this] { journal_.committed(); }, [](ChangeLog& lines) { lines.committed(); });
 }
 
 void RecordingLog::rolledBack()
 {
-    journal_.rolledBack();
+    markBoth([this] { journal_.rolledBack(); }, [](ChangeLog& lines) { lines.rolledBack(); });
+}
+
+void RecordingLog::markBoth(const std::function<void()>& markJournal, const std::function<void(ChangeLog&)>& markLines)
+{
+    std::exception_ptr journalError;
+    try {
+        markJournal();
+    } catch (...) {
+        journalError = std::current_exception();
+    }
     if (ChangeLog* lines = existingLines_())
-        lines->rolledBack();
+        markLines(*lines);
+    if (journalError)
+        std::rethrow_exception(journalError);
 }
 
 } // namespace pond::pricepush

@@ -172,6 +172,8 @@ public:
     const RunJournal& journal() const { return journal_; }
 
 private:
+    void markBoth(const std::function<void()>& markJournal, const std::function<void(ChangeLog&)>& markLines);
+
     RunJournal journal_;
     std::function<ChangeLog&()> lines_;
     std::function<ChangeLog*()> existingLines_;

@@ -279,13 +279,10 @@ void Tlogger::Destroy() noexcept
     if (!journal_)
         return;
     try {
-        // The window closes after its runs have ended, and a run commits what it posted when it ends.
-        if (!failed_) {
-            if (batchOpen_)
-                pending_ += journalRecord(JournalRecord::Commit);
-            batchOpen_ = false;
+        // A batch still open here never heard its host commit: it gets no mark, so that only its run
+        // journal (named by its J record) can say it was committed, and without one it is dropped.
+        if (!failed_)
             writePending(false);
-        }
     } catch (const std::exception&) {
     }
     if (appendJournal(journal_, dir_))

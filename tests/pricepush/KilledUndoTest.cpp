@@ -355,5 +355,35 @@ TEST_F(KilledUndoTest, AnUndoIsRefusedWhileARunOfTheCompanyIsInProgressInAnother
     EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost"}).front(), "itemcode=EL-000 mostrecentcost=10");
 }
 
+// A run journal on a full disk cannot take the mark of a batch the host has decided: the update log
+// still hears the decision, or its lines would be left with no mark and no run journal batch, which
+// the window's close took for committed.
+TEST(RunJournalOnAFullDisk, TheLinesHearTheHostsDecisionWhenTheRunJournalCannotTakeItsMark)
+{
+    data::test::TempFolder folder;
+    const RunIdentity identity{"2004-03-05 10:00:00", "MARY", "Demo Company", folder.path("Company"), false,
+                               {1, 1, 1, "Update Most Recent Cost"}};
+    const HostRow item{"itmmastr", "EL-1", ""};
+    for (const bool hostCommitted : {false, true}) {
+        SCOPED_TRACE(hostCommitted ? "committed" : "rolled back");
+        RecordedLog lines;
+        RecordingLog log(folder.path("logs"), identity, [&]() -> ChangeLog& { return lines; }, [&] { return &lines; });
+        log.fieldChanged(item, "mostrecentcost", 1.0, 2.0);
+        log.AddLogfile("EL-1  New Cost $2.00");
+        if (hostCommitted) {
+            log.prepareCommit();
+            FullDisk full(fs::file_size(log.journal().path())); // no room for the mark
+            EXPECT_THROW(log.committed(), JournalError);
+        } else {
+            FullDisk full(0); // the records cannot go to the disk: the batch is rolled back
+            EXPECT_THROW(log.prepareCommit(), JournalError);
+            EXPECT_THROW(log.rolledBack(), JournalError);
+        }
+        EXPECT_TRUE(lines.pending.empty()) << "the batch's lines were left open";
+        EXPECT_EQ(lines.committedLines, hostCommitted ? std::vector<std::string>{"EL-1  New Cost $2.00"}
+                                                      : std::vector<std::string>{});
+    }
+}
+
 } // namespace
 } // namespace pond::pricepush::test

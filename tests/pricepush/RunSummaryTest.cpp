@@ -4,11 +4,6 @@
 
 #include "platform/core/Paths.h"
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
-
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -173,31 +168,6 @@ TEST(RunSummaryFile, OneHeaderThenARowPerRun)
 }
 
 #ifndef _WIN32
-// Files cannot grow beyond `bytes`, as on a disk that is full, for as long as this lives. (Under Wine
-// the reliability suite's small disk shows the same.)
-class FullDisk {
-public:
-    explicit FullDisk(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of ending the test
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FullDisk()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-
 TEST(RunSummaryFile, AWriteThatFailsLeavesTheFileAsItWas)
 {
     data::test::TempFolder folder;

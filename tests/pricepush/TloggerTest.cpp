@@ -120,6 +120,42 @@ TEST_F(UpdateLog, AWindowWhoseChangesWereRolledBackWritesNothing)
     EXPECT_TRUE(journalsIn(logs()).empty());
 }
 
+// A window closed while a batch never heard its host's decision (a run journal that could not take
+// the batch's mark): the lines are not taken for committed, only the run journal the batch names can
+// say it was.
+TEST_F(UpdateLog, ABatchOpenWhenTheWindowClosesIsKeptOnlyOnItsRunJournalsWord)
+{
+    struct Case {
+        const char* runJournal; // the run journal's first batch and its mark; none: the batch names none
+        bool kept;              // ITEM2's line reaches the day's file
+    };
+    const Case cases[] = {{nullptr, false}, {"R\n", false}, {"C\n", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runJournal ? c.runJournal : "no run journal");
+        std::filesystem::remove_all(logs());
+        std::filesystem::create_directories(logs());
+        const std::string run = logs() + "\\run-0000000001.run";
+        {
+            Tlogger logger(place());
+            commit(logger, {"ITEM1  committed"});
+            logger.AddLogfile("ITEM2  its batch unmarked");
+            if (c.runJournal) {
+                std::ofstream(run, std::ios::binary) << "P\t2\n" << "F\titmmastr\tITEM2\t\tmostrecentcost\tf1\tf2\n"
+                                                     << c.runJournal;
+                logger.batchJournalled(run, 1);
+            }
+            logger.prepareCommit();
+        }
+        const std::vector<std::string> lines = linesOf(test::readTextFile(todaysFile()));
+        if (c.kept)
+            expectBlock(lines, 0, "JSMITH", {"ITEM1  committed", "ITEM2  its batch unmarked"});
+        else
+            expectBlock(lines, 0, "JSMITH", {"ITEM1  committed"});
+        EXPECT_EQ(lines.size(), c.kept ? 6u : 5u);
+        EXPECT_TRUE(journalsIn(logs()).empty());
+    }
+}
+
 // Runs killed_window.exe, which kills itself at `point`, and waits for it.
 void killWindowAt(const std::string& systemFolder, const std::string& point)
 {

@@ -393,24 +393,34 @@ TEST_F(TwoWorkstations, TwoPushingAtOnceKeepEveryChangeOfBothWithItsLineInTheDay
 
 // Another workstation in a read transaction on one host file (a preview, an item auto-reconcile) for
 // as long as it likes: it holds it from before the round until the push has given up waiting.
-class ReadTransactionHeld {
+class TransactionHeld {
 public:
-    ReadTransactionHeld(const std::string& file, const std::string& table)
+    // Opens `file` with `openFlags`, runs `begin`, and runs `end` when the object goes.
+    TransactionHeld(const std::string& file, int openFlags, const std::string& begin, const char* end) : end_(end)
     {
-        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-            sqlite3_exec(db_, ("BEGIN; SELECT count(*) FROM " + table).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw Error("cannot read " + file + ": " + sqlite3_errmsg(db_));
+        if (sqlite3_open_v2(file.c_str(), &db_, openFlags, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db_, begin.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw Error("cannot hold " + file + ": " + sqlite3_errmsg(db_));
     }
-    ~ReadTransactionHeld()
+    ~TransactionHeld()
     {
-        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, end_, nullptr, nullptr, nullptr);
         sqlite3_close(db_);
     }
-    ReadTransactionHeld(const ReadTransactionHeld&) = delete;
-    ReadTransactionHeld& operator=(const ReadTransactionHeld&) = delete;
+    TransactionHeld(const TransactionHeld&) = delete;
+    TransactionHeld& operator=(const TransactionHeld&) = delete;
 
 private:
     sqlite3* db_ = nullptr;
+    const char* end_;
+};
+
+class ReadTransactionHeld : public TransactionHeld {
+public:
+    ReadTransactionHeld(const std::string& file, const std::string& table)
+        : TransactionHeld(file, SQLITE_OPEN_READONLY, "BEGIN; SELECT count(*) FROM " + table, "COMMIT")
+    {
+    }
 };
 
 // Waits until the report has a line beginning with `mark`, at most `milliseconds`.
@@ -551,24 +561,12 @@ TEST_F(SharedCompany, TwoWorkstationsStartingAtOnceOnACompanyWithoutItsStoreBoth
 
 // The other workstation in the middle of a write: it holds the file's write lock for as long as the
 // object lives.
-class WriteLockHeld {
+class WriteLockHeld : public TransactionHeld {
 public:
     explicit WriteLockHeld(const std::string& file)
+        : TransactionHeld(file, SQLITE_OPEN_READWRITE, "BEGIN IMMEDIATE", "ROLLBACK")
     {
-        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-            sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw Error("cannot lock " + file + ": " + sqlite3_errmsg(db_));
     }
-    ~WriteLockHeld()
-    {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db_);
-    }
-    WriteLockHeld(const WriteLockHeld&) = delete;
-    WriteLockHeld& operator=(const WriteLockHeld&) = delete;
-
-private:
-    sqlite3* db_ = nullptr;
 };
 
 // This workstation's main window, beside another that holds a lock.

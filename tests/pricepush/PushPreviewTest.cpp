@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace pond::pricepush::test {
@@ -367,6 +368,99 @@ TEST_F(PreviewTest, LeavingOutFlaggedChangesSkipsTheirWholeLineAndCountsIt)
     EXPECT_EQ(run(*rules), std::vector<std::string>{"Update Complete. There were 5 records updated.\n"
                                                     "3 prices were not numbers and were left as they were."});
     EXPECT_EQ(rules->summary().counts.leftOutFlagged, 0);
+}
+
+// Another writer's change to one host field, between a preview and the run.
+void changeHostField(db::Database& host, const std::string& tableName, const std::string& itemcode,
+                     const std::string& supplier, const std::string& field, const std::string& value)
+{
+    db::Table table(host, tableName);
+    table.open();
+    for (; !table.eof(); table.next()) {
+        if (table.field("itemcode").asString() != itemcode ||
+            (!supplier.empty() && table.field("supplier").asString() != supplier))
+            continue;
+        table.edit();
+        table.field(field).setString(value);
+        table.post();
+        return;
+    }
+    FAIL() << "no row " << itemcode;
+}
+
+TEST_F(PreviewTest, ARunOfTheLinesKeptWritesOnlyThemAndLeavesFieldsThatMovedSinceThePreview)
+{
+    edgeCases();
+    const std::map<std::string, std::string> before = hostState();
+    // The user leaves two lines out: EL-4's and the item to create.
+    const std::set<std::string> leftOut = {"111111-00004", "AB1234-00007"};
+    KeptLines kept;
+    ChangeList keptList;
+    auto preview = push(1, 0, 3);
+    preview->previewEach([&](const TItmRec& record, const LineChanges& line) {
+        if (leftOut.count(preview->lineKey(record)))
+            return;
+        kept.emplace(preview->lineKey(record), ShownLine::of(line));
+        keptList.add(line);
+    });
+    ASSERT_EQ(kept.size(), 5u);
+
+    auto rules = push(1, 0, 3);
+    rules->keptLines = kept;
+    run(*rules);
+    EXPECT_EQ(difference(before, hostState()), expected(keptList));
+    ASSERT_NE(log, nullptr);
+    for (const std::string& line : log->committedLines)
+        EXPECT_TRUE(line.find("EL-4") == std::string::npos && line.find("NEW-1") == std::string::npos) << line;
+    for (const std::string& change : log->changes)
+        EXPECT_TRUE(change.find("EL-4") == std::string::npos && change.find("NEW-1") == std::string::npos) << change;
+    EXPECT_FALSE(log->changes.empty());
+    EXPECT_EQ(rules->summary().counts.itemsVisited, 5);
+    EXPECT_EQ(rules->summary().counts.itemsCreated, 0);
+}
+
+TEST_F(PreviewTest, AFieldAnotherWriterChangedSinceThePreviewIsLeftAndNamed)
+{
+    edgeCases();
+    KeptLines kept;
+    auto preview = push(1, 0, 4);
+    preview->previewEach(
+        [&](const TItmRec& record, const LineChanges& line) { kept.emplace(preview->lineKey(record), ShownLine::of(line)); });
+    // Meanwhile: EL-1's cost and EL-4's supplier code change, and EL-5 gets the supplier row the
+    // preview would have created, and the item NEW-1 the preview would have created is there.
+    item({{"itemcode", "NEW-1"}, {"mostrecentcost", "5"}});
+    changeHostField(dm->PTSDATA, "itmmastr", "EL-1", "", "mostrecentcost", "99");
+    changeHostField(dm->PTSDATA, "icsuppitms", "EL-4", "       123", "suppliersitemcode", "MINE-4");
+    supplierRow({{"itemcode", "EL-5"}, {"supplier", "       123"}, {"mostrecentprice", "77"}});
+    const std::map<std::string, std::string> before = hostState();
+
+    auto rules = push(1, 0, 4);
+    rules->keptLines = kept;
+    const std::vector<std::string> notes = run(*rules);
+    const std::map<std::string, std::string> after = hostState();
+    EXPECT_EQ(after.at("itmmastr|EL-1|mostrecentcost"), "99");
+    EXPECT_EQ(after.at("icsuppitms|EL-4@       123|suppliersitemcode"), "MINE-4");
+    EXPECT_EQ(after.at("icsuppitms|EL-5@       123|mostrecentprice"), "77");
+    // The fields that stood as the preview showed them are written.
+    EXPECT_EQ(normalised(after.at("icsuppitms|EL-1@       123|mostrecentprice")), "9");
+    EXPECT_EQ(normalised(after.at("itmmastr|EL-5|mostrecentcost")), "20");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("4 fields changed since the preview and were left as they were: EL-1: Most recent cost, "
+                            "EL-4: Supplier's item code, EL-5: Vendor's most recent price, NEW-1: the item"),
+              std::string::npos)
+        << notes[0];
+    EXPECT_EQ(rules->changedSincePreview().size(), 4u);
+    EXPECT_EQ(normalised(after.at("itmmastr|NEW-1|mostrecentcost")), "5");
+    for (const std::string& change : log->changes)
+        EXPECT_TRUE(change.find("EL-1 mostrecentcost") == std::string::npos &&
+                    change.find("suppliersitemcode") == std::string::npos && change.find("EL-5/") == std::string::npos)
+            << change;
+
+    // A run of every line again, without a preview, writes them.
+    auto plain = push(1, 0, 4);
+    run(*plain);
+    EXPECT_EQ(normalised(hostState().at("itmmastr|EL-1|mostrecentcost")), "12.5");
+    EXPECT_TRUE(plain->changedSincePreview().empty());
 }
 
 TEST_F(PreviewTest, AnUpdateModePreviewReadsTheTradeFileAndWritesNoWorkingCopy)

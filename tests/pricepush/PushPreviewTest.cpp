@@ -487,6 +487,46 @@ TEST_F(PreviewTest, AnUpdateModePreviewReadsTheTradeFileAndWritesNoWorkingCopy)
     EXPECT_THROW(writePreviewCsv(*rules, csv), Error);
 }
 
+// In update mode a kept line is known by its trade line: the run reads the working copy it makes of
+// the trade file, and pushes only the lines kept from the preview of the trade file itself.
+TEST_F(PreviewTest, AnUpdateRunOfTheLinesKeptKnowsThemByTheirTradeLines)
+{
+    for (const char* n : {"1", "2"}) {
+        link(std::string("111111-0000") + n, std::string("EL-") + n);
+        item({{"itemcode", std::string("EL-") + n}, {"mostrecentcost", "1"}});
+        selection({{"UPC", std::string("111111-0000") + n}, {"ListPrice", "1"}});
+    }
+    const std::string system = folder.path("System") + data::test::separator();
+    auto tradeLine = [](const char* item, const char* price) {
+        std::string line(120, ' ');
+        line.replace(0, 6, "111111");
+        line.replace(6, 5, item);
+        line.replace(82, 6, price);
+        return line;
+    };
+    {
+        std::ofstream out(system + "TRADE.DAT", std::ios::binary);
+        out << "UPDATE ISSUE 04-10\r\n" << tradeLine("00001", "001250") << "\r\n" << tradeLine("00002", "002500") << "\r\n";
+    }
+    KeptLines kept;
+    auto preview = push(1, 0, 0, true);
+    preview->previewEach([&](const TItmRec& record, const LineChanges& line) {
+        if (line.itemcode == "EL-2")
+            kept.emplace(preview->lineKey(record), ShownLine::of(line));
+    });
+    ASSERT_EQ(kept.size(), 1u);
+    auto rules = push(1, 0, 0, true);
+    rules->keptLines = kept;
+    run(*rules);
+    const std::map<std::string, std::string> after = hostState();
+    EXPECT_EQ(normalised(after.at("itmmastr|EL-1|mostrecentcost")), "1");
+    EXPECT_EQ(normalised(after.at("itmmastr|EL-2|mostrecentcost")), "25");
+    EXPECT_EQ(rules->summary().counts.itemsVisited, 1);
+    // The catalog takes the kept line's prices only.
+    EXPECT_EQ(rows("TRImport", {"UPC", "ListPrice"}),
+              (std::vector<std::string>{"UPC=111111-00001 ListPrice=1", "UPC=111111-00002 ListPrice=25"}));
+}
+
 TEST_F(PreviewTest, SortFilterAndCsv)
 {
     edgeCases();

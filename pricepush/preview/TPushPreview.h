@@ -2,8 +2,10 @@
 // The preview of a Send To PO/IV run: every change the run would make for the choices made, in a
 // read-only grid sortable by any column (a click on its header; another click turns the order),
 // filtered by flag, and exported to CSV. Tables and fields show by their plain names, amounts in the
-// user's currency format, right-aligned; flagged rows are tinted; the totals show below. The caller builds the changes; the dialog writes nothing
-// but the file the user chooses.
+// user's currency format, right-aligned; flagged rows are tinted; the totals show below. Given the
+// catalog lines, each can be left out by hand and the totals follow. The caller builds the changes
+// and runs the lines left in when the user chooses so; the dialog writes nothing but the file the
+// user chooses.
 #include "platform/ui/Dialog.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "pricepush/preview/PreviewModel.h"

@@ -162,12 +162,18 @@ void TItemImport::showPreview()
     push.UpdateMode = UpdateMode;
     push.choices = choices();
     ChangeList changes;
+    PreviewLines lines;
     {
         WaitCursor wait;
-        changes = previewPush(push);
+        previewLines(push, changes, lines);
     }
-    TPushPreview dialog(changes);
+    TPushPreview dialog(changes, &lines);
     dialog.runModal(hwnd());
+    if (dialog.updateChosen()) {
+        // What another writer changed while the preview showed is read afresh, and left as it is.
+        refreshPushDatasets(*data::DMKATLEX);
+        GetDataFile(lines.kept());
+    }
 }
 
 void TItemImport::stopClick()
@@ -211,7 +217,7 @@ void TItemImport::showLastFiledRun()
     SetWindowTextA(summaryBox, text.c_str());
 }
 
-void TItemImport::GetDataFile()
+void TItemImport::GetDataFile(std::optional<KeptLines> kept)
 {
     if (!data::DMKATLEX)
         throw Error("The add-on's data files are not open");
@@ -229,6 +235,7 @@ void TItemImport::GetDataFile()
     PricePush push(*data::DMKATLEX, std::move(setting));
     push.UpdateMode = UpdateMode;
     push.choices = chosen;
+    push.keptLines = std::move(kept);
 
     // While the run lets messages through, the window takes no other command and Escape stops it.
     struct RunState {

@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pond::pricepush {
@@ -99,6 +100,19 @@ struct PushEnvironment {
     std::chrono::milliseconds batchLength{500};
 };
 
+// What a preview showed of one catalog line: the old values the run's writes to it must still find.
+struct ShownLine {
+    bool linked = false, createItem = false;
+    std::string itemcode;
+    LineChanges::VendorStep vendor = LineChanges::VendorStep::None;
+    std::optional<double> cost, vendorPrice; // the old values shown
+    // The supplier's item code shown; none when the preview showed it already the catalog's.
+    std::optional<std::string> supplierCode;
+    static ShownLine of(const LineChanges& line);
+};
+// The catalog lines a user kept in a preview, by their key (PricePush::lineKey).
+using KeptLines = std::unordered_map<std::string, ShownLine>;
+
 class PricePush {
 public:
     PricePush(data::TDMKATLEX& dm, PushEnvironment environment);
@@ -106,6 +120,14 @@ public:
 
     bool UpdateMode = false;
     PushChoices choices;
+    // Set: the run pushes only these catalog lines, and writes a field only where it still holds the
+    // value the preview showed; one that moved meanwhile is left as it is and named in the note.
+    std::optional<KeptLines> keptLines;
+    // What identifies a catalog line between a preview and the run: its UPC, or in update mode the
+    // whole trade line.
+    std::string lineKey(const TItmRec& record) const;
+    // The fields the last run left because they had changed since the preview: "item: field".
+    const std::vector<std::string>& changedSincePreview() const { return changedSincePreview_; }
     // Hears the run's summary once the run has ended by completing or by Stop, before the
     // completion note; an error ends the run without it.
     std::function<void(const RunSummary&)> summarised = [](const RunSummary&) {};
@@ -161,6 +183,8 @@ private:
     void decideItem(const TItmRec& record, LineChanges& line);
     void decideCost(const TItmRec& record, LineChanges& line);
     void decideVendor(const TItmRec& record, int priceIndex, LineChanges& line);
+    // Takes back every write of `line` whose field no longer holds what `shown` showed.
+    void holdMovedFields(LineChanges& line, const ShownLine& shown);
     void applyItem(const TItmRec& record, const LineChanges& line);
     void applyCost(const TItmRec& record, const LineChanges& line);
     void applyVendor(const TItmRec& record, const LineChanges& line);
@@ -202,6 +226,7 @@ private:
     std::chrono::steady_clock::time_point runStarted_;
     std::set<std::string> makersWithoutVendorLink_;
     bool logFailed_ = false;
+    std::vector<std::string> changedSincePreview_;
 };
 
 // --- the texts of a price line

@@ -4,6 +4,7 @@
 #include "data/Supplier.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldValue.h"
+#include "pricepush/PushPreview.h"
 #include "pricepush/TradeLine.h"
 
 #include <cctype>
@@ -392,6 +393,101 @@ void PricePush::decideVendor(const TItmRec& record, int priceIndex, LineChanges&
     line.changes.push_back(std::move(price));
     if (line.supplierCodeChanges || line.vendor == LineChanges::VendorStep::Append)
         line.changes.push_back(std::move(number));
+}
+
+// --- a run of the lines kept in a preview
+
+namespace {
+
+const FieldChange* changeOf(const LineChanges& line, ChangeTable table, std::string_view field)
+{
+    for (const FieldChange& change : line.changes)
+        if (change.table == table && field == change.field)
+            return &change;
+    return nullptr;
+}
+
+// The item master's price field of a line: its one change of the items table that is no item code.
+const FieldChange* costChangeOf(const LineChanges& line)
+{
+    for (const FieldChange& change : line.changes)
+        if (change.table == ChangeTable::Items && std::string_view(change.field) != "itemcode")
+            return &change;
+    return nullptr;
+}
+
+} // namespace
+
+ShownLine ShownLine::of(const LineChanges& line)
+{
+    ShownLine shown;
+    shown.linked = line.linked;
+    shown.createItem = line.createItem;
+    shown.itemcode = line.itemcode;
+    shown.vendor = line.vendor;
+    if (const FieldChange* cost = costChangeOf(line))
+        shown.cost = cost->oldValue;
+    if (const FieldChange* price = changeOf(line, ChangeTable::Suppliers, "mostrecentprice"))
+        shown.vendorPrice = price->oldValue;
+    if (const FieldChange* code = changeOf(line, ChangeTable::Suppliers, "suppliersitemcode"))
+        shown.supplierCode = code->oldText;
+    return shown;
+}
+
+std::string PricePush::lineKey(const TItmRec& record) const
+{
+    if (!UpdateMode)
+        return record.Mfr + "-" + record.Itm;
+    std::string key;
+    for (const std::string* part : {&record.Mfr, &record.Itm, &record.ComCode, &record.Change, &record.Vendor,
+                                    &record.Catalog, &record.Desc, &record.Q1, &record.Q2, &record.Uom, &record.LPrice,
+                                    &record.Col_1_Price, &record.Col_2_Price, &record.Col_3_Price, &record.resale})
+        key += *part + '\x1f';
+    return key;
+}
+
+void PricePush::holdMovedFields(LineChanges& line, const ShownLine& shown)
+{
+    using Step = LineChanges::VendorStep;
+    auto moved = [&](std::string_view field) {
+        changedSincePreview_.push_back((line.itemcode.empty() ? line.catalogCode : std::string(data::trimmed(line.itemcode))) +
+                                       ": " + plainFieldName(field));
+    };
+    const bool wrote = line.createItem || line.costChanges || line.vendor == Step::Edit || line.vendor == Step::Append;
+    if (line.linked != shown.linked || line.createItem != shown.createItem || line.itemcode != shown.itemcode) {
+        // Another item than the one the preview showed, or one created or deleted since: none of it.
+        if (wrote)
+            moved("the item");
+        line.createItem = line.costChanges = line.vendorPriceChanges = line.supplierCodeChanges = false;
+        if (line.vendor == Step::Edit || line.vendor == Step::Append)
+            line.vendor = Step::None;
+        return;
+    }
+    if (const FieldChange* cost = costChangeOf(line); cost && line.costChanges && cost->oldValue != shown.cost) {
+        line.costChanges = false;
+        moved(cost->field);
+    }
+    if (line.vendor != shown.vendor) {
+        // A supplier row created or deleted since the preview, or a vendor link changed.
+        if (line.vendor == Step::Edit || line.vendor == Step::Append) {
+            moved("mostrecentprice");
+            line.vendor = Step::None;
+        }
+        line.vendorPriceChanges = line.supplierCodeChanges = false;
+        return;
+    }
+    if (line.vendor != Step::Edit)
+        return;
+    if (const FieldChange* price = changeOf(line, ChangeTable::Suppliers, "mostrecentprice");
+        price && line.vendorPriceChanges && price->oldValue != shown.vendorPrice) {
+        line.vendorPriceChanges = false;
+        moved(price->field);
+    }
+    if (const FieldChange* code = changeOf(line, ChangeTable::Suppliers, "suppliersitemcode");
+        code && line.supplierCodeChanges && code->oldText != shown.supplierCode.value_or(code->newText)) {
+        line.supplierCodeChanges = false;
+        moved(code->field);
+    }
 }
 
 // --- the writes, as decided

@@ -6,6 +6,7 @@
 #include "pricepush/LogJournal.h"
 #include "pricepush/TradeFile.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -200,6 +201,7 @@ void PricePush::GetDataFile()
     logFailed_ = false;
     batchCounts_ = {};
     makersWithoutVendorLink_.clear();
+    changedSincePreview_.clear();
     summary_ = {};
     summary_.updateRun = UpdateMode;
     runStarted_ = std::chrono::steady_clock::now();
@@ -388,8 +390,20 @@ void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>
                 // Stop is heard between two items: the one being pushed is finished first.
                 while (!(stopped = environment_.stopRequested()) && next(record)) {
                     environment_.step();
+                    const ShownLine* shown = nullptr;
+                    if (keptLines) {
+                        // A line the user left out of the preview is not part of the run at all.
+                        auto kept = keptLines->find(lineKey(record));
+                        if (kept == keptLines->end()) {
+                            batches.tick();
+                            continue;
+                        }
+                        shown = &kept->second;
+                    }
                     ++batchCounts_.itemsVisited;
                     decide(record, line);
+                    if (shown)
+                        holdMovedFields(line, *shown);
                     const LineFate fate = fateOf(line);
                     if (fate != LineFate::leftOut && taken)
                         taken(record);
@@ -428,6 +442,18 @@ void PricePush::showCompletion(bool stopped)
     if (const std::int64_t leftOut = summary_.counts.leftOutFlagged; leftOut > 0)
         text += "\n" + std::to_string(leftOut) +
                 (leftOut == 1 ? " item with a flagged change was left out." : " items with flagged changes were left out.");
+    if (!changedSincePreview_.empty()) {
+        // Another writer changed these after the preview showed them: theirs stands.
+        constexpr std::size_t kNamed = 10;
+        const std::size_t moved = changedSincePreview_.size();
+        text += "\n" + std::to_string(moved) +
+                (moved == 1 ? " field changed since the preview and was left as it was:"
+                            : " fields changed since the preview and were left as they were:");
+        for (std::size_t i = 0; i < std::min(moved, kNamed); ++i)
+            text += (i == 0 ? " " : ", ") + changedSincePreview_[i];
+        if (moved > kNamed)
+            text += ", ...";
+    }
     messages().note(text);
 }
 

@@ -49,7 +49,8 @@ public:
     // "&Update": the datasets refreshed, the changes counted and the user asked (Yes, No or Preview),
     // then the run.
     void updateClick();
-    void GetDataFile();   // the run of the current mode
+    // The run of the current mode; with `kept`, of only the catalog lines a preview kept.
+    void GetDataFile(std::optional<KeptLines> kept = std::nullopt);
     void BitBtn1Click();  // "&Finish": the choices saved, the window closed
     void btnHelpClick();
     void previewClick();  // the datasets refreshed, the changes found, the preview shown

@@ -8,3 +8,4 @@
 #define IDC_PREVIEW_GRID 4404 /* where the grid goes */
 #define IDB_PREVIEW_EXPORT 4405
 #define IDT_PREVIEW_TOTALS 4406 /* the totals below the grid */
+#define IDB_PREVIEW_UPDATE 4407 /* runs the catalog lines left in */

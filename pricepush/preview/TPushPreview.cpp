@@ -49,14 +49,18 @@ std::string count(std::size_t n, const char* one, const char* more)
 
 } // namespace
 
-TPushPreview::TPushPreview(const ChangeList& changes)
-    : Dialog(IDD_PUSH_PREVIEW), chooseFile(&askForCsvFile), changes_(changes), model_(changes, &amountCurrency)
+TPushPreview::TPushPreview(const ChangeList& changes) : TPushPreview(changes, nullptr) {}
+
+TPushPreview::TPushPreview(const ChangeList& changes, PreviewLines* lines)
+    : Dialog(IDD_PUSH_PREVIEW), chooseFile(&askForCsvFile), changes_(changes), lines_(lines),
+      model_(changes, &amountCurrency)
 {
+    model_.setLines(lines);
 }
 
 std::string TPushPreview::totalsText() const
 {
-    const PreviewTotals totals = changes_.totals();
+    const PreviewTotals totals = lines_ ? lines_->totals() : changes_.totals();
     return "Totals: " + count(totals.changes, "change", "changes") + ", " +
            count(totals.itemsCreated, "item", "items") + " and " +
            count(totals.supplierRowsCreated, "supplier row", "supplier rows") + " created, " +
@@ -89,6 +93,15 @@ void TPushPreview::onInit()
     const std::vector<std::string>& titles = previewColumnTitles();
     const std::vector<std::string> fields = model_.fieldNames();
     std::vector<Column> columns;
+    if (lines_)
+        columns.push_back({.field = fields[PreviewModel::kIncludeField],
+                           .width = 8,
+                           .title = "Include",
+                           .readOnly = true,
+                           .upperCase = false,
+                           .displayValues = {},
+                           .button = ui::grid::ColumnButton::None,
+                           .alignRight = false});
     for (int i = 0; i < kShownPreviewColumns; ++i) {
         const auto column = static_cast<PreviewColumn>(i);
         columns.push_back({.field = fields[static_cast<size_t>(i)],
@@ -105,8 +118,27 @@ void TPushPreview::onInit()
     grid_.setReadOnly(true);
     grid_.setModel(&model_);
     grid_.rowBackground = [this](std::int64_t row) { return model_.flagged(row) ? kFlaggedTint : CLR_DEFAULT; };
-    SetWindowTextA(item(IDT_PREVIEW_TOTALS), totalsText().c_str());
-    grid_.onColumnClick = [this](ui::grid::DataGrid&, int column) { sortBy(column); };
+    grid_.onColumnClick = [this](ui::grid::DataGrid&, int column) {
+        if (column >= leadingColumns())
+            sortBy(column - leadingColumns());
+    };
+    if (lines_) {
+        grid_.onKey = [this](ui::grid::DataGrid&, WPARAM key) {
+            if (key != VK_SPACE)
+                return false;
+            toggleCurrentLine();
+            return true;
+        };
+        grid_.onCellClick = [this](ui::grid::DataGrid&, int column) {
+            if (column != 0)
+                return false;
+            toggleCurrentLine();
+            return true;
+        };
+    } else {
+        ShowWindow(item(IDB_PREVIEW_UPDATE), SW_HIDE);
+    }
+    showTotals();
 
     HWND filter = item(IDL_PREVIEW_FILTER);
     for (const std::string& entry : filterEntries())
@@ -127,14 +159,34 @@ void TPushPreview::layOut()
     const int buttonWidth = button.right - button.left, buttonHeight = button.bottom - button.top;
     const int buttonTop = area.bottom - unit.left - buttonHeight;
     MoveWindow(item(IDCANCEL), area.right - unit.left - buttonWidth, buttonTop, buttonWidth, buttonHeight, TRUE);
-    const int exportLeft = static_cast<int>(area.right - unit.left - 2 * buttonWidth - unit.left);
+    int exportLeft = static_cast<int>(area.right - unit.left - 2 * buttonWidth - unit.left);
     MoveWindow(item(IDB_PREVIEW_EXPORT), exportLeft, buttonTop, buttonWidth, buttonHeight, TRUE);
+    if (lines_) {
+        RECT update;
+        GetWindowRect(item(IDB_PREVIEW_UPDATE), &update);
+        const int updateWidth = update.right - update.left;
+        exportLeft -= updateWidth + unit.left;
+        MoveWindow(item(IDB_PREVIEW_UPDATE), exportLeft, buttonTop, updateWidth, buttonHeight, TRUE);
+    }
     RECT totals;
     GetWindowRect(item(IDT_PREVIEW_TOTALS), &totals);
     const int totalsHeight = totals.bottom - totals.top;
     MoveWindow(item(IDT_PREVIEW_TOTALS), unit.left, buttonTop + (buttonHeight - totalsHeight) / 2,
                std::max(0, exportLeft - 2 * static_cast<int>(unit.left)), totalsHeight, TRUE);
     grid_.setBounds(RECT{unit.left, unit.top, area.right - unit.left, buttonTop - unit.left});
+}
+
+void TPushPreview::showTotals()
+{
+    SetWindowTextA(item(IDT_PREVIEW_TOTALS), totalsText().c_str());
+    if (lines_)
+        EnableWindow(item(IDB_PREVIEW_UPDATE), lines_->includedCount() > 0);
+}
+
+void TPushPreview::toggleCurrentLine()
+{
+    if (model_.toggleCurrentLine())
+        showTotals();
 }
 
 void TPushPreview::showCount()
@@ -160,7 +212,7 @@ void TPushPreview::sortBy(int column)
     ascending_ = column == sortColumn_ ? !ascending_ : true;
     sortColumn_ = column;
     model_.sortBy(static_cast<PreviewColumn>(column), ascending_);
-    grid_.setSortMark(column, ascending_);
+    grid_.setSortMark(column + leadingColumns(), ascending_);
 }
 
 void TPushPreview::exportClick()
@@ -184,6 +236,12 @@ bool TPushPreview::onCommand(int id, int code)
 {
     switch (id) {
     case IDB_PREVIEW_EXPORT: exportClick(); return true;
+    case IDB_PREVIEW_UPDATE:
+        if (lines_ && lines_->includedCount() > 0) {
+            updateChosen_ = true;
+            end(IDOK);
+        }
+        return true;
     case IDL_PREVIEW_FILTER:
         if (code == CBN_SELCHANGE)
             chooseFilter(static_cast<int>(SendMessageA(item(IDL_PREVIEW_FILTER), CB_GETCURSEL, 0, 0)));

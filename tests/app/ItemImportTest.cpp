@@ -11,6 +11,7 @@
 #include "platform/ui/Module.h"
 #include "platform/win/Registry.h"
 #include "pricepush/ItemImportRes.h"
+#include "pricepush/RunJournal.h"
 #include "pricepush/Uitemimport.h"
 #include "pricepush/preview/PushPreviewDialogRes.h"
 #include "pricepush/preview/TPushPreview.h"
@@ -813,6 +814,102 @@ TEST_F(ItemImportTest, UpdateAsksWithTheCountsTheRunThenWrites)
     EXPECT_EQ(hostRows(), (std::vector<std::string>{"ASK-1 12", "ASK-2 5", "ASK-3 6", "ASK-1 12", "ASK-2 5", "ASK-3 6"}));
 }
 
+// Lines left out by Space and by a click on their check column, then "Update these changes": the run
+// writes, logs and journals exactly the lines left in, and leaves a cost another writer changed
+// after the preview showed it.
+TEST_F(ItemImportTest, UpdateTheseChangesRunsTheLinesLeftInAndLeavesWhatMovedSinceThePreview)
+{
+    data::TDMKATLEX& dm = *data::DMKATLEX;
+    data::addok = true;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string upc = "111111-0000" + std::to_string(i), code = "I-" + std::to_string(i);
+        const std::string price = std::to_string(10 + i), cost = std::to_string(i);
+        write(*dm.TRImport, {{"UPC", upc.c_str()}, {"ListPrice", price.c_str()}});
+        write(*dm.updateitems, {{"itemcode", code.c_str()}, {"mostrecentcost", cost.c_str()}});
+        write(*dm.katlex, {{"katlexcode", upc.c_str()}, {"itemcode", code.c_str()}});
+    }
+    data::addok = false;
+
+    TItemImport& window = open();
+    window.UpdateRG.setItemIndex(1);
+    std::vector<std::vector<std::string>> includeColumn; // after each step
+    std::vector<std::string> totals;
+    whenPreviewShown([&](pricepush::TPushPreview& dialog) {
+        HWND list = dialog.grid().hwnd();
+        auto step = [&] {
+            std::vector<std::string> marks;
+            for (const std::string& row : listRows(list))
+                marks.push_back(row.substr(0, row.find('|')));
+            includeColumn.push_back(marks);
+            char text[128] = {};
+            GetDlgItemTextA(dialog.hwnd(), IDT_PREVIEW_TOTALS, text, sizeof text);
+            totals.push_back(text);
+        };
+        auto space = [&] {
+            SendMessageA(list, WM_KEYDOWN, VK_SPACE, 0);
+            SendMessageA(list, WM_CHAR, ' ', 0);
+        };
+        step();
+        SetFocus(list);
+        SendMessageA(list, WM_KEYDOWN, VK_DOWN, 0); // to I-2
+        space();
+        step();
+        space(); // in again
+        space(); // and out
+        step();
+        // A click on the fourth row's check column.
+        RECT cell{};
+        ListView_GetSubItemRect(list, 3, 0, LVIR_LABEL, &cell);
+        const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageA(list, WM_LBUTTONUP, 0, at);
+        step();
+        // Another writer changes I-3's cost while the preview shows.
+        db::Table other(dm.PTSDATA, "itmmastr");
+        other.open();
+        for (; !other.eof(); other.next())
+            if (other.field("itemcode").asString() == "I-3") {
+                other.edit();
+                other.field("mostrecentcost").setString("33");
+                other.post();
+            }
+        SendMessageA(dialog.item(IDB_PREVIEW_UPDATE), BM_CLICK, 0, 0);
+    });
+    window.preview.click();
+    EXPECT_EQ(shown.errors, std::vector<std::string>{});
+    using Marks = std::vector<std::string>;
+    EXPECT_EQ(includeColumn, (std::vector<Marks>{{"Yes", "Yes", "Yes", "Yes", "Yes"},
+                                                 {"Yes", "No", "Yes", "Yes", "Yes"},
+                                                 {"Yes", "No", "Yes", "Yes", "Yes"},
+                                                 {"Yes", "No", "Yes", "No", "Yes"}}));
+    EXPECT_EQ(totals, (std::vector<std::string>{"Totals: 5 changes, 0 items and 0 supplier rows created, 5 flagged",
+                                                "Totals: 4 changes, 0 items and 0 supplier rows created, 4 flagged",
+                                                "Totals: 4 changes, 0 items and 0 supplier rows created, 4 flagged",
+                                                "Totals: 3 changes, 0 items and 0 supplier rows created, 3 flagged"}));
+    EXPECT_EQ(shown.notes, std::vector<std::string>{"Update Complete. There were 3 records updated.\n"
+                                                    "1 field changed since the preview and was left as it was: "
+                                                    "I-3: Most recent cost"});
+    std::vector<std::string> costs;
+    dm.updateitems->refresh();
+    for (dm.updateitems->first(); !dm.updateitems->eof(); dm.updateitems->next())
+        costs.push_back(dm.updateitems->field("itemcode").asString() + " " +
+                        dm.updateitems->field("mostrecentcost").asString());
+    EXPECT_EQ(costs, (std::vector<std::string>{"I-1 11", "I-2 2", "I-3 33", "I-4 4", "I-5 15"}));
+    // The update log (written into the day's log as the window closes) and the run journal hold
+    // exactly the fields written.
+    std::string journals;
+    for (const auto& entry : std::filesystem::directory_iterator(pricepush::runJournalFolder(systemFolder())))
+        if (entry.path().extension() == ".run")
+            journals += readTextFile(entry.path().string());
+    closeAll();
+    for (const std::string& text : {readTextFile(todaysLog()), journals}) {
+        EXPECT_NE(text.find("I-1"), std::string::npos) << text;
+        EXPECT_NE(text.find("I-5"), std::string::npos) << text;
+        for (const char* untouched : {"I-2", "I-3", "I-4"})
+            EXPECT_EQ(text.find(untouched), std::string::npos) << untouched << "\n" << text;
+    }
+}
+
 TEST_F(ItemImportTest, PreviewListsSortsFiltersAndExportsTheChangesWithoutWritingAny)
 {
     data::TDMKATLEX& dm = *data::DMKATLEX;
@@ -837,7 +934,7 @@ TEST_F(ItemImportTest, PreviewListsSortsFiltersAndExportsTheChangesWithoutWritin
         all = listRows(list);
         for (int row = 0; row < 4; ++row)
             tinted.push_back(dialog.grid().rowBackground(row) != CLR_DEFAULT);
-        for (int column = 0; column < pricepush::kShownPreviewColumns; ++column) {
+        for (int column = 0; column <= pricepush::kShownPreviewColumns; ++column) {
             LVCOLUMNA format{};
             format.mask = LVCF_FMT;
             SendMessageA(list, LVM_GETCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&format));
@@ -849,7 +946,7 @@ TEST_F(ItemImportTest, PreviewListsSortsFiltersAndExportsTheChangesWithoutWritin
         // A click on the "Item code" header sorts by it; a second click turns the order.
         NMLISTVIEW click{};
         click.hdr = {list, static_cast<UINT_PTR>(IDC_PREVIEW_GRID), LVN_COLUMNCLICK};
-        click.iSubItem = 0;
+        click.iSubItem = 1; // after the check column
         SendMessageA(dialog.hwnd(), WM_NOTIFY, IDC_PREVIEW_GRID, reinterpret_cast<LPARAM>(&click));
         SendMessageA(dialog.hwnd(), WM_NOTIFY, IDC_PREVIEW_GRID, reinterpret_cast<LPARAM>(&click));
         sorted = listRows(list);
@@ -869,20 +966,20 @@ TEST_F(ItemImportTest, PreviewListsSortsFiltersAndExportsTheChangesWithoutWritin
     EXPECT_EQ(shown.errors, std::vector<std::string>{});
     // Plain names, amounts in the user's currency format and right-aligned, flagged rows tinted.
     EXPECT_EQ(all, (std::vector<std::string>{
-                       "PREV-1|111111-00001|Item master|Most recent cost|$10.00|$12.00|+20.0|unit mismatch",
-                       "PREV-2|111111-00002|Item master|Item code||PREV-2||item created",
-                       "PREV-2|111111-00002|Item master|Most recent cost||$5.00||",
-                       "|111111-00003||||||no item link"}));
+                       "Yes|PREV-1|111111-00001|Item master|Most recent cost|$10.00|$12.00|+20.0|unit mismatch",
+                       "Yes|PREV-2|111111-00002|Item master|Item code||PREV-2||item created",
+                       "Yes|PREV-2|111111-00002|Item master|Most recent cost||$5.00||",
+                       "Yes||111111-00003||||||no item link"}));
     EXPECT_EQ(tinted, (std::vector<bool>{true, true, false, true}));
-    EXPECT_EQ(rightAligned, (std::vector<bool>{false, false, false, false, true, true, true, false}));
+    EXPECT_EQ(rightAligned, (std::vector<bool>{false, false, false, false, false, true, true, true, false}));
     EXPECT_EQ(totals, "Totals: 4 changes, 1 item and 0 supplier rows created, 3 flagged");
     EXPECT_EQ(sorted, (std::vector<std::string>{
-                          "PREV-2|111111-00002|Item master|Item code||PREV-2||item created",
-                          "PREV-2|111111-00002|Item master|Most recent cost||$5.00||",
-                          "PREV-1|111111-00001|Item master|Most recent cost|$10.00|$12.00|+20.0|unit mismatch",
-                          "|111111-00003||||||no item link"}));
+                          "Yes|PREV-2|111111-00002|Item master|Item code||PREV-2||item created",
+                          "Yes|PREV-2|111111-00002|Item master|Most recent cost||$5.00||",
+                          "Yes|PREV-1|111111-00001|Item master|Most recent cost|$10.00|$12.00|+20.0|unit mismatch",
+                          "Yes||111111-00003||||||no item link"}));
     EXPECT_EQ(mismatched, std::vector<std::string>{
-                              "PREV-1|111111-00001|Item master|Most recent cost|$10.00|$12.00|+20.0|unit mismatch"});
+                              "Yes|PREV-1|111111-00001|Item master|Most recent cost|$10.00|$12.00|+20.0|unit mismatch"});
     EXPECT_EQ(count, "1 of 4 changes, 3 catalog items");
     // The CSV keeps the amounts as stored, and the stored names beside the plain ones.
     EXPECT_EQ(readTextFile(csv), "Item code,Catalog code,Table,Field,Old value,New value,Change %,Flags,Stored table,"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace pond::pricepush::test {
@@ -369,6 +370,99 @@ TEST_F(PreviewTest, LeavingOutFlaggedChangesSkipsTheirWholeLineAndCountsIt)
     EXPECT_EQ(rules->summary().counts.leftOutFlagged, 0);
 }
 
+// Another writer's change to one host field, between a preview and the run.
+void changeHostField(db::Database& host, const std::string& tableName, const std::string& itemcode,
+                     const std::string& supplier, const std::string& field, const std::string& value)
+{
+    db::Table table(host, tableName);
+    table.open();
+    for (; !table.eof(); table.next()) {
+        if (table.field("itemcode").asString() != itemcode ||
+            (!supplier.empty() && table.field("supplier").asString() != supplier))
+            continue;
+        table.edit();
+        table.field(field).setString(value);
+        table.post();
+        return;
+    }
+    FAIL() << "no row " << itemcode;
+}
+
+TEST_F(PreviewTest, ARunOfTheLinesKeptWritesOnlyThemAndLeavesFieldsThatMovedSinceThePreview)
+{
+    edgeCases();
+    const std::map<std::string, std::string> before = hostState();
+    // The user leaves two lines out: EL-4's and the item to create.
+    const std::set<std::string> leftOut = {"111111-00004", "AB1234-00007"};
+    KeptLines kept;
+    ChangeList keptList;
+    auto preview = push(1, 0, 3);
+    preview->previewEach([&](const TItmRec& record, const LineChanges& line) {
+        if (leftOut.count(preview->lineKey(record)))
+            return;
+        kept.emplace(preview->lineKey(record), ShownLine::of(line));
+        keptList.add(line);
+    });
+    ASSERT_EQ(kept.size(), 5u);
+
+    auto rules = push(1, 0, 3);
+    rules->keptLines = kept;
+    run(*rules);
+    EXPECT_EQ(difference(before, hostState()), expected(keptList));
+    ASSERT_NE(log, nullptr);
+    for (const std::string& line : log->committedLines)
+        EXPECT_TRUE(line.find("EL-4") == std::string::npos && line.find("NEW-1") == std::string::npos) << line;
+    for (const std::string& change : log->changes)
+        EXPECT_TRUE(change.find("EL-4") == std::string::npos && change.find("NEW-1") == std::string::npos) << change;
+    EXPECT_FALSE(log->changes.empty());
+    EXPECT_EQ(rules->summary().counts.itemsVisited, 5);
+    EXPECT_EQ(rules->summary().counts.itemsCreated, 0);
+}
+
+TEST_F(PreviewTest, AFieldAnotherWriterChangedSinceThePreviewIsLeftAndNamed)
+{
+    edgeCases();
+    KeptLines kept;
+    auto preview = push(1, 0, 4);
+    preview->previewEach(
+        [&](const TItmRec& record, const LineChanges& line) { kept.emplace(preview->lineKey(record), ShownLine::of(line)); });
+    // Meanwhile: EL-1's cost and EL-4's supplier code change, and EL-5 gets the supplier row the
+    // preview would have created, and the item NEW-1 the preview would have created is there.
+    item({{"itemcode", "NEW-1"}, {"mostrecentcost", "5"}});
+    changeHostField(dm->PTSDATA, "itmmastr", "EL-1", "", "mostrecentcost", "99");
+    changeHostField(dm->PTSDATA, "icsuppitms", "EL-4", "       123", "suppliersitemcode", "MINE-4");
+    supplierRow({{"itemcode", "EL-5"}, {"supplier", "       123"}, {"mostrecentprice", "77"}});
+    const std::map<std::string, std::string> before = hostState();
+
+    auto rules = push(1, 0, 4);
+    rules->keptLines = kept;
+    const std::vector<std::string> notes = run(*rules);
+    const std::map<std::string, std::string> after = hostState();
+    EXPECT_EQ(after.at("itmmastr|EL-1|mostrecentcost"), "99");
+    EXPECT_EQ(after.at("icsuppitms|EL-4@       123|suppliersitemcode"), "MINE-4");
+    EXPECT_EQ(after.at("icsuppitms|EL-5@       123|mostrecentprice"), "77");
+    // The fields that stood as the preview showed them are written.
+    EXPECT_EQ(normalised(after.at("icsuppitms|EL-1@       123|mostrecentprice")), "9");
+    EXPECT_EQ(normalised(after.at("itmmastr|EL-5|mostrecentcost")), "20");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("4 fields changed since the preview and were left as they were: EL-1: Most recent cost, "
+                            "EL-4: Supplier's item code, EL-5: Vendor's most recent price, NEW-1: the item"),
+              std::string::npos)
+        << notes[0];
+    EXPECT_EQ(rules->changedSincePreview().size(), 4u);
+    EXPECT_EQ(normalised(after.at("itmmastr|NEW-1|mostrecentcost")), "5");
+    for (const std::string& change : log->changes)
+        EXPECT_TRUE(change.find("EL-1 mostrecentcost") == std::string::npos &&
+                    change.find("suppliersitemcode") == std::string::npos && change.find("EL-5/") == std::string::npos)
+            << change;
+
+    // A run of every line again, without a preview, writes them.
+    auto plain = push(1, 0, 4);
+    run(*plain);
+    EXPECT_EQ(normalised(hostState().at("itmmastr|EL-1|mostrecentcost")), "12.5");
+    EXPECT_TRUE(plain->changedSincePreview().empty());
+}
+
 TEST_F(PreviewTest, AnUpdateModePreviewReadsTheTradeFileAndWritesNoWorkingCopy)
 {
     link("111111-00001", "EL-1");
@@ -391,6 +485,46 @@ TEST_F(PreviewTest, AnUpdateModePreviewReadsTheTradeFileAndWritesNoWorkingCopy)
     EXPECT_FALSE(std::filesystem::exists(system + "PDTRADE.DAT"));
     std::filesystem::remove(system + "TRADE.DAT");
     EXPECT_THROW(writePreviewCsv(*rules, csv), Error);
+}
+
+// In update mode a kept line is known by its trade line: the run reads the working copy it makes of
+// the trade file, and pushes only the lines kept from the preview of the trade file itself.
+TEST_F(PreviewTest, AnUpdateRunOfTheLinesKeptKnowsThemByTheirTradeLines)
+{
+    for (const char* n : {"1", "2"}) {
+        link(std::string("111111-0000") + n, std::string("EL-") + n);
+        item({{"itemcode", std::string("EL-") + n}, {"mostrecentcost", "1"}});
+        selection({{"UPC", std::string("111111-0000") + n}, {"ListPrice", "1"}});
+    }
+    const std::string system = folder.path("System") + data::test::separator();
+    auto tradeLine = [](const char* item, const char* price) {
+        std::string line(120, ' ');
+        line.replace(0, 6, "111111");
+        line.replace(6, 5, item);
+        line.replace(82, 6, price);
+        return line;
+    };
+    {
+        std::ofstream out(system + "TRADE.DAT", std::ios::binary);
+        out << "UPDATE ISSUE 04-10\r\n" << tradeLine("00001", "001250") << "\r\n" << tradeLine("00002", "002500") << "\r\n";
+    }
+    KeptLines kept;
+    auto preview = push(1, 0, 0, true);
+    preview->previewEach([&](const TItmRec& record, const LineChanges& line) {
+        if (line.itemcode == "EL-2")
+            kept.emplace(preview->lineKey(record), ShownLine::of(line));
+    });
+    ASSERT_EQ(kept.size(), 1u);
+    auto rules = push(1, 0, 0, true);
+    rules->keptLines = kept;
+    run(*rules);
+    const std::map<std::string, std::string> after = hostState();
+    EXPECT_EQ(normalised(after.at("itmmastr|EL-1|mostrecentcost")), "1");
+    EXPECT_EQ(normalised(after.at("itmmastr|EL-2|mostrecentcost")), "25");
+    EXPECT_EQ(rules->summary().counts.itemsVisited, 1);
+    // The catalog takes the kept line's prices only.
+    EXPECT_EQ(rows("TRImport", {"UPC", "ListPrice"}),
+              (std::vector<std::string>{"UPC=111111-00001 ListPrice=1", "UPC=111111-00002 ListPrice=25"}));
 }
 
 TEST_F(PreviewTest, SortFilterAndCsv)

@@ -50,6 +50,7 @@ struct DataGrid::State {
     bool syncing = false;           // the grid itself is moving the list view's focus
     int charWidth = 7;
     int currentColumn = 0;
+    bool keyHandled = false;        // the last key down was onKey's: its character is not typed
 
     bool storedLayout = false;      // the columns' widths came from the stored layout
     std::vector<int> natural;       // each column's fitted width, in pixels
@@ -731,6 +732,12 @@ LRESULT DataGrid::onListMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         bool wasCurrent = row >= 0 && model_ && model_->currentRow() == row;
         if (row >= 0)
             makeCurrentAt(point);
+        if (message == WM_LBUTTONDOWN && row >= 0 && column >= 0 && onCellClick) {
+            bool handled = false;
+            guarded([&] { handled = onCellClick(*this, column); });
+            if (handled)
+                return 0;
+        }
         if (message == WM_LBUTTONDOWN && row >= 0 && column >= 0) {
             const Column& definition = columns_[static_cast<size_t>(column)];
             if (definition.button == ColumnButton::Expand && detail_) {
@@ -865,10 +872,19 @@ LRESULT DataGrid::onListMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_KEYDOWN: {
+        s.keyHandled = false;
         bool control = GetKeyState(VK_CONTROL) < 0;
         if (s.armed && wParam == VK_ESCAPE) {
             ReleaseCapture();
             return 0;
+        }
+        if (onKey) {
+            bool handled = false;
+            guarded([&] { handled = onKey(*this, wParam); });
+            if (handled) {
+                s.keyHandled = true;
+                return 0;
+            }
         }
         switch (wParam) {
         case VK_DELETE:
@@ -904,6 +920,10 @@ LRESULT DataGrid::onListMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     case WM_CHAR:
+        if (s.keyHandled) {
+            s.keyHandled = false;
+            return 0;
+        }
         if (wParam >= 32 && wParam != 127 && GetKeyState(VK_CONTROL) >= 0) {
             beginEdit(s.currentColumn);
             if (s.editor) {

@@ -89,6 +89,10 @@ public:
     std::function<void(DataGrid&)> onDoubleClick; // on a row
     std::function<void(DataGrid&, POINT screen)> onContextMenu;
     std::function<void(DataGrid&, int column)> onColumnClick; // a header click; index into columns()
+    // A key pressed in the list, before the grid's own handling; true: handled, the grid does nothing.
+    std::function<bool(DataGrid&, WPARAM key)> onKey;
+    // A left click on a cell, once its row is current; true: handled. Index into columns().
+    std::function<bool(DataGrid&, int column)> onCellClick;
     // The background a row is painted on (a row that needs a second look), or CLR_DEFAULT.
     std::function<COLORREF(std::int64_t row)> rowBackground;
     // Shows an arrow in a column's header (ascending or descending), or none for column -1.

@@ -275,7 +275,7 @@ std::unique_ptr<Cursor> DataFile::takeCursor(const CursorShape& shape) {
         found->second.pop_back();
         return cursor;
     }
-    return std::make_unique<sqlite::TableCursor>(connection(), schema_, path_, shape);
+    return std::make_unique<sqlite::TableCursor>(connection(), schema_, path_, rowsWritten_, shape);
 }
 
 void DataFile::giveBack(std::unique_ptr<Cursor> cursor) {
@@ -355,9 +355,7 @@ ChangeStamp DataFile::stamp() {
 }
 
 ChangeStamp DataFile::lastStamp() const {
-    // The rows written count every file of the folder (one connection): a write to another file
-    // makes this one's rows be read again, never the other way round.
-    return {folder_->connection().dataVersion(schema_), folder_->connection().totalChanges()};
+    return {folder_->connection().dataVersion(schema_), rowsWritten_};
 }
 
 bool DataFile::onlyOwnRowSince(const ChangeStamp& before) const {

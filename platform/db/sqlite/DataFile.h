@@ -93,6 +93,9 @@ private:
     std::string path_;
     std::shared_ptr<FolderConnection> folder_;
     std::string schema_;
+    // The rows this file's cursors have written: the connection's own count takes in every file of
+    // the folder, which would make a write to one file look like a change to every other.
+    std::int64_t rowsWritten_ = 0;
     int runDepth_ = 0;
     // Destroyed before the connection, as they must be. Idle cursors by their shape's key.
     std::unordered_map<std::string, std::vector<std::unique_ptr<Cursor>>> idle_;

@@ -28,8 +28,6 @@ public:
     // Counts every change to the file of that schema (`main`, or a file attached to the connection),
     // by this connection or any other: rows read before stay current while it holds still.
     std::uint32_t dataVersion(const std::string& schema = "main") const;
-    // Rows this connection has inserted, changed or deleted since it opened.
-    std::int64_t totalChanges() const { return sqlite3_total_changes64(db_); }
 
 private:
     sqlite3* db_ = nullptr;

@@ -75,8 +75,8 @@ std::string whereSql(const std::vector<std::string>& conditions) {
 } // namespace
 
 TableCursor::TableCursor(Connection& connection, const std::string& schema, const std::string& file,
-                         const CursorShape& shape)
-    : connection_(connection), file_(file), def_(shape.table), table_(sqlite::quoted(schema) + "." + sqlite::quoted(def_.name)),
+                         std::int64_t& rowsWritten, const CursorShape& shape)
+    : connection_(connection), file_(file), rowsWritten_(rowsWritten), def_(shape.table), table_(sqlite::quoted(schema) + "." + sqlite::quoted(def_.name)),
       filtered_(shape.filtered), shapeKey_(shapeKey(shape)) {
     if (shape.order >= 0) {
         order_ = &def_.indexes.at(static_cast<size_t>(shape.order));
@@ -414,6 +414,7 @@ RowId TableCursor::insert(const std::vector<Value>& values) {
     for (size_t i = 0; i < def_.fields.size(); ++i)
         bindValue(insert, static_cast<int>(i) + 1, values[i]);
     insert.run();
+    rowsWritten_ += sqlite3_changes(connection_.handle());
     return sqlite3_last_insert_rowid(connection_.handle());
 }
 
@@ -440,13 +441,16 @@ bool TableCursor::update(RowId rowid, const std::vector<Value>& values, const st
             bindValue(*slot, parameter++, values[i]);
     slot->bind(parameter, rowid);
     slot->run();
-    return sqlite3_changes(connection_.handle()) > 0;
+    const int changed = sqlite3_changes(connection_.handle());
+    rowsWritten_ += changed;
+    return changed > 0;
 }
 
 void TableCursor::erase(RowId rowid) {
     auto& erase = statement(keyOf(DeleteRow), [&] { return "DELETE FROM " + table_ + " WHERE rowid = ?"; });
     erase.bind(1, rowid);
     erase.run();
+    rowsWritten_ += sqlite3_changes(connection_.handle());
 }
 
 } // namespace pond::db::sqlite

@@ -18,8 +18,10 @@ class TableCursor final : public Cursor {
 public:
     // `schema` names the file on the connection (the folder's files share one connection), so the
     // table is found in that file alone whatever the other files of the folder hold.
-    // `file` names the data file in messages.
-    TableCursor(Connection& connection, const std::string& schema, const std::string& file, const CursorShape& shape);
+    // `file` names the data file in messages; `rowsWritten` is the file's own count of the rows its
+    // cursors inserted, changed or deleted, which outlives the cursor.
+    TableCursor(Connection& connection, const std::string& schema, const std::string& file, std::int64_t& rowsWritten,
+                const CursorShape& shape);
 
     // Tells cursors of one shape apart from those of another, for the store's idle cursors.
     static std::string shapeKey(const CursorShape& shape);
@@ -61,6 +63,7 @@ private:
 
     Connection& connection_;
     std::string file_;
+    std::int64_t& rowsWritten_;
     TableDef def_;
     std::string table_; // schema-qualified and quoted
     const IndexDef* order_ = nullptr; // within def_; nullptr: row order

@@ -2,6 +2,7 @@
 // on a host installation of its own, with message boxes recorded.
 #include "AppFixture.h"
 #include "tests/support/HelpTopics.h"
+#include "tests/support/Keys.h"
 
 #include "app/UMain.h"
 #include "data/DataModule.h"
@@ -547,12 +548,7 @@ TEST_F(ItemImportTest, EnterPressesTheFocusedButtonAndUpdateOtherwise)
 {
     TItemImport& window = open();
     SetForegroundWindow(main->hwnd());
-    auto press = [&](UINT key) {
-        HWND focus = GetFocus();
-        PostMessageA(focus, WM_KEYDOWN, key, 1);
-        PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
-        main->processPendingMessages();
-    };
+    auto press = [&](UINT key) { pressKey(*main, key); };
     SetFocus(window.ItemPrice.button(0));
     for (int tabs = 0; tabs < 20 && GetFocus() != window.btnHelp.hwnd(); ++tabs)
         press(VK_TAB);

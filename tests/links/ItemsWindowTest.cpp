@@ -9,6 +9,7 @@
 #include "platform/win/Registry.h"
 #include "resources/resource.h"
 #include "tests/support/HelpTopics.h"
+#include "tests/support/Keys.h"
 #include "tests/app/AppFixture.h"
 
 #include <commctrl.h>
@@ -192,12 +193,7 @@ TEST_F(ItemsWindowTest, TabReachesEveryControlAndEnterPressesTheFocusedOne)
     addLinks({{"111111-00001", "cat-1"}, {"111111-00002", "cat-2"}});
     Titems& window = open();
     SetForegroundWindow(main->hwnd());
-    auto press = [&](UINT key) {
-        HWND focus = GetFocus();
-        PostMessageA(focus, WM_KEYDOWN, key, 1);
-        PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
-        main->processPendingMessages();
-    };
+    auto press = [&](UINT key) { pressKey(*main, key); };
     using ui::grid::NavigatorButton;
     SetFocus(window.control(IDB_ITEMS_AUTORECONCILE));
     std::vector<HWND> reached;

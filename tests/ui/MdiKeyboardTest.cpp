@@ -4,6 +4,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Mdi.h"
 #include "platform/ui/Module.h"
+#include "tests/support/Keys.h"
 
 #include <gtest/gtest.h>
 
@@ -74,13 +75,7 @@ protected:
     ~MdiKeyboardTest() override { DestroyWindow(child.hwnd()); }
 
     // A key as typed: to the focused control, through the frame's loop.
-    void press(UINT key)
-    {
-        HWND focus = GetFocus();
-        PostMessageA(focus, WM_KEYDOWN, key, 1);
-        PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
-        frame.processPendingMessages();
-    }
+    void press(UINT key) { test::pressKey(frame, key); }
     int idOfFocus() const { return GetDlgCtrlID(GetFocus()); }
 
     Frame frame;

@@ -11,11 +11,11 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Paths.h"
 #include "platform/win/Registry.h"
-#include "pricepush/RunJournal.h"
+#include "pricepush/undo/RunJournal.h"
 #include "platform/win/StructuredGuard.h"
-#include "pricepush/HostRun.h"
-#include "pricepush/PushPreview.h"
-#include "pricepush/PushUndo.h"
+#include "pricepush/window/HostRun.h"
+#include "pricepush/preview/PushPreview.h"
+#include "pricepush/undo/PushUndo.h"
 
 #include <windows.h>
 

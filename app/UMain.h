@@ -2,12 +2,12 @@
 // TMain1: the add-on's MDI main window. Its construction registers the catalog link's clipboard
 // format and messages, reads the host system folder and lays down the private store on first use;
 // FormCreate then loads the host settings and opens the data.
-#include "link/CatalogProducts.h"
-#include "link/LinkProtocol.h"
+#include "link/win/CatalogProducts.h"
+#include "link/win/LinkProtocol.h"
 #include "hostenv/TSSet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Mdi.h"
-#include "pricepush/Uitemimport.h"
+#include "pricepush/window/Uitemimport.h"
 
 #include <string>
 

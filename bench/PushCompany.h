@@ -5,7 +5,7 @@
 #include "BenchSupport.h"
 #include "RawConnection.h"
 
-#include "pricepush/PricePush.h"
+#include "pricepush/rules/PricePush.h"
 #include "tests/data/CompanyFixture.h"
 
 #include <sqlite3.h>

@@ -17,7 +17,7 @@
 
 #include "data/DataModule.h"
 #include "data/Supplier.h"
-#include "links/items/ItemRuns.h"
+#include "linkwindows/items/ItemRuns.h"
 #include "tests/data/CompanyFixture.h"
 
 #include <sqlite3.h>

@@ -7,7 +7,7 @@
 #include "PushCompany.h"
 
 #include "platform/core/Messages.h"
-#include "pricepush/PushPreview.h"
+#include "pricepush/preview/PushPreview.h"
 
 #include <algorithm>
 #include <cmath>

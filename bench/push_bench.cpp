@@ -17,7 +17,7 @@
 #include "PushCompany.h"
 
 #include "platform/core/Messages.h"
-#include "pricepush/PricePush.h"
+#include "pricepush/rules/PricePush.h"
 #include "tests/data/CompanyFixture.h"
 
 #include <sqlite3.h>

@@ -11,9 +11,9 @@
 #include "RawConnection.h"
 
 #include "platform/core/Messages.h"
-#include "pricepush/PricePush.h"
-#include "pricepush/PushUndo.h"
-#include "pricepush/RunJournal.h"
+#include "pricepush/rules/PricePush.h"
+#include "pricepush/undo/PushUndo.h"
+#include "pricepush/undo/RunJournal.h"
 
 #include <algorithm>
 #include <cstring>

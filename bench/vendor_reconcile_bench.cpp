@@ -11,7 +11,7 @@
 
 #include "data/Supplier.h"
 #include "data/Tables.h"
-#include "links/vendors/VendorReconcile.h"
+#include "linkwindows/vendors/VendorReconcile.h"
 #include "tests/data/CompanyFixture.h"
 
 #include <sqlite3.h>

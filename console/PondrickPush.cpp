@@ -10,7 +10,7 @@
 // line; the exit code says how it ended (0 done, 1 usage, 2 sign-on or data, 3 run failed, 4 stopped).
 #include "app/PushExport.h"
 #include "platform/win/Environment.h"
-#include "pricepush/ChoiceTexts.h"
+#include "pricepush/rules/ChoiceTexts.h"
 
 #include <windows.h>
 

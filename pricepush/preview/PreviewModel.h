@@ -2,7 +2,7 @@
 // A push's preview as a grid's rows: read-only, in the order and under the flag filter chosen, the
 // amounts in the form the owner gives (the user's currency format).
 #include "platform/ui/grid/GridModel.h"
-#include "pricepush/PushPreview.h"
+#include "pricepush/preview/PushPreview.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Module.h"
-#include "pricepush/LogText.h"
+#include "pricepush/log/LogText.h"
 #include "pricepush/preview/PushPreviewDialogRes.h"
 #include "resources/help/HelpIds.h"
 

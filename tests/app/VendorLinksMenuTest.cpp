@@ -4,7 +4,7 @@
 
 #include "app/UMain.h"
 #include "data/DataModule.h"
-#include "links/vendors/Uven.h"
+#include "linkwindows/vendors/Uven.h"
 #include "platform/ui/Module.h"
 #include "platform/win/Registry.h"
 #include "resources/resource.h"

@@ -9,7 +9,7 @@
 #include "app/UMain.h"
 #include "data/DataModule.h"
 #include "platform/win/Registry.h"
-#include "pricepush/Uitemimport.h"
+#include "pricepush/window/Uitemimport.h"
 #include "resources/resource.h"
 
 #include <windows.h>

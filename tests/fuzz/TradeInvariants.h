@@ -2,7 +2,7 @@
 // What must hold for any trade file whatever, checked by the trade fuzzer and by the replay of its
 // corpus: the line reader splits as a plain reading of the whole text does, whatever the size of the
 // pieces it is fed, and every record stays within its columns.
-#include "pricepush/TradeLine.h"
+#include "pricepush/trade/TradeLine.h"
 
 #include <algorithm>
 #include <optional>

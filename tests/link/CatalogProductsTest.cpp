@@ -1,6 +1,6 @@
 // The product lookup through the INI files in the Windows folder, and "&Open KATLEX" as far as the
 // start of the chosen catalog application and the link request.
-#include "link/CatalogProducts.h"
+#include "link/win/CatalogProducts.h"
 #include "platform/core/Errors.h"
 #include "tests/support/TestSupport.h"
 #include "tools/catalogapp/CatalogInstall.h"

@@ -1,8 +1,8 @@
 #pragma once
 // A journal as the update log keeps one, for runs killed in a process of their own: lines as they are
 // made, a mark after each commit; the lines of a batch without its mark never reach the day's file.
-#include "pricepush/LogJournal.h"
-#include "pricepush/PricePush.h"
+#include "pricepush/log/LogJournal.h"
+#include "pricepush/rules/PricePush.h"
 
 #include <csignal>
 #include <cstdio>

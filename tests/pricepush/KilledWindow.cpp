@@ -5,7 +5,7 @@
 //   replaced  while closing: its block has replaced the day's file, its journal is not yet deleted;
 //   marked    between the host commit of a batch and its marks: the batch's lines on the disk and
 //             named as the first batch of the run journal given as the third argument.
-#include "pricepush/Tlogger.h"
+#include "pricepush/log/Tlogger.h"
 
 #include <windows.h>
 

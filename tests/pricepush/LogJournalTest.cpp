@@ -1,6 +1,6 @@
 // The update log's file names, the rounding of amounts for a line, and which journal lines reach the
 // day's file.
-#include "pricepush/LogJournal.h"
+#include "pricepush/log/LogJournal.h"
 #include "tests/fuzz/TradeInvariants.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The rules and runs of the price push on a company of their own, with the update log recorded.
 #include "PushFixture.h"
 
-#include "links/items/ItemRuns.h"
+#include "linkwindows/items/ItemRuns.h"
 #include "platform/db/sqlite/DataFile.h"
 #include "platform/ui/grid/TableModel.h"
 

@@ -2,7 +2,7 @@
 // A company of its own with the data module started on it, rows of every table the push reads
 // written in a line each, and the push over it with a recorded update log and a fixed date.
 #include "platform/core/Messages.h"
-#include "pricepush/PricePush.h"
+#include "pricepush/rules/PricePush.h"
 #include "tests/data/CompanyFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The preview of a push against the run itself: what the preview lists is what the run then writes,
 // the flags it raises, and the run that leaves flagged lines out.
 #include "PushFixture.h"
-#include "pricepush/PushPreview.h"
+#include "pricepush/preview/PushPreview.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The update log under Wine: the block a window adds to the day's file, the journal behind it, and
 // what a killed window or an unwritable log leaves for the next window.
-#include "pricepush/LogJournal.h"
-#include "pricepush/LogText.h"
-#include "pricepush/Tlogger.h"
+#include "pricepush/log/LogJournal.h"
+#include "pricepush/log/LogText.h"
+#include "pricepush/log/Tlogger.h"
 #include "platform/win/Process.h"
 #include "tests/support/TestSupport.h"
 

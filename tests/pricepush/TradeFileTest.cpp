@@ -1,6 +1,6 @@
 // The working copy written from the trade file, read back as records, and the refresh of the catalog
 // rows from a trade line, on a company of its own.
-#include "pricepush/TradeFile.h"
+#include "pricepush/trade/TradeFile.h"
 #include "tests/data/CompanyFixture.h"
 
 #include <gtest/gtest.h>

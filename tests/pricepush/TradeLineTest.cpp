@@ -1,6 +1,6 @@
 // The trade file's line reader and record layout: line ends of every kind, lines of any length and
 // the columns of a line, fed in pieces of every size.
-#include "pricepush/TradeLine.h"
+#include "pricepush/trade/TradeLine.h"
 #include "tests/fuzz/CorpusFiles.h"
 #include "tests/fuzz/TradeInvariants.h"
 

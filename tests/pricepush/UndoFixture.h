@@ -3,8 +3,8 @@
 // its questions answered, its notes, log lines and listing recorded.
 #include "PushFixture.h"
 
-#include "pricepush/PushUndo.h"
-#include "pricepush/RunJournal.h"
+#include "pricepush/undo/PushUndo.h"
+#include "pricepush/undo/RunJournal.h"
 
 #include <memory>
 #include <optional>

@@ -11,8 +11,8 @@
 #include "app/UMain.h"
 #include "data/DataModule.h"
 #include "platform/db/Table.h"
-#include "pricepush/HostRun.h"
-#include "pricepush/Uitemimport.h"
+#include "pricepush/window/HostRun.h"
+#include "pricepush/window/Uitemimport.h"
 #include "resources/resource.h"
 
 #include <sqlite3.h>

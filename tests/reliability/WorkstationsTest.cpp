@@ -13,10 +13,10 @@
 #include "app/FirstRun.h"
 #include "app/UMain.h"
 #include "data/DataModule.h"
-#include "links/items/ItemsRes.h"
-#include "links/vendors/UvenRes.h"
+#include "linkwindows/items/ItemsRes.h"
+#include "linkwindows/vendors/UvenRes.h"
 #include "platform/ui/Dialog.h"
-#include "pricepush/Uitemimport.h"
+#include "pricepush/window/Uitemimport.h"
 #include "resources/resource.h"
 #include "tools/demoinstall/DemoCompany.h"
 

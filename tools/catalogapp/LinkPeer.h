@@ -3,7 +3,7 @@
 // link, takes the selection off the clipboard when told it is there, and answers.
 #include "ToolWindow.h"
 
-#include "link/LinkProtocol.h"
+#include "link/win/LinkProtocol.h"
 
 #include <functional>
 #include <optional>

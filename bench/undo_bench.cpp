@@ -3,7 +3,9 @@
 // SQLite doing the same reads and writes: the run's journal read from its end, per host row the
 // fields read by its key, compared with what the run wrote and written back through prepared
 // statements, a log line per field and the progress record at each commit, both sides committing at
-// the same records in one transaction per batch of half a second.
+// the same records in one transaction per batch of half a second (its strategy is told at rawUndo).
+// Every round checks that both sides left the same host tables, link files and undo log, and the
+// benchmark fails otherwise.
 //     undo rows=N ratio=R          R = layer time / raw time
 //     undo_growth rows=N ratio=G   G = layer time at N items / layer time at N/2 items
 #include "BenchSupport.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #ifndef _WIN32
@@ -188,23 +191,28 @@ bool holds(sqlite3_stmt* statement, int column, const std::string& value)
     return value[0] == 's' && text(statement, column) == value.substr(1);
 }
 
+// The raw side: the host's two files on one connection, as the layer's folder connection holds
+// them, so that one commit spans both; the run's journal read from its end in pieces, its field
+// records taken a host row at a time; per row the fields read by its key through the unique index,
+// each still holding the run's value put back (an empty old value too), the row written once by its
+// row id with the fields left alone copied as they are; the lines the layer writes, in its order;
+// the progress record synced after each commit.
 long long rawUndo(const fs::path& folder, const fs::path& journal, const std::vector<long long>& commits)
 {
-    Connection itemFile(folder / "RODEData" / "itmmastr.sqlite");
-    Connection supplierFile(folder / "RODEData" / "icsuppitms.sqlite");
-    sqlite3_stmt* findItem = itemFile.prepare("SELECT rowid, mostrecentcost, datestamp FROM itmmastr WHERE itemcode = ?");
-    sqlite3_stmt* putItem = itemFile.prepare("UPDATE itmmastr SET mostrecentcost = ?, datestamp = ? WHERE rowid = ?");
+    Connection host(folder / "RODEData" / "itmmastr.sqlite");
+    host.attach(folder / "RODEData" / "icsuppitms.sqlite", "suppliers");
+    sqlite3_stmt* findItem = host.prepare("SELECT rowid, mostrecentcost, datestamp FROM main.itmmastr WHERE itemcode = ?");
+    sqlite3_stmt* putItem = host.prepare("UPDATE main.itmmastr SET mostrecentcost = ?, datestamp = ? WHERE rowid = ?");
     sqlite3_stmt* findSupplied =
-        supplierFile.prepare("SELECT rowid, mostrecentprice FROM icsuppitms WHERE itemcode = ? AND supplier = ?");
-    sqlite3_stmt* putSupplied = supplierFile.prepare("UPDATE icsuppitms SET mostrecentprice = ? WHERE rowid = ?");
+        host.prepare("SELECT rowid, mostrecentprice FROM suppliers.icsuppitms WHERE itemcode = ? AND supplier = ?");
+    sqlite3_stmt* putSupplied = host.prepare("UPDATE suppliers.icsuppitms SET mostrecentprice = ? WHERE rowid = ?");
     std::FILE* log = std::fopen((folder / "undo.log").string().c_str(), "wb");
     std::FILE* progress = std::fopen((journal.string() + ".raw-undo").c_str(), "wb");
     if (!log || !progress)
         fail("cannot write the undo's files");
     std::fputs("U\tstarted\tBENCH\n", progress);
     syncFile(progress);
-    for (Connection* c : {&itemFile, &supplierFile})
-        c->exec("BEGIN");
+    host.exec("BEGIN");
 
     long long records = 0, restored = 0, lines = 0;
     std::size_t nextCommit = 0;
@@ -212,6 +220,12 @@ long long rawUndo(const fs::path& folder, const fs::path& journal, const std::ve
         std::fwrite(text.data(), 1, text.size(), log);
         std::fputs("\r\n", log);
         ++lines;
+    };
+    // The value a record holds as the log line shows it.
+    auto shown = [](const std::string& value, bool amount) {
+        if (value.empty() || value[0] == '-')
+            return std::string("(empty)");
+        return amount ? currency(std::strtod(value.c_str() + 1, nullptr)) : value.substr(1);
     };
     // One host row's records: the fields read by its key, those holding the run's value put back.
     std::vector<std::vector<std::string>> group;
@@ -225,33 +239,30 @@ long long rawUndo(const fs::path& folder, const fs::path& journal, const std::ve
             bindText(find, 2, group.front()[3]);
         if (sqlite3_step(find) == SQLITE_ROW) {
             const sqlite3_int64 rowid = sqlite3_column_int64(find, 0);
-            std::string cost = "-", date = "-", price = "-";
-            bool any = false;
+            // The values to put back, by column of the look-up; a column without one keeps its value.
+            std::optional<std::string> putBack[3];
             for (const auto& record : group) {
-                const int column = record[4] == "datestamp" ? 2 : 1;
-                if (holds(find, column, record[6])) {
-                    (record[4] == "datestamp" ? date : item ? cost : price) = record[5];
-                    any = true;
-                    ++restored;
-                    const std::string& old = record[5];
-                    line(record[2] + "  03/06/2004  " + record[4] + " Restored " +
-                         (old[0] == 'f' ? currency(std::strtod(old.c_str() + 1, nullptr)) : old.substr(1)));
-                }
+                const bool date = record[4] == "datestamp";
+                const int column = date ? 2 : 1;
+                if (!holds(find, column, record[6]))
+                    continue;
+                putBack[column] = record[5];
+                ++restored;
+                const std::string prefix = item ? record[2] + "  03/06/2004" : record[3] + "    " + record[2];
+                line(prefix + (date ? "  Date Restored " : item ? "  Price Restored for Most Recent Cost " : "  Vendor Price Restored ") +
+                     shown(record[5], !date));
             }
-            if (any && item) {
-                // A field the run did not change keeps its value.
-                if (cost == "-" && sqlite3_column_type(find, 1) != SQLITE_NULL)
-                    cost = "f" + std::to_string(sqlite3_column_double(find, 1));
-                if (date == "-" && sqlite3_column_type(find, 2) != SQLITE_NULL)
-                    date = "s" + text(find, 2);
-                bindValue(putItem, 1, cost);
-                bindValue(putItem, 2, date);
-                sqlite3_bind_int64(putItem, 3, rowid);
-                Connection::run(putItem);
-            } else if (any) {
-                bindValue(putSupplied, 1, price);
-                sqlite3_bind_int64(putSupplied, 2, rowid);
-                Connection::run(putSupplied);
+            sqlite3_stmt* put = item ? putItem : putSupplied;
+            const int columns = item ? 2 : 1;
+            if (putBack[1] || putBack[2]) {
+                for (int column = 1; column <= columns; ++column) {
+                    if (putBack[column])
+                        bindValue(put, column, *putBack[column]);
+                    else
+                        sqlite3_bind_value(put, column, sqlite3_column_value(find, column));
+                }
+                sqlite3_bind_int64(put, columns + 1, rowid);
+                Connection::run(put);
             }
         }
         sqlite3_reset(find);
@@ -260,12 +271,10 @@ long long rawUndo(const fs::path& folder, const fs::path& journal, const std::ve
         if (nextCommit < commits.size() && records >= commits[nextCommit]) {
             ++nextCommit;
             std::fflush(log);
-            for (Connection* c : {&itemFile, &supplierFile})
-                c->exec("COMMIT");
+            host.exec("COMMIT");
             std::fprintf(progress, "D\t%lld\t%lld\n", records, restored);
             syncFile(progress);
-            for (Connection* c : {&itemFile, &supplierFile})
-                c->exec("BEGIN");
+            host.exec("BEGIN");
         }
     };
     ReverseLines journalLines(journal);
@@ -282,8 +291,7 @@ long long rawUndo(const fs::path& folder, const fs::path& journal, const std::ve
     }
     restore();
     std::fflush(log);
-    for (Connection* c : {&itemFile, &supplierFile})
-        c->exec("COMMIT");
+    host.exec("COMMIT");
     std::fputs("E\n", progress);
     syncFile(progress);
     std::fclose(progress);
@@ -314,6 +322,8 @@ Timing measure(long long items, const fs::path& folder, int rounds)
         const double raw = secondsOf([&] { rawWork = rawUndo(folder / "raw", journal, commits); });
         if (rawWork != layerWork || layerWork != 6 * items)
             fail("the two sides did different work: " + std::to_string(rawWork) + " and " + std::to_string(layerWork));
+        bench::requireSameEndState("undo_bench", "undo of a run over " + std::to_string(items) + " items",
+                                   endStateOf(folder / "layer", "undo.log"), endStateOf(folder / "raw", "undo.log"));
         best.layer = std::min(best.layer, layer);
         best.raw = std::min(best.raw, raw);
     }

@@ -123,19 +123,25 @@ double hundredths(const char* line, int column)
     return std::strtod(digits, nullptr) / 100;
 }
 
-// The raw side: the catalog rows read a page at a time with the four columns used (in an update run
-// the trade file's lines, each refreshing its catalog row by UPC in one UPDATE); the item link by
-// its code through the index; the host item's cost and the supplier row's price written by key, one
-// UPDATE each, their row counts telling whether the row was there; the manufacturer's host vendor
-// looked up once per run of rows with one manufacturer. Three connections, one per file, with the
-// layer's page cache, as the layer keeps them.
+// The raw side, as a SQLite expert would write it for the same end state and transaction scope:
+// - the host's two files on one connection (the item master its main file, the supplier items
+//   attached), as the layer's folder connection holds them, so one commit spans both; the private
+//   store on a connection of its own; each file with the layer's page cache;
+// - the catalog rows read a page at a time with the four columns used (in an update run the trade
+//   file's lines, each refreshing its catalog row by UPC in one UPDATE), in UPC order;
+// - per row the item link found by its code through the index, and the manufacturer's host vendor
+//   looked up once per run of rows with one manufacturer; the row's log lines written then, in UPC
+//   order;
+// - a batch's host writes held until its commit and then sent in host key order, the costs by item
+//   code and the vendor prices by item code and supplier, one UPDATE by key each (the keys' unique
+//   indexes find the rows), their row counts telling whether the row was there: writes in key order
+//   keep a batch's index pages together however the rows were scattered over the file.
 long long rawRun(const fs::path& folder, const std::vector<long long>& commits, bool updateMode)
 {
     Connection store(folder / "PVData" / "TRData" / "trdata.sqlite");
-    Connection itemFile(folder / "RODEData" / "itmmastr.sqlite");
-    Connection supplierFile(folder / "RODEData" / "icsuppitms.sqlite");
+    Connection host(folder / "RODEData" / "itmmastr.sqlite");
+    host.attach(folder / "RODEData" / "icsuppitms.sqlite", "suppliers");
     LineFile lines(folder / "raw.log");
-    Connection* files[] = {&store, &itemFile, &supplierFile};
 
     // The catalog rows a page at a time, so no statement is open across a commit.
     sqlite3_stmt* page = store.prepare(
@@ -182,21 +188,58 @@ long long rawRun(const fs::path& folder, const std::vector<long long>& commits, 
         return !rows.empty();
     };
     sqlite3_stmt* link = store.prepare("SELECT itemcode FROM KATLEX WHERE katlexcode = ? ORDER BY katlexcode, rowid LIMIT 1");
-    sqlite3_stmt* cost = itemFile.prepare("UPDATE itmmastr SET mostrecentcost = ?, datestamp = ? WHERE itemcode = ?");
     sqlite3_stmt* maker = store.prepare("SELECT TSvendor FROM traven WHERE altven1 = ? ORDER BY altven1, rowid LIMIT 1");
-    sqlite3_stmt* price = supplierFile.prepare(
-        "UPDATE icsuppitms SET mostrecentprice = ?, suppliersitemcode = ? WHERE supplier = ? AND itemcode = ?");
+    sqlite3_stmt* cost = host.prepare("UPDATE main.itmmastr SET mostrecentcost = ?, datestamp = ? WHERE itemcode = ?");
+    sqlite3_stmt* price = host.prepare(
+        "UPDATE suppliers.icsuppitms SET mostrecentprice = ?, suppliersitemcode = ? WHERE itemcode = ? AND supplier = ?");
     std::string lastMaker, makersVendor;
     bool makerLooked = false;
 
+    // The open batch's host writes, sent in key order when it commits.
+    struct CostWrite {
+        std::string itemcode;
+        double cost;
+    };
+    struct PriceWrite {
+        std::string itemcode, supplier, catalog;
+        double price;
+    };
+    std::vector<CostWrite> costs;
+    std::vector<PriceWrite> prices;
+    auto writeBatch = [&] {
+        std::sort(costs.begin(), costs.end(), [](const CostWrite& a, const CostWrite& b) { return a.itemcode < b.itemcode; });
+        for (const CostWrite& write : costs) {
+            sqlite3_bind_double(cost, 1, write.cost);
+            bindText(cost, 2, "2004-03-05");
+            bindText(cost, 3, write.itemcode);
+            Connection::run(cost);
+            if (sqlite3_changes(host.get()) != 1)
+                fail("a host item is missing");
+        }
+        std::sort(prices.begin(), prices.end(), [](const PriceWrite& a, const PriceWrite& b) {
+            return a.itemcode != b.itemcode ? a.itemcode < b.itemcode : a.supplier < b.supplier;
+        });
+        for (const PriceWrite& write : prices) {
+            sqlite3_bind_double(price, 1, write.price);
+            bindText(price, 2, write.catalog);
+            bindText(price, 3, write.itemcode);
+            bindText(price, 4, write.supplier);
+            Connection::run(price);
+            if (sqlite3_changes(host.get()) != 1)
+                fail("a supplier row is missing");
+        }
+        costs.clear();
+        prices.clear();
+    };
     auto begin = [&] {
-        for (Connection* c : files)
-            c->exec("BEGIN IMMEDIATE");
+        store.exec("BEGIN IMMEDIATE");
+        host.exec("BEGIN IMMEDIATE");
     };
     auto commit = [&] {
+        writeBatch();
         lines.prepareCommit();
-        for (Connection* c : files)
-            c->exec("COMMIT");
+        host.exec("COMMIT");
+        store.exec("COMMIT");
     };
     begin();
     long long counter = 0, visited = 0;
@@ -215,12 +258,7 @@ long long rawRun(const fs::path& folder, const std::vector<long long>& commits, 
             itemcode = text(link, 0);
         sqlite3_reset(link);
         if (!itemcode.empty()) {
-            sqlite3_bind_double(cost, 1, std::round(listPrice * 10000) / 10000);
-            bindText(cost, 2, "2004-03-05");
-            bindText(cost, 3, itemcode);
-            Connection::run(cost);
-            if (sqlite3_changes(itemFile.get()) != 1)
-                fail("a host item is missing");
+            costs.push_back({itemcode, std::round(listPrice * 10000) / 10000});
             lines.AddLogfile(itemcode + "  " + kDate + "  New Price for Update Most Recent Cost " + currency(listPrice));
 
             if (const std::string thisMaker = upc.substr(0, 6); !makerLooked || thisMaker != lastMaker) {
@@ -232,13 +270,7 @@ long long rawRun(const fs::path& folder, const std::vector<long long>& commits, 
             }
             if (!makersVendor.empty()) {
                 const double stored = std::round(col2 * 10000) / 10000;
-                sqlite3_bind_double(price, 1, stored);
-                bindText(price, 2, catalog);
-                bindText(price, 3, makersVendor);
-                bindText(price, 4, itemcode);
-                Connection::run(price);
-                if (sqlite3_changes(supplierFile.get()) != 1)
-                    fail("a supplier row is missing");
+                prices.push_back({itemcode, makersVendor, catalog, stored});
                 lines.AddLogfile(itemcode + "  " + kDate + "  New Price " + currency(stored));
             }
             ++counter;

@@ -609,8 +609,11 @@ void PricePush::applyVendor(const TItmRec& record, const LineChanges& line)
     const std::optional<double>& price = line.vendorPrice;
     if (!price)
         countNotConverted();
-    else if (line.vendorPriceChanges)
-        ++batchCounts_.vendorPricesWritten;
+    // Counted once posted: a refused post leaves the count as the file is.
+    auto countPrice = [&] {
+        if (price && line.vendorPriceChanges)
+            ++batchCounts_.vendorPricesWritten;
+    };
     db::Field& recent = *f.mostrecentprice;
     if (line.vendor == Step::Edit) {
         // A supplier row that would keep every value it holds is not written.
@@ -624,6 +627,7 @@ void PricePush::applyVendor(const TItmRec& record, const LineChanges& line)
         if (line.supplierCodeChanges)
             f.suppliersitemcode->setString(catalogNumber(record));
         supplied.post();
+        countPrice();
         recordChange([&](ChangeLog& log) {
             const HostRow row{"icsuppitms", f.supplierItem->asString(), f.supplier->asString()};
             reportChanges(
@@ -638,6 +642,7 @@ void PricePush::applyVendor(const TItmRec& record, const LineChanges& line)
         if (price)
             recent.setFloat(*price);
         supplied.post();
+        countPrice();
         ++batchCounts_.supplierRowsCreated;
         recordChange([&](ChangeLog& log) {
             log.rowCreatedHolding({"icsuppitms", f.supplierItem->asString(), f.supplier->asString()}, valuesOf(supplied));

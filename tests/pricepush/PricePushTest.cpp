@@ -354,6 +354,153 @@ TEST_F(PushTest, AFailedBatchKeepsWhatWasCommittedWithItsLinesAndNothingElse)
     }
 }
 
+// A batch decides its lines first and writes them afterwards: a line for a host item that a line
+// before it in the batch writes must be decided on what that line wrote, as in catalog order.
+TEST_F(PushTest, LinesOfOneBatchForOneHostItemAreDecidedOnWhatTheLinesBeforeWrote)
+{
+    vendorLink("111111", "       123");
+    // Three catalog items linked to one missing host item, the second link with trailing blanks: a
+    // link file from before its rule refused a second link to one item (written past the rule).
+    const char* const links[] = {"NEW-1", "NEW-1  ", "NEW-1"};
+    db::Table linksPastTheRule(dm->ptrdata, "KATLEX");
+    for (int i = 1; i <= 3; ++i) {
+        const std::string upc = "111111-0000" + std::to_string(i);
+        selection({{"UPC", upc}, {"ListPrice", std::to_string(i)}, {"CatNum", "CAT-" + std::to_string(i)}});
+        write(linksPastTheRule, {{"katlexcode", upc}, {"itemcode", links[i - 1]}});
+    }
+    PushEnvironment setting = environment();
+    setting.batchLength = std::chrono::hours(1); // one batch
+    PricePush rules(*dm, setting);
+    rules.choices = {1, 0, 1, "Update Most Recent Cost"};
+    rules.openDatasets();
+    Notes notes;
+    ScopedMessages scope(notes);
+    rules.GetDataFile();
+    EXPECT_EQ(notes.notes, std::vector<std::string>{"Update Complete. There were 3 records updated."});
+    EXPECT_EQ(rules.summary().counts.itemsCreated, 1);
+    EXPECT_EQ(rules.summary().counts.supplierRowsCreated, 1);
+    EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost"}), std::vector<std::string>{"itemcode=NEW-1 mostrecentcost=3"});
+    EXPECT_EQ(rows("icsuppitms", {"itemcode", "supplier", "suppliersitemcode", "mostrecentprice"}),
+              std::vector<std::string>{"itemcode=NEW-1 supplier=       123 suppliersitemcode=CAT-3 mostrecentprice=3"});
+    EXPECT_EQ(log->committedLines,
+              (std::vector<std::string>{"NEW-1  03/05/2004  New Price $1.00",
+                                        "NEW-1  03/05/2004  New Price for Update Most Recent Cost $1.00",
+                                        "       123    NEW-1  New Vendor Price $1.00",
+                                        "NEW-1  03/05/2004  New Price for Update Most Recent Cost $2.00",
+                                        "NEW-1  03/05/2004  New Price $2.00",
+                                        "NEW-1  03/05/2004  New Price for Update Most Recent Cost $3.00",
+                                        "NEW-1  03/05/2004  New Price $3.00"}));
+    EXPECT_EQ(log->changes, (std::vector<std::string>{
+                                "itmmastr NEW-1 created", "itmmastr NEW-1 mostrecentcost null -> 1",
+                                "itmmastr NEW-1 datestamp null -> 2004-03-05", "icsuppitms NEW-1/       123 created",
+                                "itmmastr NEW-1 mostrecentcost 1 -> 2", "icsuppitms NEW-1/       123 mostrecentprice 1 -> 2",
+                                "icsuppitms NEW-1/       123 suppliersitemcode CAT-1 -> CAT-2",
+                                "itmmastr NEW-1 mostrecentcost 2 -> 3", "icsuppitms NEW-1/       123 mostrecentprice 2 -> 3",
+                                "icsuppitms NEW-1/       123 suppliersitemcode CAT-2 -> CAT-3"}));
+}
+
+// Four items whose host rows lie in the files in the reverse of catalog order, in one batch; one write
+// is refused in the way each case names.
+TEST_F(PushTest, AWriteRefusedInABatchKeepsTheWritesDoneBeforeItEachWithItsLineRecordAndCount)
+{
+    vendorLink("111111", "       123");
+    for (int i = 1; i <= 4; ++i) {
+        const std::string n = std::to_string(i);
+        selection({{"UPC", "111111-0000" + n}, {"ListPrice", n}, {"Col1Price", n}, {"CatNum", "CAT-" + n}});
+        link("111111-0000" + n, "EL-" + n);
+    }
+    for (int i = 4; i >= 1; --i) {
+        item({{"itemcode", "EL-" + std::to_string(i)}, {"mostrecentcost", "0.5"}});
+        supplierRow({{"itemcode", "EL-" + std::to_string(i)}, {"supplier", "       123"},
+                     {"suppliersitemcode", "CAT-" + std::to_string(i)}, {"mostrecentprice", "0.5"}});
+    }
+    auto refuseFor = [](const char* itemcode) {
+        return [itemcode](db::Field& field) {
+            if (field.table().field("itemcode").asString() == itemcode)
+                throw Error("The write is refused");
+        };
+    };
+    struct Case {
+        const char* name;
+        db::Field* refused; // nullptr: nothing is refused
+    };
+    const Case cases[] = {
+        {"nothing refused", nullptr},
+        {"the item master refuses EL-2's datestamp", &dm->updateitems->field("datestamp")},
+        {"the supplier items refuse EL-2's price", &dm->supplieritems->field("mostrecentprice")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log = std::make_unique<RecordedLog>();
+        if (c.refused)
+            c.refused->onValidate = refuseFor("EL-2");
+        PushEnvironment setting = environment();
+        setting.batchLength = std::chrono::hours(1);
+        PricePush rules(*dm, setting);
+        rules.choices = {1, 0, 2, "Update Most Recent Cost"};
+        rules.openDatasets();
+        Notes notes;
+        ScopedMessages scope(notes);
+        if (c.refused)
+            EXPECT_THROW(rules.GetDataFile(), Error);
+        else
+            EXPECT_NO_THROW(rules.GetDataFile());
+        if (c.refused)
+            c.refused->onValidate = nullptr;
+
+        // What stayed is what the lines and records say, and the lines read in catalog order.
+        const std::vector<std::string> costs = rows("itmmastr", {"itemcode", "mostrecentcost"});
+        const std::vector<std::string> prices = rows("icsuppitms", {"itemcode", "mostrecentprice"});
+        std::vector<std::string> expectedLines, expectedChanges;
+        int written = 0;
+        for (int i = 1; i <= 4; ++i) {
+            const std::string code = "EL-" + std::to_string(i), price = "$" + std::to_string(i) + ".00";
+            if (std::find(costs.begin(), costs.end(), "itemcode=" + code + " mostrecentcost=" + std::to_string(i)) !=
+                costs.end()) {
+                ++written;
+                expectedLines.push_back(code + "  03/05/2004  New Price for Update Most Recent Cost " + price);
+                expectedChanges.push_back("itmmastr " + code + " mostrecentcost 0.5 -> " + std::to_string(i));
+                expectedChanges.push_back("itmmastr " + code + " datestamp null -> 2004-03-05");
+            } else {
+                EXPECT_NE(std::find(costs.begin(), costs.end(), "itemcode=" + code + " mostrecentcost=0.5"), costs.end())
+                    << code;
+            }
+            if (std::find(prices.begin(), prices.end(), "itemcode=" + code + " mostrecentprice=" + std::to_string(i)) !=
+                prices.end()) {
+                ++written;
+                expectedLines.push_back(code + "  03/05/2004  New Price " + price);
+                expectedChanges.push_back("icsuppitms " + code + "/       123 mostrecentprice 0.5 -> " + std::to_string(i));
+            } else {
+                EXPECT_NE(std::find(prices.begin(), prices.end(), "itemcode=" + code + " mostrecentprice=0.5"), prices.end())
+                    << code;
+            }
+        }
+        EXPECT_EQ(log->committedLines, expectedLines);
+        EXPECT_EQ(log->changes, expectedChanges);
+        EXPECT_TRUE(log->pending.empty());
+        EXPECT_EQ(rules.summary().counts.costsWritten + rules.summary().counts.vendorPricesWritten, written);
+        if (c.refused) {
+            // The refused row keeps its value; the writes before the refused one stay.
+            EXPECT_GT(written, 0);
+            EXPECT_LT(written, 8);
+        } else {
+            EXPECT_EQ(written, 8);
+        }
+        // Put every row back for the next case.
+        for (db::Table* rowsOf : {dm->updateitems.get(), dm->supplieritems.get()}) {
+            db::Table all(dm->PTSDATA, rowsOf->tableName());
+            all.open();
+            for (; !all.eof(); all.next()) {
+                all.edit();
+                all.field(rowsOf == dm->updateitems.get() ? "mostrecentcost" : "mostrecentprice").setString("0.5");
+                if (rowsOf == dm->updateitems.get())
+                    all.field("datestamp").clear();
+                all.post();
+            }
+        }
+    }
+}
+
 // A post refused in the middle of a run (a field rule, another workstation holding the item master's
 // write lock) must not leave its edit behind: the next preview or run would post it outside any
 // batch, with no line and no record, and a row deleted meanwhile would make every refresh fail.

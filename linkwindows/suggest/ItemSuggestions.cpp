@@ -34,6 +34,10 @@ constexpr double kOneCharacterAtLinkedVendor = 0.75;
 // What a contradicting size leaves of a code's evidence: the same number written on two items.
 constexpr double kSizesContradictCode = 0.6;
 constexpr double kUnitsDisagree = 0.08;
+// What descriptions with little in common leave of a weaker code's evidence (a code at another
+// vendor, one character apart, with a suffix taken off): the code may be another item's.
+constexpr double kDifferentDescriptions = 0.4;
+constexpr double kDescriptionsContradictCode = 0.85;
 constexpr double kHighest = 0.999;
 
 // Posting lists longer than this stand for words too common to find candidates by; a row stops
@@ -382,8 +386,12 @@ void ItemSuggester::descriptionHits(const RowContext& context, std::vector<std::
             scopes.emplace_back(ClassWords, c);
     if (scopes.empty())
         scopes.emplace_back(AllWords, 0);
+    // One budget for all scopes, the linked vendor's first: a row's work stays bounded however
+    // many classes its manufacturer's items are in.
+    size_t budget = kPostingBudget;
     for (const auto& [space, scope] : scopes) {
-        size_t budget = kPostingBudget;
+        if (budget == 0)
+            break;
         for (std::uint32_t token : order) {
             const KeyIndex::Span span = words_.find(tokenKey(space, scope, token));
             if (span.size() > kLongestPostingList)
@@ -393,9 +401,9 @@ void ItemSuggester::descriptionHits(const RowContext& context, std::vector<std::
                     touched_.push_back(entry.value);
                 accumulated_[entry.value] += static_cast<float>(weights_[token]);
             }
-            if (span.size() >= budget)
+            budget -= std::min(budget, span.size());
+            if (budget == 0)
                 break;
-            budget -= span.size();
         }
     }
     // The items sharing the most weight, by their share of both descriptions.
@@ -448,31 +456,43 @@ Candidate ItemSuggester::evaluate(const RowContext& context, std::uint32_t item,
                          std::find(context.classes->begin(), context.classes->end(), itemClass_[item]) !=
                              context.classes->end();
 
-    // What the description alone says: little below a third of the weight shared, most when all
-    // is, and only as much as where the item was found allows.
+    // What the description alone says: nothing at half the weight shared or less, most when all
+    // is, and only as much as where the item was found allows. One distinctive word apart already
+    // costs much: siblings of a family share all their words but one or two.
     double described = 0;
     if (bothDescribed && !sizesDiffer) {
         const double cap = atVendor ? (sizesAgree ? 0.97 : 0.85) : inClass ? (sizesAgree ? 0.9 : 0.8) : 0.7;
-        described = cap * std::clamp((similarity - 0.35) / 0.55, 0.0, 1.0);
+        described = cap * std::clamp((similarity - 0.5) / 0.45, 0.0, 1.0);
     }
 
     if (code) {
         candidate.evidence.push_back(code->evidence);
-        candidate.confidence = sizesDiffer ? code->strength * kSizesContradictCode : ranking::eitherOf(code->strength, described);
+        if (sizesDiffer)
+            candidate.confidence = code->strength * kSizesContradictCode;
+        else if (bothDescribed && similarity < kDifferentDescriptions && code->strength < kSameAsHostItemCode)
+            candidate.confidence = code->strength * kDescriptionsContradictCode;
+        else
+            candidate.confidence = ranking::eitherOf(code->strength, described);
     } else {
         candidate.confidence = described;
     }
     if (bothDescribed) {
-        std::string words = "the descriptions share " + ranking::percent(similarity) + " of their words";
-        if (sizesDiffer)
-            words = "but the sizes differ (" + inQuotes(context.row.description) + " against " + inQuotes(host.description) + ")";
-        else if (sizesAgree)
-            words += ", the sizes agree";
-        if (!sizesDiffer && atVendor)
-            words += ", an item of the manufacturer's vendor";
-        else if (!sizesDiffer && inClass)
-            words += ", in a class of the manufacturer's linked items";
-        if (described > 0 || sizesDiffer || code)
+        std::string words;
+        if (sizesDiffer) {
+            words = "but the sizes differ (" + inQuotes(context.row.description) + " against " +
+                    inQuotes(host.description) + ")";
+        } else if (similarity < kDifferentDescriptions) {
+            words = "but the descriptions have little in common (" + ranking::percent(similarity) + " of their words)";
+        } else {
+            words = "the descriptions share " + ranking::percent(similarity) + " of their words";
+            if (sizesAgree)
+                words += ", the sizes agree";
+            if (atVendor)
+                words += ", an item of the manufacturer's vendor";
+            else if (inClass)
+                words += ", in a class of the manufacturer's linked items";
+        }
+        if (described > 0 || code)
             candidate.evidence.push_back(std::move(words));
     }
     const int units = unitsAgree(context.row.unit, host.poUnit);

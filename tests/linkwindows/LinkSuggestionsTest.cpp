@@ -1,9 +1,12 @@
 // The link suggestions over rows held in memory: what each kind of evidence finds, what must never
 // be suggested, and the ranking's precision and recall on a generated catalog of about 500 rows.
 #include "linkwindows/suggest/LinkSuggestions.h"
+#include "linkwindows/suggest/SuggestionsCsv.h"
 #include "tests/linkwindows/SuggestionCatalog.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace pond::links {
 namespace {
@@ -226,6 +229,25 @@ TEST(VendorSuggestions, VendorsLinkedElsewhereAndRejectedPairsAreNeverSuggested)
             EXPECT_NE(s.code, "COLDHA");
             EXPECT_NE(s.code, "BRIGHT");
         }
+}
+
+TEST(SuggestionsCsv, OneLinePerSuggestionQuotedWhereNeeded)
+{
+    SuggestionRun items, vendors;
+    items.rows.push_back({"012345-00001", "BA-97619", "BOX", {{"I100  ", "", 0.99949, "catalog number \"BA-97619\" is it; units agree"},
+                                                             {"I101", "", 0.5, "one, two"}}});
+    vendors.rows.push_back({"012345", "COLDHARBOU", "", {{"       123", "", 1.0, "name"}}});
+    vendors.rows.push_back({"067890", "", "", {{"ASH", "", 0.0004, "line\r\nbreak"}}});
+    std::ostringstream out;
+    EXPECT_EQ(writeSuggestionsCsv(items, vendors, out), 4);
+    EXPECT_EQ(out.str(), "Kind,Catalog code,Suggested code,Confidence,Evidence\r\n"
+                         "item,012345-00001,I100,0.999,\"catalog number \"\"BA-97619\"\" is it; units agree\"\r\n"
+                         "item,012345-00001,I101,0.500,\"one, two\"\r\n"
+                         "vendor,012345,123,1.000,name\r\n"
+                         "vendor,067890,ASH,0.000,\"line\r\nbreak\"\r\n");
+    std::ostringstream empty;
+    EXPECT_EQ(writeSuggestionsCsv({}, {}, empty), 0);
+    EXPECT_EQ(empty.str(), "Kind,Catalog code,Suggested code,Confidence,Evidence\r\n");
 }
 
 // The ranking on a generated catalog: a change that lets look-alikes through or loses what the

@@ -148,9 +148,13 @@ int main(int argc, char** argv)
     bench::Options options = bench::parseOptions(argc, argv, "suggest_bench", 100000, 1000);
     const std::string& suffix = options.suffix;
     try {
-        const Measured half = measure(options.rows / 2, options.rounds);
-        const double halfPeak = half.peak;
-        const double halfSeconds = half.seconds;
+        // Only the half's figures are kept: its rows are gone before the full size is measured.
+        double halfPeak = 0, halfSeconds = 0;
+        {
+            const Measured half = measure(options.rows / 2, options.rounds);
+            halfPeak = half.peak;
+            halfSeconds = half.seconds;
+        }
         Measured full = measure(options.rows, options.rounds);
         const auto codes = catalogCodes(full.catalog.items);
         const testing::Quality exact = exactQuality(full);

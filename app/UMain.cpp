@@ -59,6 +59,7 @@ void notYetAvailable(const char* command)
 TMain1::TMain1()
 {
     Main1 = this;
+    registerCommands();
     // Every box of the add-on carries the title of its main window.
     setApplicationTitle(kMainCaption);
     try {
@@ -227,22 +228,24 @@ void TMain1::enableCommands(bool enabled)
     DrawMenuBar(hwnd());
 }
 
-void TMain1::command(int id)
+void TMain1::registerCommands()
 {
     // A command that reaches the window during a run all the same (a key, a message) is dropped: its
     // box or dialog would hold the run's batch open.
-    if (pricepush::pushRunning())
-        return;
-    switch (id) {
-    case IDM_OPEN_KATLEX: Open1Click(); break;
-    case IDM_EXIT: Exit1Click(); break;
-    case IDM_ITEM_LINKS: updateitmasterClick(); break;
-    case IDM_VENDOR_LINKS: vendetailsClick(); break;
-    case IDM_SEND_TO_POIV: importitmClick(); break;
-    case IDM_APPLY_UPDATES: updatesClick(); break;
-    case IDM_HELP_CONTENTS: Contents1Click(); break;
-    case IDM_ABOUT: About1Click(); break;
-    }
+    auto unlessRunning = [this](void (TMain1::*click)()) {
+        return [this, click] {
+            if (!pricepush::pushRunning())
+                (this->*click)();
+        };
+    };
+    commands_.on(IDM_OPEN_KATLEX, unlessRunning(&TMain1::Open1Click));
+    commands_.on(IDM_EXIT, unlessRunning(&TMain1::Exit1Click));
+    commands_.on(IDM_ITEM_LINKS, unlessRunning(&TMain1::updateitmasterClick));
+    commands_.on(IDM_VENDOR_LINKS, unlessRunning(&TMain1::vendetailsClick));
+    commands_.on(IDM_SEND_TO_POIV, unlessRunning(&TMain1::importitmClick));
+    commands_.on(IDM_APPLY_UPDATES, unlessRunning(&TMain1::updatesClick));
+    commands_.on(IDM_HELP_CONTENTS, unlessRunning(&TMain1::Contents1Click));
+    commands_.on(IDM_ABOUT, unlessRunning(&TMain1::About1Click));
 }
 
 RECT TMain1::clientArea()
@@ -369,12 +372,6 @@ LRESULT TMain1::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return onLinkPerformed();
     }
     switch (message) {
-    case WM_COMMAND:
-        if (lParam == 0 && LOWORD(wParam) >= IDM_OPEN_KATLEX && LOWORD(wParam) <= IDM_ABOUT) {
-            command(LOWORD(wParam));
-            return 0;
-        }
-        break;
     case WM_SIZE:
         SB1.layOut();
         break;

@@ -68,7 +68,8 @@ private:
     // The company the status bar names: the host's company name, or else its data folder's name.
     std::string companyShown() const;
     void copynewfiles();
-    void command(int id);
+    // The menu's commands to their handlers.
+    void registerCommands();
     // A catalog application has put a selection on the clipboard.
     LRESULT onLinkPerformed();
     // Reads the selection from the clipboard into the selection table and captures it into the link

@@ -190,7 +190,7 @@ void TItemImport::enableForRun(bool running)
     for (const ui::Button* button : {&BitBtn1, &preview, &update, &btnHelp, &btnUndo})
         EnableWindow(button->hwnd(), !running);
     for (int id : {IDE_FLAG_PERCENT, IDC_LEAVE_OUT})
-        EnableWindow(GetDlgItem(panel_, id), !running);
+        EnableWindow(GetDlgItem(panel(), id), !running);
     EnableWindow(btnStop.hwnd(), running);
     if (running)
         SetFocus(btnStop.hwnd());

@@ -10,7 +10,10 @@
 
 namespace pond::app {
 
-TAbout::TAbout() : ui::Dialog(IDD_ABOUT) {}
+TAbout::TAbout() : ui::Dialog(IDD_ABOUT)
+{
+    commands_.on(IDB_ABOUT_FINISH, [this] { end(IDOK); });
+}
 
 TAbout::~TAbout()
 {
@@ -50,15 +53,6 @@ void TAbout::onInit()
 
     version_ = GetVersionInfo(AddBackSlash(session().sysshared) + "\\pondrick.dll", "FileVersion");
     SetWindowTextA(item(IDT_VERSION), version_.c_str());
-}
-
-bool TAbout::onCommand(int id, int)
-{
-    if (id == IDB_ABOUT_FINISH) {
-        end(IDOK);
-        return true;
-    }
-    return false;
 }
 
 } // namespace pond::app

@@ -14,7 +14,6 @@ public:
 
 protected:
     void onInit() override;
-    bool onCommand(int id, int code) override;
 
 private:
     HFONT textFont_ = nullptr;

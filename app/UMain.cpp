@@ -13,6 +13,7 @@
 #include "data/DataModule.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Messages.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/ui/ActivationContext.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/HelpRouter.h"
@@ -392,9 +393,7 @@ LRESULT TMain1::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
 void runMainWindow()
 {
     hostenv::resetHostNotInstalledNotice();
-    struct DataModuleLifetime {
-        ~DataModuleLifetime() { freeDataModule(); }
-    } dataModule;
+    auto dataModule = onScopeExit([] { freeDataModule(); });
     TMain1 main;
     ui::guarded([&] { main.FormCreate(); });
     ShowWindow(main.hwnd(), SW_SHOWNORMAL);

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/ui/Dialog.h"
+#include "platform/win/Gdi.h"
 
 #include <string>
 
@@ -16,7 +17,7 @@ protected:
     void onInit() override;
 
 private:
-    HFONT textFont_ = nullptr;
+    win::Font textFont_;
     std::string version_;
 };
 

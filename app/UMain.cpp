@@ -19,6 +19,7 @@
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Module.h"
 #include "platform/win/Clipboard.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/Registry.h"
 #include "resources/resource.h"
 
@@ -77,13 +78,9 @@ TMain1::TMain1()
                     menu);
         SetWindowLongA(hwnd(), GWL_EXSTYLE, GetWindowLongA(hwnd(), GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
         setContextHelpId(IDH_OVERVIEW);
-        HDC screen = GetDC(nullptr);
-        font_ = CreateFontA(-MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                            ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                            DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
-        ReleaseDC(nullptr, screen);
+        font_ = win::createFont("MS Sans Serif", 8);
         SB1.create(hwnd(), 19);
-        SendMessageA(SB1.hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        SendMessageA(SB1.hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         TS1.setAccessCode(sessionAccessCode());
         TS1.setLoadTsSession(false);
 
@@ -97,8 +94,6 @@ TMain1::TMain1()
         }
     } catch (...) {
         Main1 = nullptr;
-        if (font_)
-            DeleteObject(font_);
         throw;
     }
 }
@@ -109,8 +104,6 @@ TMain1::~TMain1()
         Main1 = nullptr;
     if (hwnd())
         DestroyWindow(hwnd());
-    if (font_)
-        DeleteObject(font_);
 }
 
 std::string TMain1::companyShown() const

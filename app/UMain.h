@@ -7,6 +7,7 @@
 #include "hostenv/TSSet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Mdi.h"
+#include "platform/win/Gdi.h"
 #include "pricepush/window/Uitemimport.h"
 
 #include <string>
@@ -80,7 +81,7 @@ private:
     // The one-child rule of the window-opening commands.
     void requireNoChildWindows();
 
-    HFONT font_ = nullptr;
+    win::Font font_; // the status bar's
 };
 
 // The main window while the export runs; set before its construction starts.

@@ -4,6 +4,7 @@
 #include "platform/core/Errors.h"
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Module.h"
+#include "platform/win/Menu.h"
 
 #include <commctrl.h>
 
@@ -193,13 +194,9 @@ void Titems::pressFocusedButton()
 
 void Titems::showPopup(POINT screen)
 {
-    HMENU menu = LoadMenuA(ui::moduleInstance(), MAKEINTRESOURCEA(IDR_ITEMS_POPUP));
+    win::Menu menu(LoadMenuA(ui::moduleInstance(), MAKEINTRESOURCEA(IDR_ITEMS_POPUP)));
     if (!menu)
         return;
-    struct Owned {
-        HMENU menu;
-        ~Owned() { DestroyMenu(menu); }
-    } owned{menu};
     if (screen.x == -1 && screen.y == -1) { // from the keyboard: at the grid's corner
         RECT r;
         GetWindowRect(linkGrid.hwnd(), &r);

@@ -6,6 +6,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Module.h"
+#include "platform/win/Menu.h"
 #include "resources/help/HelpIds.h"
 
 #include <commctrl.h>
@@ -217,12 +218,11 @@ void Tven::registerCommands()
 
 void Tven::showLinkMenu(POINT screen)
 {
-    HMENU menu = LoadMenuA(ui::moduleInstance(), MAKEINTRESOURCEA(IDR_VEN_POPUP));
+    win::Menu menu(LoadMenuA(ui::moduleInstance(), MAKEINTRESOURCEA(IDR_VEN_POPUP)));
     if (!menu)
         return;
-    int chosen = TrackPopupMenu(GetSubMenu(menu, 0), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd(),
-                                nullptr);
-    DestroyMenu(menu);
+    int chosen = TrackPopupMenu(GetSubMenu(menu.get(), 0), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
+                                hwnd(), nullptr);
     if (chosen)
         ui::guarded([&] { runCommand(chosen); });
 }

@@ -11,12 +11,20 @@ template <class Action>
 class [[nodiscard]] ScopeExit {
 public:
     explicit ScopeExit(Action action) : action_(std::move(action)) {}
-    ~ScopeExit() { action_(); }
+    ~ScopeExit()
+    {
+        if (armed_)
+            action_();
+    }
     ScopeExit(const ScopeExit&) = delete;
     ScopeExit& operator=(const ScopeExit&) = delete;
 
+    // The scope did the action itself: it is not run again.
+    void dismiss() { armed_ = false; }
+
 private:
     Action action_;
+    bool armed_ = true;
 };
 
 // The action runs when the returned object goes; it must not throw.

@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(ScopeGuard, TheActionRunsOnceWhenTheScopeEndsAlsoByAnError)
+TEST(ScopeGuard, TheActionRunsOnceWhenTheScopeEndsAlsoByAnErrorUnlessDismissed)
 {
     std::vector<std::string> ran;
     {
@@ -24,6 +24,12 @@ TEST(ScopeGuard, TheActionRunsOnceWhenTheScopeEndsAlsoByAnError)
         },
         std::runtime_error);
     EXPECT_EQ(ran, (std::vector<std::string>{"ended"}));
+    ran.clear();
+    {
+        auto dismissed = pond::onScopeExit([&] { ran.push_back("dismissed"); });
+        dismissed.dismiss();
+    }
+    EXPECT_TRUE(ran.empty());
 }
 
 // A flag set by an outer scope stays set after an inner scope that set it too, whichever way the

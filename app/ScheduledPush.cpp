@@ -11,6 +11,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Paths.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/win/Registry.h"
 #include "pricepush/undo/RunJournal.h"
 #include "platform/win/StructuredGuard.h"
@@ -174,9 +175,7 @@ private:
         if (privateStoreMissing(filing_.dataLocation))
             throw Failure{POND_PUSH_SIGN_ON, "The add-on's data files are not in the data location: open the add-on "
                                              "on this company from the host first"};
-        struct DataModuleLifetime {
-            ~DataModuleLifetime() { freeDataModule(); }
-        } dataModule;
+        auto dataModule = onScopeExit([] { freeDataModule(); });
         try {
             createDataModule(systemDirectory);
         } catch (const std::exception& e) {
@@ -270,9 +269,7 @@ PondPushResult run(const ScheduledPushArguments& arguments)
     state.Datalocation = arguments.dataLocation ? arguments.dataLocation : "";
     state.TsUserid = arguments.userId ? arguments.userId : "";
     state.setPassword(arguments.password ? std::string_view(arguments.password) : std::string_view());
-    struct SessionWipe {
-        ~SessionWipe() { session().clear(); }
-    } wipe;
+    auto wipe = onScopeExit([] { session().clear(); });
 
     // Until the host has signed the user on, what was given as the user or the data location may be
     // anything typed in the wrong place, a password too: the errors name them, never repeat them.

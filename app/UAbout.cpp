@@ -10,35 +10,30 @@
 
 namespace pond::app {
 
-TAbout::TAbout() : ui::Dialog(IDD_ABOUT) {}
-
-TAbout::~TAbout()
+TAbout::TAbout() : ui::Dialog(IDD_ABOUT)
 {
-    if (textFont_)
-        DeleteObject(textFont_);
+    commands_.on(IDB_ABOUT_FINISH, [this] { end(IDOK); });
 }
+
+TAbout::~TAbout() = default;
 
 void TAbout::onInit()
 {
     using ui::scaled;
     setClientSize(328, 156);
-    HDC screen = GetDC(nullptr);
-    int height = -MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
-    textFont_ = CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
-    SendMessageA(item(IDT_ABOUT_TEXT), WM_SETFONT, reinterpret_cast<WPARAM>(textFont_), TRUE);
+    textFont_ = win::createFont("MS Sans Serif", 10);
+    SendMessageA(item(IDT_ABOUT_TEXT), WM_SETFONT, reinterpret_cast<WPARAM>(textFont_.get()), TRUE);
 
     // Pixel layout: text on the left, the picture stretched into 129 by 129 on the right. The text has
     // 160 by 48 pixels; a font that needs another line gets it rather than losing the last words.
     char text[256] = {};
     GetWindowTextA(item(IDT_ABOUT_TEXT), text, sizeof text);
     RECT needed{0, 0, scaled(160), 0};
-    HDC dc = GetDC(item(IDT_ABOUT_TEXT));
-    HGDIOBJ old = SelectObject(dc, textFont_);
-    DrawTextA(dc, text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc, old);
-    ReleaseDC(item(IDT_ABOUT_TEXT), dc);
+    {
+        win::WindowDC dc(item(IDT_ABOUT_TEXT));
+        win::SelectedObject font(dc.get(), textFont_.get());
+        DrawTextA(dc.get(), text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    }
     const int textHeight = std::max<int>(scaled(48), needed.bottom);
     const int versionTop = scaled(12) + textHeight + scaled(12);
     MoveWindow(item(IDT_ABOUT_TEXT), scaled(10), scaled(12), scaled(160), textHeight, TRUE);
@@ -50,15 +45,6 @@ void TAbout::onInit()
 
     version_ = GetVersionInfo(AddBackSlash(session().sysshared) + "\\pondrick.dll", "FileVersion");
     SetWindowTextA(item(IDT_VERSION), version_.c_str());
-}
-
-bool TAbout::onCommand(int id, int)
-{
-    if (id == IDB_ABOUT_FINISH) {
-        end(IDOK);
-        return true;
-    }
-    return false;
 }
 
 } // namespace pond::app

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/ui/Dialog.h"
+#include "platform/win/Gdi.h"
 
 #include <string>
 
@@ -14,10 +15,9 @@ public:
 
 protected:
     void onInit() override;
-    bool onCommand(int id, int code) override;
 
 private:
-    HFONT textFont_ = nullptr;
+    win::Font textFont_;
     std::string version_;
 };
 

@@ -13,11 +13,13 @@
 #include "data/DataModule.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Messages.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/ui/ActivationContext.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Module.h"
 #include "platform/win/Clipboard.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/Registry.h"
 #include "resources/resource.h"
 
@@ -59,6 +61,7 @@ void notYetAvailable(const char* command)
 TMain1::TMain1()
 {
     Main1 = this;
+    registerCommands();
     // Every box of the add-on carries the title of its main window.
     setApplicationTitle(kMainCaption);
     try {
@@ -75,13 +78,9 @@ TMain1::TMain1()
                     menu);
         SetWindowLongA(hwnd(), GWL_EXSTYLE, GetWindowLongA(hwnd(), GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
         setContextHelpId(IDH_OVERVIEW);
-        HDC screen = GetDC(nullptr);
-        font_ = CreateFontA(-MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                            ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                            DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
-        ReleaseDC(nullptr, screen);
+        font_ = win::createFont("MS Sans Serif", 8);
         SB1.create(hwnd(), 19);
-        SendMessageA(SB1.hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        SendMessageA(SB1.hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         TS1.setAccessCode(sessionAccessCode());
         TS1.setLoadTsSession(false);
 
@@ -95,8 +94,6 @@ TMain1::TMain1()
         }
     } catch (...) {
         Main1 = nullptr;
-        if (font_)
-            DeleteObject(font_);
         throw;
     }
 }
@@ -107,8 +104,6 @@ TMain1::~TMain1()
         Main1 = nullptr;
     if (hwnd())
         DestroyWindow(hwnd());
-    if (font_)
-        DeleteObject(font_);
 }
 
 std::string TMain1::companyShown() const
@@ -227,22 +222,24 @@ void TMain1::enableCommands(bool enabled)
     DrawMenuBar(hwnd());
 }
 
-void TMain1::command(int id)
+void TMain1::registerCommands()
 {
     // A command that reaches the window during a run all the same (a key, a message) is dropped: its
     // box or dialog would hold the run's batch open.
-    if (pricepush::pushRunning())
-        return;
-    switch (id) {
-    case IDM_OPEN_KATLEX: Open1Click(); break;
-    case IDM_EXIT: Exit1Click(); break;
-    case IDM_ITEM_LINKS: updateitmasterClick(); break;
-    case IDM_VENDOR_LINKS: vendetailsClick(); break;
-    case IDM_SEND_TO_POIV: importitmClick(); break;
-    case IDM_APPLY_UPDATES: updatesClick(); break;
-    case IDM_HELP_CONTENTS: Contents1Click(); break;
-    case IDM_ABOUT: About1Click(); break;
-    }
+    auto unlessRunning = [this](void (TMain1::*click)()) {
+        return [this, click] {
+            if (!pricepush::pushRunning())
+                (this->*click)();
+        };
+    };
+    commands_.on(IDM_OPEN_KATLEX, unlessRunning(&TMain1::Open1Click));
+    commands_.on(IDM_EXIT, unlessRunning(&TMain1::Exit1Click));
+    commands_.on(IDM_ITEM_LINKS, unlessRunning(&TMain1::updateitmasterClick));
+    commands_.on(IDM_VENDOR_LINKS, unlessRunning(&TMain1::vendetailsClick));
+    commands_.on(IDM_SEND_TO_POIV, unlessRunning(&TMain1::importitmClick));
+    commands_.on(IDM_APPLY_UPDATES, unlessRunning(&TMain1::updatesClick));
+    commands_.on(IDM_HELP_CONTENTS, unlessRunning(&TMain1::Contents1Click));
+    commands_.on(IDM_ABOUT, unlessRunning(&TMain1::About1Click));
 }
 
 RECT TMain1::clientArea()
@@ -369,12 +366,6 @@ LRESULT TMain1::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return onLinkPerformed();
     }
     switch (message) {
-    case WM_COMMAND:
-        if (lParam == 0 && LOWORD(wParam) >= IDM_OPEN_KATLEX && LOWORD(wParam) <= IDM_ABOUT) {
-            command(LOWORD(wParam));
-            return 0;
-        }
-        break;
     case WM_SIZE:
         SB1.layOut();
         break;
@@ -395,9 +386,7 @@ LRESULT TMain1::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
 void runMainWindow()
 {
     hostenv::resetHostNotInstalledNotice();
-    struct DataModuleLifetime {
-        ~DataModuleLifetime() { freeDataModule(); }
-    } dataModule;
+    auto dataModule = onScopeExit([] { freeDataModule(); });
     TMain1 main;
     ui::guarded([&] { main.FormCreate(); });
     ShowWindow(main.hwnd(), SW_SHOWNORMAL);

@@ -7,6 +7,7 @@
 #include "hostenv/TSSet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Mdi.h"
+#include "platform/win/Gdi.h"
 #include "pricepush/window/Uitemimport.h"
 
 #include <string>
@@ -68,7 +69,8 @@ private:
     // The company the status bar names: the host's company name, or else its data folder's name.
     std::string companyShown() const;
     void copynewfiles();
-    void command(int id);
+    // The menu's commands to their handlers.
+    void registerCommands();
     // A catalog application has put a selection on the clipboard.
     LRESULT onLinkPerformed();
     // Reads the selection from the clipboard into the selection table and captures it into the link
@@ -79,7 +81,7 @@ private:
     // The one-child rule of the window-opening commands.
     void requireNoChildWindows();
 
-    HFONT font_ = nullptr;
+    win::Font font_; // the status bar's
 };
 
 // The main window while the export runs; set before its construction starts.

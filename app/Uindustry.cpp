@@ -8,6 +8,7 @@ namespace pond::app {
 Tindustry::Tindustry(std::vector<std::string> items) : ui::Dialog(IDD_INDUSTRY), items_(std::move(items))
 {
     setCentredOnScreen();
+    commands_.on(IDOK, [this] { okClick(); });
 }
 
 std::optional<std::string> Tindustry::choose(const std::vector<std::string>& items, HWND owner)
@@ -38,15 +39,11 @@ void Tindustry::onInit()
         SetFocus(rgtype_.button(0));
 }
 
-bool Tindustry::onCommand(int id, int)
+void Tindustry::okClick()
 {
-    if (id == IDOK) {
-        int index = rgtype_.itemIndex();
-        chosen_ = index >= 0 ? rgtype_.items()[static_cast<size_t>(index)] : std::string();
-        end(IDOK);
-        return true;
-    }
-    return false;
+    int index = rgtype_.itemIndex();
+    chosen_ = index >= 0 ? rgtype_.items()[static_cast<size_t>(index)] : std::string();
+    end(IDOK);
 }
 
 } // namespace pond::app

@@ -23,9 +23,10 @@ public:
 
 protected:
     void onInit() override;
-    bool onCommand(int id, int code) override;
 
 private:
+    void okClick(); // the item chosen kept, the dialog ended
+
     std::vector<std::string> items_;
     ui::RadioGroup rgtype_;
     std::string chosen_;

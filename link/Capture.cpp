@@ -1,6 +1,7 @@
 #include "link/Capture.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 
 #include <algorithm>
@@ -11,15 +12,6 @@
 namespace pond::link {
 
 namespace {
-
-// addok for the length of a scope: the link files' insert guards let the capture's rows in.
-class AddingLinkRows {
-public:
-    AddingLinkRows() { data::addok = true; }
-    ~AddingLinkRows() { data::addok = false; }
-    AddingLinkRows(const AddingLinkRows&) = delete;
-    AddingLinkRows& operator=(const AddingLinkRows&) = delete;
-};
 
 db::Table& required(const std::unique_ptr<db::Table>& dataset)
 {
@@ -112,7 +104,8 @@ void Capture::walkSelection(std::initializer_list<db::Table*> written, std::init
                             const std::function<void()>& started,
                             const std::function<void(const std::vector<db::Value>&)>& add)
 {
-    AddingLinkRows adding;
+    // The link files' insert guards let the capture's rows in for the walk.
+    ScopedValue adding(data::addok, true);
     db::Table& trimport = required(dm_.TRImport);
     // Grids over the datasets the walk moves repaint once, when it ends.
     std::vector<std::unique_ptr<db::ControlsDisabled>> quiet;

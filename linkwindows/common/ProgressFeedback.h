@@ -33,16 +33,4 @@ private:
     bool running_ = false;
 };
 
-// The hourglass for a scope; the cursor before it comes back at its end.
-class WaitCursor {
-public:
-    WaitCursor() : previous_(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(previous_); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR previous_;
-};
-
 } // namespace pond::links

@@ -2,22 +2,23 @@
 
 #include "data/DataModule.h"
 #include "platform/core/Messages.h"
+#include "platform/core/ScopeGuard.h"
 
 namespace pond::links {
 
-AutoReconciling::AutoReconciling() : previous_(data::AutoRec) { data::AutoRec = true; }
-AutoReconciling::~AutoReconciling() { data::AutoRec = previous_; }
+AutoReconciling::AutoReconciling() : flag_(data::AutoRec, true) {}
 
 bool deleteAllRecords(db::Database& database, db::Table& table, const std::string& question,
                       const std::function<void(bool busy)>& busy)
 {
     if (!messages().confirm(question))
         return false;
-    struct Busy {
-        const std::function<void(bool)>& show;
-        explicit Busy(const std::function<void(bool)>& show) : show(show) { if (show) show(true); }
-        ~Busy() { if (show) show(false); }
-    } hourglass(busy);
+    if (busy)
+        busy(true);
+    auto hourglass = onScopeExit([&] {
+        if (busy)
+            busy(false);
+    });
     db::ControlsDisabled still(table);
     db::LongRun run(database);
     table.first();

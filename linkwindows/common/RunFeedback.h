@@ -1,6 +1,7 @@
 #pragma once
 // What the link windows share around their long runs: the feedback a run gives while it walks a
 // dataset, the automatic-run flag of the link file rules, and emptying a link file.
+#include "platform/core/ScopeGuard.h"
 #include "platform/db/Table.h"
 
 #include <cstdint>
@@ -52,12 +53,9 @@ private:
 class AutoReconciling {
 public:
     AutoReconciling();
-    ~AutoReconciling();
-    AutoReconciling(const AutoReconciling&) = delete;
-    AutoReconciling& operator=(const AutoReconciling&) = delete;
 
 private:
-    bool previous_;
+    ScopedValue<bool> flag_;
 };
 
 // "&Delete All Records": asks `question` Yes/No; on Yes goes to the first row and deletes rows until

@@ -2,6 +2,7 @@
 
 #include "data/Supplier.h"
 #include "linkwindows/items/SupplierItemIndex.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 
 #include <algorithm>
@@ -80,16 +81,11 @@ void ItemLinkRuns::Update(std::string_view Ffield)
     FeedbackScope progress(feedback_, katlex.recordCount());
     {
         OrderKept order(katlex);
-        struct Ended {
-            ItemLinkRuns& runs;
-            db::Table& links;
-            ~Ended()
-            {
-                quietly([&] { links.enableControls(); });
-                quietly([&] { links.first(); });
-                runs.repaint();
-            }
-        } ended{*this, katlex};
+        auto ended = onScopeExit([&] {
+            quietly([&] { katlex.enableControls(); });
+            quietly([&] { katlex.first(); });
+            repaint();
+        });
         katlex.disableControls();
 
         const bool fullUpc = equalsIgnoringCase(Ffield, "upc");
@@ -142,18 +138,12 @@ void ItemLinkRuns::autoreconcile()
             table->open();
     FeedbackScope progress(feedback_, katlex.recordCount());
     {
-        struct Ended {
-            ItemLinkRuns& runs;
-            db::Table& items;
-            db::Table& links;
-            ~Ended()
-            {
-                quietly([&] { items.enableControls(); });
-                quietly([&] { links.enableControls(); });
-                quietly([&] { items.first(); });
-                runs.repaint();
-            }
-        } ended{*this, items, katlex};
+        auto ended = onScopeExit([&] {
+            quietly([&] { items.enableControls(); });
+            quietly([&] { katlex.enableControls(); });
+            quietly([&] { items.first(); });
+            repaint();
+        });
         items.disableControls();
         katlex.disableControls();
 

@@ -31,7 +31,7 @@ void Titems::autoreconcileClick() { runs_.autoreconcile(); }
 
 void Titems::deleteallClick()
 {
-    std::optional<WaitCursor> hourglass;
+    std::optional<ui::WaitCursor> hourglass;
     deleteAllRecords(dm_.ptrdata, *dm_.katlex, kDeleteAllQuestion, [&](bool busy) {
         if (busy)
             hourglass.emplace();

@@ -4,6 +4,7 @@
 #include "platform/core/Errors.h"
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Module.h"
+#include "platform/win/Menu.h"
 
 #include <commctrl.h>
 
@@ -44,6 +45,7 @@ Titems::Titems(ui::MdiFrame& frame, data::TDMKATLEX& dm, WindowPlacement placeme
     : dm_(dm), hostModel_(*dm.items), linkModel_(*dm.katlex), detailModel_(*dm.TRImportlu),
       placement_(std::move(placement))
 {
+    registerCommands();
     font_ = reinterpret_cast<HFONT>(SendMessageA(frame.hwnd(), WM_GETFONT, 0, 0));
     if (!font_)
         font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -167,20 +169,17 @@ void Titems::btncloseClick() { PostMessageA(hwnd(), WM_CLOSE, 0, 0); }
 
 void Titems::btnHelpClick() { ui::helpRouter().showContext(kHelpWindow); }
 
-bool Titems::command(int id)
+void Titems::registerCommands()
 {
-    switch (id) {
-    case IDB_ITEMS_AUTORECONCILE: autoreconcileClick(); return true;
-    case IDB_ITEMS_UPC: btnupcClick(); return true;
-    case IDB_ITEMS_CATALOG: btntravenClick(); return true;
-    case IDB_ITEMS_FULL_UPC: btnFullUPCClick(); return true;
-    case IDB_ITEMS_FINISH: btncloseClick(); return true;
-    case IDB_ITEMS_HELP: btnHelpClick(); return true;
-    case IDM_ITEMS_DELETE_ALL: deleteallClick(); return true;
-    case IDOK: pressFocusedButton(); return true;
-    case IDCANCEL: return true; // Escape leaves the window open: "&Finish" closes it
-    }
-    return false;
+    commands_.on(IDB_ITEMS_AUTORECONCILE, [this] { autoreconcileClick(); });
+    commands_.on(IDB_ITEMS_UPC, [this] { btnupcClick(); });
+    commands_.on(IDB_ITEMS_CATALOG, [this] { btntravenClick(); });
+    commands_.on(IDB_ITEMS_FULL_UPC, [this] { btnFullUPCClick(); });
+    commands_.on(IDB_ITEMS_FINISH, [this] { btncloseClick(); });
+    commands_.on(IDB_ITEMS_HELP, [this] { btnHelpClick(); });
+    commands_.on(IDM_ITEMS_DELETE_ALL, [this] { deleteallClick(); });
+    commands_.on(IDOK, [this] { pressFocusedButton(); });
+    commands_.on(IDCANCEL, [] {}); // Escape leaves the window open: "&Finish" closes it
 }
 
 // Enter reaches the window as IDOK: it presses the button that has the focus, as in a dialog.
@@ -195,28 +194,20 @@ void Titems::pressFocusedButton()
 
 void Titems::showPopup(POINT screen)
 {
-    HMENU menu = LoadMenuA(ui::moduleInstance(), MAKEINTRESOURCEA(IDR_ITEMS_POPUP));
+    win::Menu menu(LoadMenuA(ui::moduleInstance(), MAKEINTRESOURCEA(IDR_ITEMS_POPUP)));
     if (!menu)
         return;
-    struct Owned {
-        HMENU menu;
-        ~Owned() { DestroyMenu(menu); }
-    } owned{menu};
     if (screen.x == -1 && screen.y == -1) { // from the keyboard: at the grid's corner
         RECT r;
         GetWindowRect(linkGrid.hwnd(), &r);
         screen = {r.left + 8, r.top + 8};
     }
-    TrackPopupMenu(GetSubMenu(menu, 0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd(), nullptr);
+    TrackPopupMenu(GetSubMenu(menu.get(), 0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd(), nullptr);
 }
 
 LRESULT Titems::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_COMMAND:
-        if (command(LOWORD(wParam)))
-            return 0;
-        break;
     case WM_SIZE: {
         LRESULT result = MdiChild::onMessage(message, wParam, lParam);
         if (wParam != SIZE_MINIMIZED && hostCount)

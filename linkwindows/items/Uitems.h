@@ -78,7 +78,7 @@ private:
     void setUpLayout();
     void layout();
     int layOutTopBar(int width); // the height it takes
-    bool command(int id);
+    void registerCommands();
     void showPopup(POINT screen);
     void pressFocusedButton();
 

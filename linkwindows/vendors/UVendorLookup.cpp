@@ -38,6 +38,9 @@ LRESULT CALLBACK refuseTyping(HWND combo, UINT message, WPARAM wParam, LPARAM lP
 TVendorLookup::TVendorLookup(data::TClientDataSet& vendors, bool vendorCaps)
     : ui::Dialog(IDD_VENDOR_LOOKUP), vendors_(vendors), vendorCaps_(vendorCaps), model_(vendors)
 {
+    commands_.on(IDE_VENDOR_LOOKUP_SEARCH, EN_CHANGE, [this] { editChange(); });
+    commands_.on(IDC_VENDOR_LOOKUP_ORDER, CBN_SELCHANGE, [this] { IndexCMBChange(); });
+    commands_.on(IDOK, [this] { OKBtnClick(); });
 }
 
 TVendorLookup::~TVendorLookup()
@@ -145,24 +148,6 @@ void TVendorLookup::IndexCMBChange()
 }
 
 void TVendorLookup::OKBtnClick() { end(IDOK); }
-
-bool TVendorLookup::onCommand(int id, int code)
-{
-    switch (id) {
-    case IDE_VENDOR_LOOKUP_SEARCH:
-        if (code == EN_CHANGE)
-            editChange();
-        return code == EN_CHANGE;
-    case IDC_VENDOR_LOOKUP_ORDER:
-        if (code == CBN_SELCHANGE)
-            IndexCMBChange();
-        return code == CBN_SELCHANGE;
-    case IDOK:
-        OKBtnClick();
-        return true;
-    }
-    return false;
-}
 
 INT_PTR TVendorLookup::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -36,7 +36,6 @@ public:
 
 protected:
     void onInit() override;
-    bool onCommand(int id, int code) override;
     INT_PTR onMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

@@ -6,6 +6,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Module.h"
+#include "platform/win/Menu.h"
 #include "resources/help/HelpIds.h"
 
 #include <commctrl.h>
@@ -62,7 +63,10 @@ LRESULT CALLBACK lookupKeys(HWND list, UINT message, WPARAM wParam, LPARAM lPara
 
 } // namespace
 
-Tven::Tven(data::TDMKATLEX& dm, VendorLinksContext context) : dm_(dm), context_(std::move(context)) {}
+Tven::Tven(data::TDMKATLEX& dm, VendorLinksContext context) : dm_(dm), context_(std::move(context))
+{
+    registerCommands();
+}
 
 Tven::~Tven()
 {
@@ -203,27 +207,24 @@ void Tven::FormClose()
         context_.savePlacement(hwnd());
 }
 
-void Tven::command(int id)
+void Tven::registerCommands()
 {
-    switch (id) {
-    case IDB_VEN_AUTORECONCILE: autoreconcileClick(); break;
-    case IDB_VEN_FINISH: finishcloseClick(); break;
-    case IDB_VEN_HELP: btnHelpClick(); break;
-    case IDM_VEN_DELETE_ALL: deleteallClick(); break;
-    case IDM_VEN_LOOKUP: venlookDropDown(); break;
-    }
+    commands_.on(IDB_VEN_AUTORECONCILE, [this] { autoreconcileClick(); });
+    commands_.on(IDB_VEN_FINISH, [this] { finishcloseClick(); });
+    commands_.on(IDB_VEN_HELP, [this] { btnHelpClick(); });
+    commands_.on(IDM_VEN_DELETE_ALL, [this] { deleteallClick(); });
+    commands_.on(IDM_VEN_LOOKUP, [this] { venlookDropDown(); });
 }
 
 void Tven::showLinkMenu(POINT screen)
 {
-    HMENU menu = LoadMenuA(ui::moduleInstance(), MAKEINTRESOURCEA(IDR_VEN_POPUP));
+    win::Menu menu(LoadMenuA(ui::moduleInstance(), MAKEINTRESOURCEA(IDR_VEN_POPUP)));
     if (!menu)
         return;
-    int chosen = TrackPopupMenu(GetSubMenu(menu, 0), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd(),
-                                nullptr);
-    DestroyMenu(menu);
+    int chosen = TrackPopupMenu(GetSubMenu(menu.get(), 0), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
+                                hwnd(), nullptr);
     if (chosen)
-        ui::guarded([&] { command(chosen); });
+        ui::guarded([&] { runCommand(chosen); });
 }
 
 LRESULT Tven::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -241,14 +242,6 @@ LRESULT Tven::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
         reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {smallest.cx, smallest.cy};
         return result;
     }
-    case WM_COMMAND:
-        if (lParam == 0 || reinterpret_cast<HWND>(lParam) == autoreconcile_ || reinterpret_cast<HWND>(lParam) == finish_ ||
-            reinterpret_cast<HWND>(lParam) == help_ || LOWORD(wParam) == IDOK) {
-            const int id = LOWORD(wParam);
-            ui::guarded([&] { command(id); });
-            return 0;
-        }
-        break;
     case DM_GETDEFID:
         return MAKELRESULT(IDB_VEN_FINISH, DC_HASDEFID);
     case WM_CLOSE:

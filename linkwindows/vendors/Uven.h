@@ -66,7 +66,7 @@ private:
     void setUpLayout();
     void layout();
     void FormClose();
-    void command(int id);
+    void registerCommands();
     void showLinkMenu(POINT screen);
 
     data::TDMKATLEX& dm_;

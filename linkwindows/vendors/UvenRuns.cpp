@@ -4,6 +4,7 @@
 #include "linkwindows/common/ProgressFeedback.h"
 #include "linkwindows/common/RunFeedback.h"
 #include "linkwindows/vendors/VendorReconcile.h"
+#include "platform/core/ScopeGuard.h"
 
 #include <optional>
 
@@ -13,17 +14,14 @@ void Tven::autoreconcileClick()
 {
     ProgressFeedback feedback(progress_);
     // The host vendor grid stays still while the run searches its list.
-    struct Still {
-        VendorListModel& model;
-        explicit Still(VendorListModel& model) : model(model) { model.setSuspended(true); }
-        ~Still() { model.setSuspended(false); }
-    } still(vendorModel_);
+    vendorModel_.setSuspended(true);
+    auto still = onScopeExit([this] { vendorModel_.setSuspended(false); });
     reconcileVendors(dm_, Cdsven_.rows(), feedback);
 }
 
 void Tven::deleteallClick()
 {
-    std::optional<WaitCursor> hourglass;
+    std::optional<ui::WaitCursor> hourglass;
     deleteAllRecords(dm_.ptrdata, *dm_.katlexvendors, "Are you sure you want to delete all Vendors in this list",
                      [&](bool busy) {
                          if (busy)

@@ -2,6 +2,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/ui/Module.h"
+#include "platform/win/Gdi.h"
 
 #include <commctrl.h>
 
@@ -199,18 +200,16 @@ LRESULT CALLBACK ProgressGauge::paintText(HWND hwnd, UINT message, WPARAM wParam
         RemoveWindowSubclass(hwnd, &ProgressGauge::paintText, 0);
     if (message != WM_PAINT || gauge->text_.empty())
         return DefSubclassProc(hwnd, message, wParam, lParam);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(hwnd, &paint);
+    win::PaintDC paint(hwnd);
+    const HDC dc = paint.get();
     DefSubclassProc(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
     RECT area;
     GetClientRect(hwnd, &area);
     HFONT font = reinterpret_cast<HFONT>(SendMessageA(GetParent(hwnd), WM_GETFONT, 0, 0));
-    HGDIOBJ previous = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    win::SelectedObject selected(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     DrawTextA(dc, gauge->text_.c_str(), -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, previous);
-    EndPaint(hwnd, &paint);
     return 0;
 }
 
@@ -287,15 +286,15 @@ void StatusBar::layOut()
     std::string hint = text();
     // Each panel as wide as its text in the bar's font, with room for the borders.
     std::vector<int> widths;
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)));
-    for (const std::string& panel : panels_) {
-        SIZE extent{};
-        GetTextExtentPoint32A(dc, panel.c_str(), static_cast<int>(panel.size()), &extent);
-        widths.push_back(extent.cx + scaled(16));
+    {
+        win::WindowDC dc(hwnd_);
+        win::SelectedObject font(dc.get(), reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)));
+        for (const std::string& panel : panels_) {
+            SIZE extent{};
+            GetTextExtentPoint32A(dc.get(), panel.c_str(), static_cast<int>(panel.size()), &extent);
+            widths.push_back(extent.cx + scaled(16));
+        }
     }
-    SelectObject(dc, previous);
-    ReleaseDC(hwnd_, dc);
     RECT client{};
     GetClientRect(hwnd_, &client);
     std::vector<int> edges(panels_.size() + 1);

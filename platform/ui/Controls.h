@@ -112,6 +112,18 @@ private:
     std::vector<std::string> panels_;
 };
 
+// The hourglass for a scope; the cursor before it comes back at its end.
+class WaitCursor {
+public:
+    WaitCursor() : previous_(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(previous_); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR previous_;
+};
+
 // Runs `action` when the window is destroyed (WM_NCDESTROY). The window must belong to this thread.
 void whenDestroyed(HWND window, void (*action)(HWND window, void* context), void* context);
 

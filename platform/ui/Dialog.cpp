@@ -77,9 +77,9 @@ INT_PTR Dialog::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case WM_COMMAND: {
-        int id = LOWORD(wParam), code = HIWORD(wParam);
-        if (onCommand(id, code))
+        if (dispatchCommand(wParam))
             return TRUE;
+        const int id = LOWORD(wParam);
         if (id == IDOK || id == IDCANCEL) {
             end(id);
             return TRUE;

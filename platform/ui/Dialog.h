@@ -1,13 +1,15 @@
 #pragma once
 // Modal dialogs from templates in our resources. The caller sets public fields, runs the dialog and
 // reads the fields back when it returns IDOK.
+#include "platform/ui/Commands.h"
+
 #include <windows.h>
 
 #include <string>
 
 namespace pond::ui {
 
-class Dialog {
+class Dialog : public CommandTarget {
 public:
     explicit Dialog(int templateId) : templateId_(templateId) {}
     virtual ~Dialog() = default;
@@ -30,8 +32,8 @@ protected:
     // Centred on the screen instead of over its owner.
     void setCentredOnScreen() { centredOnScreen_ = true; }
     virtual void onInit() {}
-    // A command from a control or a key; IDOK and IDCANCEL end the dialog unless handled.
-    virtual bool onCommand(int id, int code) { return false; }
+    // Commands go to the command table (Commands.h); IDOK and IDCANCEL end the dialog unless it
+    // handles them.
     virtual INT_PTR onMessage(UINT message, WPARAM wParam, LPARAM lParam) { return FALSE; }
 
 private:

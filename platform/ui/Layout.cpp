@@ -1,6 +1,7 @@
 #include "platform/ui/Layout.h"
 
 #include "platform/ui/Module.h"
+#include "platform/win/Gdi.h"
 
 #include <algorithm>
 
@@ -102,15 +103,13 @@ std::string shownCaption(HWND control)
 SIZE captionExtent(HWND control)
 {
     SIZE size{};
-    HDC dc = GetDC(control);
+    win::WindowDC dc(control);
     if (!dc)
         return size;
     HFONT font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
-    HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+    win::SelectedObject selected(dc.get(), font ? font : GetStockObject(SYSTEM_FONT));
     std::string caption = shownCaption(control);
-    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
+    GetTextExtentPoint32A(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &size);
     return size;
 }
 

@@ -1,5 +1,7 @@
 #include "Module.h"
 
+#include "platform/win/Gdi.h"
+
 namespace pond::ui {
 
 HINSTANCE moduleInstance()
@@ -16,10 +18,7 @@ HINSTANCE moduleInstance()
 int scaled(int pixels)
 {
     static int dpi = [] {
-        HDC screen = GetDC(nullptr);
-        int value = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-        if (screen)
-            ReleaseDC(nullptr, screen);
+        const int value = win::screenPixelsPerInch();
         return value > 0 ? value : 96;
     }();
     return MulDiv(pixels, dpi, 96);

@@ -129,7 +129,7 @@ LRESULT Window::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
         helpRouter().onHelp(*reinterpret_cast<HELPINFO*>(lParam));
         return TRUE;
     case WM_COMMAND:
-        if (onCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)))
+        if (dispatchCommand(wParam))
             return 0;
         break;
     case WM_NOTIFY: {

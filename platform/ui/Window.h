@@ -1,13 +1,15 @@
 #pragma once
 // The base of every window we create: one trampoline that finds the C++ object from its HWND and one
 // virtual dispatch per class. No exception leaves a window procedure: it becomes the error box.
+#include "platform/ui/Commands.h"
+
 #include <windows.h>
 
 #include <string>
 
 namespace pond::ui {
 
-class Window {
+class Window : public CommandTarget {
 public:
     Window() = default;
     virtual ~Window();
@@ -30,10 +32,8 @@ protected:
 
     // The class's messages; whatever it does not handle goes to defaultProc. A control's WM_NOTIFY,
     // WM_COMMAND and WM_CONTEXTMENU reach the control itself first (ReflectedControl); the base's
-    // onMessage hands the rest to the typed hooks below.
+    // onMessage hands the rest to the typed hooks below, WM_COMMAND to the command table (Commands.h).
     virtual LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    // True when handled. `control` is null for menus and accelerators.
-    virtual bool onCommand(int id, int code, HWND control) { return false; }
     virtual bool onNotify(NMHDR& header, LRESULT& result) { return false; }
     virtual void onSize(int width, int height) {}
     virtual LRESULT defaultProc(UINT message, WPARAM wParam, LPARAM lParam);

@@ -56,6 +56,11 @@ TPushPreview::TPushPreview(const ChangeList& changes, PreviewLines* lines)
       model_(changes, &amountCurrency)
 {
     model_.setLines(lines);
+    commands_.on(IDB_PREVIEW_EXPORT, [this] { exportClick(); });
+    commands_.on(IDB_PREVIEW_UPDATE, [this] { updateClick(); });
+    commands_.on(IDL_PREVIEW_FILTER, CBN_SELCHANGE, [this] {
+        chooseFilter(static_cast<int>(SendMessageA(item(IDL_PREVIEW_FILTER), CB_GETCURSEL, 0, 0)));
+    });
 }
 
 std::string TPushPreview::totalsText() const
@@ -232,22 +237,12 @@ void TPushPreview::exportTo(const std::string& path) const
         throw Error("The preview could not be written to " + path);
 }
 
-bool TPushPreview::onCommand(int id, int code)
+void TPushPreview::updateClick()
 {
-    switch (id) {
-    case IDB_PREVIEW_EXPORT: exportClick(); return true;
-    case IDB_PREVIEW_UPDATE:
-        if (lines_ && lines_->includedCount() > 0) {
-            updateChosen_ = true;
-            end(IDOK);
-        }
-        return true;
-    case IDL_PREVIEW_FILTER:
-        if (code == CBN_SELCHANGE)
-            chooseFilter(static_cast<int>(SendMessageA(item(IDL_PREVIEW_FILTER), CB_GETCURSEL, 0, 0)));
-        return true;
+    if (lines_ && lines_->includedCount() > 0) {
+        updateChosen_ = true;
+        end(IDOK);
     }
-    return false;
 }
 
 INT_PTR TPushPreview::onMessage(UINT message, WPARAM, LPARAM lParam)

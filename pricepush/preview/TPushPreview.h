@@ -47,10 +47,11 @@ public:
 
 protected:
     void onInit() override;
-    bool onCommand(int id, int code) override;
     INT_PTR onMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // "&Update these changes": ends the dialog with the lines left in, when any price line is.
+    void updateClick();
     void layOut();
     void showCount();
     int fittedWidth(int column) const; // in average characters

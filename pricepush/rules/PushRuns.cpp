@@ -3,6 +3,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/Messages.h"
+#include "platform/core/ScopeGuard.h"
 #include "pricepush/log/LogJournal.h"
 #include "pricepush/trade/TradeFile.h"
 
@@ -169,29 +170,6 @@ void PricePush::forgetRowsRead() noexcept
         }
     }
 }
-
-namespace {
-
-// The gauge goes back to 0 and hides at the end of a run, also one an error ends.
-struct ProgressEnd {
-    PushEnvironment& environment;
-    bool done = false;
-    void now()
-    {
-        if (!done)
-            environment.endProgress();
-        done = true;
-    }
-    ~ProgressEnd()
-    {
-        try {
-            now();
-        } catch (...) {
-        }
-    }
-};
-
-} // namespace
 
 void PricePush::GetDataFile()
 {
@@ -377,7 +355,13 @@ void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>
                          const std::function<void(const TItmRec&)>& taken)
 {
     environment_.startProgress(range);
-    ProgressEnd progressEnd{environment_};
+    // The gauge goes back to 0 and hides at the end of a run, also one an error ends.
+    auto progressEnd = onScopeExit([this]() noexcept {
+        try {
+            environment_.endProgress();
+        } catch (...) {
+        }
+    });
     dm_.katlexvendors->setIndexFieldNames("katlexven");
     bool stopped = false;
     {
@@ -423,7 +407,8 @@ void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>
             },
             batches, logFailed_, [this] { cancelPendingEdits(); });
     }
-    progressEnd.now();
+    environment_.endProgress();
+    progressEnd.dismiss();
     if (stopped)
         summary_.outcome = RunOutcome::stopped;
     takeTime();

@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Paths.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 #include "pricepush/log/LogJournal.h"
 
@@ -612,16 +613,12 @@ public:
             createdKeys_.insert(rowKey(created.row.table, created.row.itemcode, created.row.supplier));
         today_ = formatDate(env_.today());
         env_.startProgress(plan_.fields);
-        struct ProgressEnd {
-            UndoEnvironment& env;
-            ~ProgressEnd()
-            {
-                try {
-                    env.endProgress();
-                } catch (...) {
-                }
+        auto progressEnd = onScopeExit([this]() noexcept {
+            try {
+                env_.endProgress();
+            } catch (...) {
             }
-        } progressEnd{env_};
+        });
 
         begin();
         try {

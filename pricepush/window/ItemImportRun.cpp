@@ -109,18 +109,6 @@ PushEnvironment TItemImport::environment()
     return environment;
 }
 
-namespace {
-
-struct WaitCursor {
-    HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    ~WaitCursor() { SetCursor(previous); }
-    WaitCursor() = default;
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-} // namespace
-
 void TItemImport::updateClick()
 {
     if (running_)
@@ -136,7 +124,7 @@ void TItemImport::updateClick()
         // An update run without a trade file only says so.
         if (UpdateMode && !probe.updateFileFound())
             return GetDataFile();
-        WaitCursor wait;
+        ui::WaitCursor wait;
         planned = probe.plan();
     }
     switch (messages().ask(plannedChangesText(planned) + " Update now?", "&Preview")) {
@@ -164,7 +152,7 @@ void TItemImport::showPreview()
     ChangeList changes;
     PreviewLines lines;
     {
-        WaitCursor wait;
+        ui::WaitCursor wait;
         previewLines(push, changes, lines);
     }
     TPushPreview dialog(changes, &lines);
@@ -190,7 +178,7 @@ void TItemImport::enableForRun(bool running)
     for (const ui::Button* button : {&BitBtn1, &preview, &update, &btnHelp, &btnUndo})
         EnableWindow(button->hwnd(), !running);
     for (int id : {IDE_FLAG_PERCENT, IDC_LEAVE_OUT})
-        EnableWindow(GetDlgItem(panel_, id), !running);
+        EnableWindow(GetDlgItem(panel(), id), !running);
     EnableWindow(btnStop.hwnd(), running);
     if (running)
         SetFocus(btnStop.hwnd());

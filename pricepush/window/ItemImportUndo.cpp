@@ -3,6 +3,7 @@
 #include "pricepush/window/Uitemimport.h"
 
 #include "platform/core/Errors.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "pricepush/window/ItemImportRes.h"
 #include "pricepush/window/HostRun.h"
@@ -79,11 +80,7 @@ void TItemImport::undoLastRunClick()
     // The block of this window's runs goes into the day's log before the undo's own.
     logger->close();
     HostRunLog undoLog(LogPlace{context_.systemFolder, context_.userId, context_.companyName, kUndoLogTitle});
-    HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    struct CursorBack {
-        HCURSOR cursor;
-        ~CursorBack() { SetCursor(cursor); }
-    } back{previous};
+    ui::WaitCursor hourglass;
     undoLastRun(*data::DMKATLEX, undoEnvironment(undoLog));
 }
 

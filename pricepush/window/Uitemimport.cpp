@@ -57,48 +57,46 @@ TItemImport::TItemImport(ui::MdiFrame& frame, ItemImportContext context)
     SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     setContextHelpId(kWindowHelp);
 
-    panel_ = CreateDialogParamA(ui::moduleInstance(), MAKEINTRESOURCEA(IDD_ITEM_IMPORT), hwnd(), &panelProc,
-                                reinterpret_cast<LPARAM>(this));
-    if (!panel_)
-        throw Error("Could not create the Send To PO/IV window's controls");
-    ItemPrice.create(panel_, IDG_ITEM_PRICE, IDR_ITEM_PRICE_FIRST, itemPriceTexts());
-    RGVendor.create(panel_, IDG_RG_VENDOR, IDR_RG_VENDOR_FIRST, vendorPriceTexts());
-    UpdateRG.create(panel_, IDG_UPDATE_RG, IDR_UPDATE_RG_FIRST, costMethodTexts());
+    registerCommands();
+    panel_.create(hwnd(), IDD_ITEM_IMPORT, *this);
+    ItemPrice.create(panel(), IDG_ITEM_PRICE, IDR_ITEM_PRICE_FIRST, itemPriceTexts());
+    RGVendor.create(panel(), IDG_RG_VENDOR, IDR_RG_VENDOR_FIRST, vendorPriceTexts());
+    UpdateRG.create(panel(), IDG_UPDATE_RG, IDR_UPDATE_RG_FIRST, costMethodTexts());
     for (ui::RadioGroup* group : {&UpdateRG, &ItemPrice, &RGVendor})
         group->setItemIndex(0);
-    setGroupHelp(panel_, IDG_UPDATE_RG, UpdateRG, kCostMethodHelp);
-    setGroupHelp(panel_, IDG_ITEM_PRICE, ItemPrice, kItemPriceHelp);
-    setGroupHelp(panel_, IDG_RG_VENDOR, RGVendor, kVendorPriceHelp);
+    setGroupHelp(panel(), IDG_UPDATE_RG, UpdateRG, kCostMethodHelp);
+    setGroupHelp(panel(), IDG_ITEM_PRICE, ItemPrice, kItemPriceHelp);
+    setGroupHelp(panel(), IDG_RG_VENDOR, RGVendor, kVendorPriceHelp);
 
     RECT gauge;
-    GetWindowRect(GetDlgItem(panel_, IDC_G1), &gauge);
-    MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&gauge), 2);
-    G1.create(panel_, gauge);
+    GetWindowRect(GetDlgItem(panel(), IDC_G1), &gauge);
+    MapWindowPoints(nullptr, panel(), reinterpret_cast<POINT*>(&gauge), 2);
+    G1.create(panel(), gauge);
     ShowWindow(G1.hwnd(), SW_HIDE);
 
-    BitBtn1 = ui::Button(GetDlgItem(panel_, IDB_BITBTN1));
-    update = ui::Button(GetDlgItem(panel_, IDB_UPDATE));
-    btnHelp = ui::Button(GetDlgItem(panel_, IDB_BTNHELP));
-    btnStop = ui::Button(GetDlgItem(panel_, IDB_STOP));
-    btnUndo = ui::Button(GetDlgItem(panel_, IDB_UNDO_LAST_RUN));
-    summaryBox = GetDlgItem(panel_, IDE_SUMMARY);
+    BitBtn1 = ui::Button(GetDlgItem(panel(), IDB_BITBTN1));
+    update = ui::Button(GetDlgItem(panel(), IDB_UPDATE));
+    btnHelp = ui::Button(GetDlgItem(panel(), IDB_BTNHELP));
+    btnStop = ui::Button(GetDlgItem(panel(), IDB_STOP));
+    btnUndo = ui::Button(GetDlgItem(panel(), IDB_UNDO_LAST_RUN));
+    summaryBox = GetDlgItem(panel(), IDE_SUMMARY);
     SetWindowContextHelpId(btnStop.hwnd(), kStopHelp);
     SetWindowContextHelpId(btnUndo.hwnd(), kUndoHelp);
     SetWindowContextHelpId(summaryBox, kUpdateHelp);
     // The summary's second column, in dialog units.
     const int secondColumn = 180;
     SendMessageA(summaryBox, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&secondColumn));
-    preview = ui::Button(GetDlgItem(panel_, IDB_PREVIEW));
-    SendDlgItemMessageA(panel_, IDE_FLAG_PERCENT, EM_LIMITTEXT, 4, 0);
+    preview = ui::Button(GetDlgItem(panel(), IDB_PREVIEW));
+    SendDlgItemMessageA(panel(), IDE_FLAG_PERCENT, EM_LIMITTEXT, 4, 0);
     setFlagPercent(kDefaultFlagPercent);
     SetWindowContextHelpId(update.hwnd(), kUpdateHelp);
     SetWindowContextHelpId(btnHelp.hwnd(), kWindowHelp);
     SetWindowContextHelpId(preview.hwnd(), kPreviewHelp);
     for (int flagControl : {IDT_FLAG_PERCENT, IDE_FLAG_PERCENT, IDT_PER_CENT, IDC_LEAVE_OUT})
-        SetWindowContextHelpId(GetDlgItem(panel_, flagControl), kFlagsHelp);
+        SetWindowContextHelpId(GetDlgItem(panel(), flagControl), kFlagsHelp);
     // The panel as its template lays it out is the design: the summary takes what the window gives
     // beyond it, the rest stays where it is. The window opens at that size, within the main window.
-    anchors_.captureChildren(panel_, [this](HWND control) {
+    anchors_.captureChildren(panel(), [this](HWND control) {
         return control == summaryBox ? ui::kAnchorAll : ui::kAnchorTopLeft;
     });
     const SIZE opened = ui::fittedToMdiClient(hwnd(), ui::outerSize(hwnd(), anchors_.design()));
@@ -132,7 +130,7 @@ void TItemImport::layOut()
 {
     RECT area;
     GetClientRect(hwnd(), &area);
-    MoveWindow(panel_, 0, 0, area.right, area.bottom, TRUE);
+    MoveWindow(panel(), 0, 0, area.right, area.bottom, TRUE);
     anchors_.apply(area);
 }
 
@@ -157,14 +155,14 @@ PushChoices TItemImport::choices() const
     chosen.RGVendor = std::max(0, RGVendor.itemIndex());
     chosen.costMethodText = UpdateRG.items()[static_cast<size_t>(chosen.UpdateRG)];
     BOOL read = FALSE;
-    const UINT percent = GetDlgItemInt(panel_, IDE_FLAG_PERCENT, &read, FALSE);
+    const UINT percent = GetDlgItemInt(panel(), IDE_FLAG_PERCENT, &read, FALSE);
     // An empty or zero threshold would flag every change: the default stands instead.
     chosen.flagPercent = read && percent >= 1 ? percent : kDefaultFlagPercent;
-    chosen.leaveOutFlagged = IsDlgButtonChecked(panel_, IDC_LEAVE_OUT) == BST_CHECKED;
+    chosen.leaveOutFlagged = IsDlgButtonChecked(panel(), IDC_LEAVE_OUT) == BST_CHECKED;
     return chosen;
 }
 
-void TItemImport::setFlagPercent(int percent) { SetDlgItemInt(panel_, IDE_FLAG_PERCENT, static_cast<UINT>(percent), FALSE); }
+void TItemImport::setFlagPercent(int percent) { SetDlgItemInt(panel(), IDE_FLAG_PERCENT, static_cast<UINT>(percent), FALSE); }
 
 void TItemImport::BitBtn1Click()
 {
@@ -188,42 +186,19 @@ void TItemImport::FormClose()
         ui::guarded([this] { context_.savePlacement(hwnd()); });
 }
 
-bool TItemImport::onCommand(int id)
+void TItemImport::registerCommands()
 {
-    switch (id) {
-    case IDB_BITBTN1: BitBtn1Click(); return true;
-    case IDB_UPDATE: updateClick(); return true;
-    case IDB_PREVIEW: previewClick(); return true;
-    case IDB_BTNHELP: btnHelpClick(); return true;
-    case IDB_STOP: stopClick(); return true;
-    case IDB_UNDO_LAST_RUN: undoLastRunClick(); return true;
-    }
-    return false;
-}
-
-INT_PTR CALLBACK TItemImport::panelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrA(panel, DWLP_USER, lParam);
-        return FALSE;
-    }
-    auto* self = reinterpret_cast<TItemImport*>(GetWindowLongPtrA(panel, DWLP_USER));
-    if (!self)
-        return FALSE;
-    INT_PTR result = FALSE;
-    ui::guarded([&] {
-        switch (message) {
-        case WM_COMMAND:
-            if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == 0)
-                result = self->onCommand(LOWORD(wParam));
-            break;
-        case WM_HELP:
-            ui::helpRouter().onHelp(*reinterpret_cast<HELPINFO*>(lParam));
-            result = TRUE;
-            break;
-        }
+    commands_.on(IDB_BITBTN1, [this] { BitBtn1Click(); });
+    commands_.on(IDB_UPDATE, [this] { updateClick(); });
+    commands_.on(IDB_PREVIEW, [this] { previewClick(); });
+    commands_.on(IDB_BTNHELP, [this] { btnHelpClick(); });
+    commands_.on(IDB_STOP, [this] { stopClick(); });
+    commands_.on(IDB_UNDO_LAST_RUN, [this] { undoLastRunClick(); });
+    // Escape, as dialog navigation in the window hands it on.
+    commands_.on(IDCANCEL, [this] {
+        if (running_)
+            stopClick();
     });
-    return result;
 }
 
 LRESULT TItemImport::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -233,11 +208,11 @@ LRESULT TItemImport::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
         ui::guarded([this] { completeInterruptedUndo(); });
         return 0;
     case WM_SIZE:
-        if (panel_)
+        if (panel())
             layOut();
         break;
     case WM_GETMINMAXINFO:
-        if (panel_) {
+        if (panel()) {
             LRESULT result = MdiChild::onMessage(message, wParam, lParam);
             // The groups and buttons whole, and a few lines of the summary.
             RECT summary = anchors_.boundsIn(summaryBox, RECT{0, 0, anchors_.design().cx, anchors_.design().cy});
@@ -252,14 +227,6 @@ LRESULT TItemImport::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return 0; // Stop, Escape and the close box still end the run
         if ((wParam & 0xFFF0) == SC_CONTEXTHELP)
             ui::helpRouter().enterHelpMode();
-        break;
-    case WM_COMMAND:
-        // Escape, as dialog navigation in the window hands it on.
-        if (LOWORD(wParam) == IDCANCEL && lParam == 0) {
-            if (running_)
-                ui::guarded([this] { stopClick(); });
-            return 0;
-        }
         break;
     case WM_CLOSE:
         if (running_) {

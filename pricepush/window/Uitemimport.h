@@ -5,6 +5,7 @@
 // split by concern: its controls and saved choices here and in Uitemimport.cpp, its runs in
 // ItemImportRun.cpp (with Stop and the summary below the groups), the rules themselves in PricePush.h.
 #include "platform/ui/Controls.h"
+#include "platform/ui/DialogPanel.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Mdi.h"
 #include "pricepush/window/HostRun.h"
@@ -70,16 +71,15 @@ public:
     // Closes the window as its close box does: the choices are not saved.
     void close();
 
-    HWND panel() const { return panel_; }
+    HWND panel() const { return panel_.hwnd(); }
 
 protected:
     LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    static INT_PTR CALLBACK panelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
     void FormCreate();
     void layOut();
-    bool onCommand(int id);
+    void registerCommands();
     PushEnvironment environment();
     UndoEnvironment undoEnvironment(HostRunLog& undoLog);
     // An undo a killed window left half done is completed when a window opens.
@@ -94,7 +94,7 @@ private:
 
     ItemImportContext context_;
     ui::MdiFrame& frame_;
-    HWND panel_ = nullptr;
+    ui::DialogPanel panel_; // the controls, as ItemImport.rc lays them out
     ui::AnchorLayout anchors_; // the panel's controls, in the panel's design size
     std::unique_ptr<HostRunLog> logger;
     HostRunResult lastRun_;

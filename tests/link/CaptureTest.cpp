@@ -1,6 +1,7 @@
 #include "LinkStoreFixture.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/ScopeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,18 @@ TEST_F(CaptureTest, InsertsByHandAreRefusedAgainAfterACapture)
     EXPECT_THROW(capture.TryAddVendor("NEW MAKER", "999999"), SilentAbort);
     EXPECT_EQ(items().size(), 1u);
     EXPECT_EQ(vendors().size(), 1u);
+}
+
+// A capture run where link rows are let in already (a test's own setting, an outer run) leaves them
+// let in: it gives back what it found, not "refused".
+TEST_F(CaptureTest, LeavesTheInsertGuardsAsItFoundThem)
+{
+    {
+        ScopedValue letIn(data::addok, true);
+        importAndCapture("111111-00001\tACME\tB-4\tBOX 4IN\r\n");
+        EXPECT_TRUE(data::addok);
+    }
+    EXPECT_EQ(items().size(), 1u);
 }
 
 TEST_F(CaptureTest, AnErrorEndsTheCaptureAtItsRowKeepsTheRowsBeforeAndSkipsTheVendors)

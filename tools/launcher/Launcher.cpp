@@ -48,6 +48,7 @@
 #include "platform/db/StoreLocations.h"
 #include "platform/db/Table.h"
 #include "platform/db/odbc/OdbcStore.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/Library.h"
 #include "platform/win/Registry.h"
 #include "pricepush/window/ItemImportRes.h"
@@ -100,8 +101,8 @@ bool saveWindow(HWND window, const std::string& file)
     const int width = r.right - r.left, height = r.bottom - r.top;
     if (width <= 0 || height <= 0)
         return false;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
+    pond::win::WindowDC screen(nullptr);
+    pond::win::MemoryDC memory(CreateCompatibleDC(screen.get()));
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -109,9 +110,9 @@ bool saveWindow(HWND window, const std::string& file)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    pond::win::Bitmap bitmap(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    pond::win::SelectedObject selected(memory.get(), bitmap.get());
+    BitBlt(memory.get(), 0, 0, width, height, screen.get(), r.left, r.top, SRCCOPY);
     GdiFlush();
     const DWORD stride = static_cast<DWORD>((width * 3 + 3) & ~3), size = stride * static_cast<DWORD>(height);
     BITMAPFILEHEADER header{};
@@ -126,10 +127,6 @@ bool saveWindow(HWND window, const std::string& file)
                 std::fwrite(bits, 1, size, out) == size;
         saved = std::fclose(out) == 0 && saved;
     }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     return saved;
 }
 

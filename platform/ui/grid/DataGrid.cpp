@@ -5,6 +5,7 @@
 #include "platform/core/Text.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/Module.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/Registry.h"
 
 #include <commctrl.h>
@@ -23,16 +24,12 @@ constexpr int kBlockRows = 64;                  // rows read at once when painti
 constexpr const char* kDeleteQuestion = "Delete record?";
 
 int averageCharWidth(HWND window) {
-    HDC dc = GetDC(window);
+    win::WindowDC dc(window);
     if (!dc)
         return 7;
-    HFONT font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    win::SelectedObject font(dc.get(), reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)));
     TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
-    if (old)
-        SelectObject(dc, old);
-    ReleaseDC(window, dc);
+    GetTextMetricsA(dc.get(), &metrics);
     return metrics.tmAveCharWidth > 0 ? metrics.tmAveCharWidth : 7;
 }
 
@@ -170,32 +167,21 @@ namespace {
 // view draws either side.
 class TextMeasure {
 public:
-    explicit TextMeasure(HWND list) : list_(list), dc_(GetDC(list))
+    explicit TextMeasure(HWND list)
+        : dc_(list), font_(dc_.get(), reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)))
     {
-        HFONT font = reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0));
-        old_ = dc_ && font ? SelectObject(dc_, font) : nullptr;
     }
-    ~TextMeasure()
-    {
-        if (old_)
-            SelectObject(dc_, old_);
-        if (dc_)
-            ReleaseDC(list_, dc_);
-    }
-    TextMeasure(const TextMeasure&) = delete;
-    TextMeasure& operator=(const TextMeasure&) = delete;
     int width(const std::string& text) const
     {
         SIZE size{};
         if (dc_ && !text.empty())
-            GetTextExtentPoint32A(dc_, text.c_str(), static_cast<int>(text.size()), &size);
+            GetTextExtentPoint32A(dc_.get(), text.c_str(), static_cast<int>(text.size()), &size);
         return size.cx;
     }
 
 private:
-    HWND list_;
-    HDC dc_;
-    HGDIOBJ old_ = nullptr;
+    win::WindowDC dc_;
+    win::SelectedObject font_; // after the context, so that it is put back before the context goes
 };
 
 constexpr int kCellPadding = 14, kHeaderPadding = 20, kSampleRows = 100;

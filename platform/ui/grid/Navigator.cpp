@@ -41,7 +41,10 @@ const ButtonLook& lookOf(NavigatorButton which) { return kLooks[static_cast<size
 // The panel the buttons sit on; their clicks come to it.
 class NavigatorPanel : public Window {
 public:
-    explicit NavigatorPanel(Navigator& navigator) : navigator_(navigator) {}
+    explicit NavigatorPanel(Navigator& navigator) : navigator_(navigator) {
+        commands_.onRange(kFirstButtonId, kFirstButtonId + static_cast<int>(kLooks.size()) - 1,
+                          [this](int id) { navigator_.press(static_cast<NavigatorButton>(id - kFirstButtonId)); });
+    }
     void createIn(HWND parent, RECT bounds) {
         create(registerClass("Navigator"), "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, bounds,
                parent);
@@ -50,12 +53,6 @@ public:
 protected:
     // Moved and sized by its window's layout like any control: the buttons share its width.
     void onSize(int width, int height) override { navigator_.arrange(width, height); }
-    bool onCommand(int id, int code, HWND control) override {
-        if (code != BN_CLICKED || id < kFirstButtonId || id >= kFirstButtonId + static_cast<int>(kLooks.size()))
-            return false;
-        navigator_.press(static_cast<NavigatorButton>(id - kFirstButtonId));
-        return true;
-    }
 
 private:
     Navigator& navigator_;

@@ -346,13 +346,32 @@ TEST_F(OdbcStoreTest, ADroppedConnectionIsMadeAgainWithOneClearMessage) {
     reader->insert(values); // the next one works
     EXPECT_EQ(reader->count(), 31);
 
-    // Inside a run, the server undid the run: the run says so and its end refuses to report success.
+    // Inside a run, the server undid the run: the run says so at the next statement that reaches
+    // the server (the run's appends are held back until one does) and its end refuses to report
+    // success.
     store->beginRun(false);
     reader->insert(values);
     terminate();
-    EXPECT_THROW(reader->insert(values), Error);
+    reader->insert(values);
+    EXPECT_THROW(reader->count(), Error);
     EXPECT_TRUE(store->undone());
     EXPECT_THROW(store->commitRun(), Error);
+    EXPECT_EQ(reader->count(), 31);
+
+    // Cut with the appends still held: the run's end sends them, finds the connection gone and
+    // refuses to report success.
+    store->beginRun(false);
+    reader->insert(values);
+    reader->insert(values);
+    terminate();
+    EXPECT_FALSE(store->undone());
+    try {
+        store->commitRun();
+        FAIL() << "a run whose connection was cut before its rows were sent reported success";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("undid every change of the run"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(store->undone());
     EXPECT_EQ(reader->count(), 31);
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace pond::db::odbc {
 
@@ -69,6 +70,39 @@ std::string withPassword(const std::string& connection, const std::string& passw
     return full + "}";
 }
 
+// Binds a value as the server takes it for the field (nullptr: a plain number): a logical as
+// the text "true" or "false", since the driver sends no boolean parameter.
+void bindValue(Statement& statement, int index, const FieldDef* field, const Value& value) {
+    if (field && field->type == FieldType::Logical && std::holds_alternative<std::int64_t>(value))
+        statement.bind(index, std::string_view(std::get<std::int64_t>(value) ? "true" : "false"));
+    else
+        statement.bind(index, value);
+}
+
+// Rows a writing run holds back to send many to a statement: one round trip per post is what a run
+// on a server spends its time on. Rows of one table writing the same fields go together.
+struct HeldGroup {
+    std::vector<int> fields;                // the fields written, in declaration order
+    std::vector<RowId> rowids;
+    std::vector<std::vector<Value>> values; // per row, one per field of `fields`
+    std::unordered_map<RowId, size_t> at;   // an update's row: its place in the group
+};
+
+struct HeldTable {
+    TableDef def;
+    ServerTable names;
+    std::string table; // qualified
+    std::map<std::vector<int>, HeldGroup> appends, updates;
+    std::unordered_set<RowId> appended; // the rows held in `appends`
+    std::vector<RowId> ids;             // row numbers taken from the table's sequence, not yet given
+    int block = 16;                     // how many to take next
+};
+
+// Rows of one statement at most: enough that the round trip no longer counts, few enough that a
+// failed batch loses little time and the statements stay few.
+constexpr size_t kHeldRows = 100;
+constexpr size_t kHeldParameters = 20000; // the server takes at most 65,535 a statement
+
 class OdbcCursor;
 
 class OdbcStore final : public Store {
@@ -123,6 +157,22 @@ public:
     template <class Work>
     auto perform(bool writes, Work&& work) -> decltype(work());
 
+    // --- rows a writing run holds back (HeldTable), sent at the latest when the run ends
+    bool holding() const { return runDepth_ > 0 && writingRun_ && !undone_; }
+    // Holds an append and gives the row its number; 0 when the row must be written at once (its
+    // key equals a held row's under a unique index: the insert then fails alone, as it would).
+    RowId holdAppend(const TableDef& def, const ServerTable& names, const std::string& table,
+                     const std::vector<Value>& values);
+    // Holds an update of fields that are no segment of any index (so no read's order or range
+    // changes), merged with a held update of the same row and fields.
+    void holdUpdate(const TableDef& def, const ServerTable& names, const std::string& table, RowId rowid,
+                    const std::vector<Value>& values, const std::vector<bool>& assigned);
+    // Sends what is held of the table: its appends, and its updates too unless `appendsOnly`
+    // (reads see held updates through `showHeld`, as they change no order).
+    void sendHeld(const std::string& tableKey, bool appendsOnly = false);
+    // A row as read, with the held updates of its fields.
+    void showHeld(const std::string& tableKey, StoredRow& row) const;
+
 
 private:
     // What the server holds of a table, as found in its catalogue once per connection.
@@ -135,6 +185,10 @@ private:
     void reconnect();
     [[noreturn]] void failed(const Failure& failure, bool writes, bool afterRetry);
     void endTransaction(bool commit);
+    void sendAllHeld();
+    void sendGroup(HeldTable& held, HeldGroup& group, bool appends);
+    Statement& heldStatement(const std::string& sql);
+    std::vector<RowId> takeRowNumbers(const std::string& table, int count);
     // Lets go of the connection without freeing it: the cursors' statements on it are freed first,
     // when they find it gone (a statement freed after its connection corrupts the driver's memory).
     void retireConnection() noexcept;
@@ -150,7 +204,11 @@ private:
     std::map<std::string, PresentTable> tables_; // by lower-case name
     std::map<std::string, std::vector<std::unique_ptr<Cursor>>> idle_;
     int runDepth_ = 0;
+    bool writingRun_ = false;
     bool undone_ = false;
+    std::unordered_map<std::string, HeldTable> held_; // by lower-case table name
+    std::unordered_map<std::string, std::unique_ptr<Statement>> heldStatements_; // by SQL
+    std::uint64_t heldGeneration_ = 0;
     std::uint64_t commits_ = 0;
     std::int64_t changes_ = 0;
 };
@@ -206,7 +264,12 @@ private:
     OdbcStore& store_;
     CursorShape shape_;
     ServerTable names_;
+    std::string tableKey_;        // lower-case name, as the store holds rows back by
     std::string table_;           // qualified name
+    // The SQL of the statements run per row, built once: by the empty segments of a key looked
+    // up, by the fields an update writes.
+    std::string insertSql_, readRowSql_[2]; // readRow: by whether the filter is empty
+    std::map<std::vector<bool>, std::string> findKeySql_, updateSql_;
     std::vector<int> segments_;   // field positions of the order
     bool foldOrder_ = false;      // the order's index ignores case
     Value filter_;
@@ -224,6 +287,7 @@ OdbcStore::OdbcStore(const StoreLocation& location)
 
 OdbcStore::~OdbcStore() {
     idle_.clear();
+    heldStatements_.clear();
     connection_.reset();
     retired_.clear();
     wipe(password_);
@@ -395,6 +459,8 @@ void OdbcStore::beginRun(bool reading) {
     if (runDepth_++ > 0)
         return;
     undone_ = false;
+    writingRun_ = !reading;
+    held_.clear();
     try {
         connection().setAutoCommit(false);
     } catch (const Failure& failure) {
@@ -443,6 +509,15 @@ void OdbcStore::commitRun() {
         return;
     if (--runDepth_ > 0)
         return;
+    // The rows held back go first; a batch the server refuses undoes the run.
+    std::string refused;
+    try {
+        sendAllHeld();
+    } catch (const Error& error) {
+        refused = error.what();
+        undone_ = true;
+    }
+    held_.clear();
     ++commits_;
     bool wasUndone = undone_;
     try {
@@ -457,6 +532,8 @@ void OdbcStore::commitRun() {
                           failure.what(),
                       failure.sqlState());
     }
+    if (!refused.empty())
+        throw Error(refused);
     if (wasUndone)
         throw Error("In " + description_ + ": an error made the server undo the run; none of its changes were kept");
 }
@@ -466,6 +543,7 @@ void OdbcStore::rollbackRun() noexcept {
         return;
     runDepth_ = 0;
     ++commits_;
+    held_.clear();
     try {
         endTransaction(false);
     } catch (...) {
@@ -473,10 +551,275 @@ void OdbcStore::rollbackRun() noexcept {
     }
 }
 
+// ---------------------------------------------------------------- rows held back
+
+Statement& OdbcStore::heldStatement(const std::string& sql) {
+    if (heldGeneration_ != generation_) {
+        heldStatements_.clear(); // prepared on a connection that is gone
+        heldGeneration_ = generation_;
+    }
+    auto& statement = heldStatements_[sql];
+    if (!statement)
+        statement = std::make_unique<Statement>(connection(), sql);
+    return *statement;
+}
+
+std::vector<RowId> OdbcStore::takeRowNumbers(const std::string& table, int count) {
+    // The numbers come from the sequence the server numbers the table's rows by, so they are the
+    // table's own whoever else appends; one round trip for the lot.
+    // The table's name is ours (the dictionary's and the server's spelling, quoted), written as a
+    // literal with its quotes doubled.
+    std::string literal = "'";
+    for (char c : table)
+        literal += c == '\'' ? std::string("''") : std::string(1, c);
+    literal += "'";
+    const std::string sql = "SELECT string_agg(CAST(nextval(CAST(pg_get_serial_sequence(" + literal + ", '" +
+                            std::string(kRowNumberColumn) +
+                            "') AS regclass)) AS varchar), ',') FROM generate_series(1, CAST(? AS integer))";
+    std::string numbers = perform(true, [&] {
+        Statement& statement = heldStatement(sql);
+        statement.bind(1, std::int64_t{count});
+        statement.execute();
+        Datum listed = statement.fetch() ? statement.column(0, Statement::Kind::Text) : Datum{};
+        statement.closeCursor();
+        if (!std::holds_alternative<std::string>(listed))
+            throw Error("In " + description_ + ": the server gave no row numbers for " + table);
+        return std::get<std::string>(listed);
+    });
+    std::vector<RowId> ids;
+    size_t start = 0;
+    while (start < numbers.size()) {
+        size_t end = numbers.find(',', start);
+        if (end == std::string::npos)
+            end = numbers.size();
+        ids.push_back(std::stoll(numbers.substr(start, end - start)));
+        start = end + 1;
+    }
+    return ids;
+}
+
+RowId OdbcStore::holdAppend(const TableDef& def, const ServerTable& names, const std::string& table,
+                            const std::vector<Value>& values) {
+    const std::string key = lowerCase(def.name);
+    auto found = held_.find(key);
+    if (found == held_.end())
+        found = held_.emplace(key, HeldTable{def, names, table, {}, {}, {}, {}, 16}).first;
+    HeldTable& held = found->second;
+    auto valueAt = [&](size_t field) -> const Value& {
+        static const Value none;
+        return field < values.size() ? values[field] : none;
+    };
+    // A key a held row has already under a unique index: the server would refuse the whole batch,
+    // where the row alone is to fail.
+    for (const IndexDef& index : def.indexes) {
+        if (!index.unique || std::any_of(index.segments.begin(), index.segments.end(),
+                                         [&](int s) { return isNull(valueAt(static_cast<size_t>(s))); }))
+            continue;
+        for (const auto& [fields, group] : held.appends) {
+            for (const std::vector<Value>& row : group.values) {
+                bool same = true;
+                for (int segment : index.segments) {
+                    auto place = std::find(fields.begin(), fields.end(), segment);
+                    if (place == fields.end()) {
+                        same = false;
+                        break;
+                    }
+                    const Value& theirs = row[static_cast<size_t>(place - fields.begin())];
+                    const Value& mine = valueAt(static_cast<size_t>(segment));
+                    const auto* a = std::get_if<std::string>(&mine);
+                    const auto* b = std::get_if<std::string>(&theirs);
+                    same = index.ignoreCase && a && b ? compareIgnoringCase(*a, *b) == 0 : mine == theirs;
+                    if (!same)
+                        break;
+                }
+                if (same)
+                    return 0;
+            }
+        }
+    }
+    if (held.ids.empty()) {
+        held.ids = takeRowNumbers(table, held.block);
+        held.block = std::min(held.block * 2, 1024);
+        std::reverse(held.ids.begin(), held.ids.end());
+    }
+    RowId rowid = held.ids.back();
+    held.ids.pop_back();
+    // Empty fields are left out of the statement: the server writes them empty.
+    std::vector<int> fields;
+    std::vector<Value> written;
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+        if (isNull(valueAt(i)))
+            continue;
+        fields.push_back(static_cast<int>(i));
+        written.push_back(valueAt(i));
+    }
+    HeldGroup& group = held.appends[fields];
+    group.fields = fields;
+    group.rowids.push_back(rowid);
+    group.values.push_back(std::move(written));
+    held.appended.insert(rowid);
+    if (group.rowids.size() * (fields.size() + 1) >= kHeldParameters || group.rowids.size() >= kHeldRows)
+        sendGroup(held, group, true);
+    return rowid;
+}
+
+void OdbcStore::holdUpdate(const TableDef& def, const ServerTable& names, const std::string& table, RowId rowid,
+                           const std::vector<Value>& values, const std::vector<bool>& assigned) {
+    const std::string key = lowerCase(def.name);
+    auto found = held_.find(key);
+    if (found == held_.end())
+        found = held_.emplace(key, HeldTable{def, names, table, {}, {}, {}, {}, 16}).first;
+    HeldTable& held = found->second;
+    if (held.appended.count(rowid))
+        sendHeld(key, true); // the row must be there for its update to find it
+    std::vector<int> fields;
+    std::vector<Value> written;
+    for (size_t i = 0; i < def.fields.size() && i < assigned.size(); ++i) {
+        if (!assigned[i])
+            continue;
+        fields.push_back(static_cast<int>(i));
+        written.push_back(values.at(i));
+    }
+    for (auto& [others, group] : held.updates) {
+        if (others != fields && group.at.count(rowid)) {
+            sendHeld(key); // the row's earlier update, of other fields, goes first
+            break;
+        }
+    }
+    HeldGroup& group = held.updates[fields];
+    group.fields = fields;
+    if (auto place = group.at.find(rowid); place != group.at.end()) {
+        group.values[place->second] = std::move(written);
+        return;
+    }
+    group.at.emplace(rowid, group.rowids.size());
+    group.rowids.push_back(rowid);
+    group.values.push_back(std::move(written));
+    if (group.rowids.size() * (fields.size() + 1) >= kHeldParameters || group.rowids.size() >= kHeldRows)
+        sendGroup(held, group, false);
+}
+
+void OdbcStore::showHeld(const std::string& tableKey, StoredRow& row) const {
+    if (held_.empty())
+        return;
+    auto found = held_.find(tableKey);
+    if (found == held_.end())
+        return;
+    for (const auto& [fields, group] : found->second.updates) {
+        auto place = group.at.find(row.rowid);
+        if (place == group.at.end())
+            continue;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (static_cast<size_t>(fields[i]) < row.values.size())
+                row.values[static_cast<size_t>(fields[i])] = group.values[place->second][i];
+    }
+}
+
+void OdbcStore::sendHeld(const std::string& tableKey, bool appendsOnly) {
+    if (held_.empty())
+        return;
+    auto found = held_.find(tableKey);
+    if (found == held_.end())
+        return;
+    HeldTable& held = found->second;
+    for (auto& [fields, group] : held.appends)
+        sendGroup(held, group, true);
+    if (!appendsOnly)
+        for (auto& [fields, group] : held.updates)
+            sendGroup(held, group, false);
+}
+
+void OdbcStore::sendAllHeld() {
+    // Appends before updates: an update may find a row appended in the same run.
+    for (auto& [key, held] : held_)
+        for (auto& [fields, group] : held.appends)
+            sendGroup(held, group, true);
+    for (auto& [key, held] : held_)
+        for (auto& [fields, group] : held.updates)
+            sendGroup(held, group, false);
+}
+
+void OdbcStore::sendGroup(HeldTable& held, HeldGroup& group, bool appends) {
+    if (group.rowids.empty())
+        return;
+    if (undone_) {
+        // The run is undone already: nothing it holds can be kept.
+        if (appends)
+            held.appended.clear();
+        group.rowids.clear();
+        group.values.clear();
+        group.at.clear();
+        return;
+    }
+    const std::string rowNumber = quotedName(kRowNumberColumn);
+    size_t sent = 0;
+    try {
+        while (sent < group.rowids.size()) {
+            const size_t rows = std::min(group.rowids.size() - sent, kHeldRows);
+            std::string tuple = "(CAST(? AS bigint)";
+            for (int field : group.fields)
+                tuple += ", " + parameterExpression(held.def.fields[static_cast<size_t>(field)]);
+            tuple += ")";
+            std::string tuples = tuple;
+            for (size_t i = 1; i < rows; ++i)
+                tuples += ", " + tuple;
+            std::string sql;
+            if (appends) {
+                std::string columns = rowNumber;
+                for (int field : group.fields)
+                    columns += ", " + quotedName(held.names.columns[static_cast<size_t>(field)]);
+                sql = "INSERT INTO " + held.table + " (" + columns + ") OVERRIDING SYSTEM VALUE VALUES " + tuples;
+            } else {
+                std::string set, aliases = "pond_row";
+                for (size_t i = 0; i < group.fields.size(); ++i) {
+                    std::string alias = "pond_" + std::to_string(i);
+                    set += (i ? ", " : "") + quotedName(held.names.columns[static_cast<size_t>(group.fields[i])]) +
+                           " = v." + alias;
+                    aliases += ", " + alias;
+                }
+                sql = "UPDATE " + held.table + " AS r SET " + set + " FROM (VALUES " + tuples + ") AS v(" + aliases +
+                      ") WHERE r." + rowNumber + " = v.pond_row";
+            }
+            std::int64_t written = perform(true, [&] {
+                Statement& statement = heldStatement(sql);
+                int index = 1;
+                for (size_t row = sent; row < sent + rows; ++row) {
+                    statement.bind(index++, group.rowids[row]);
+                    for (size_t i = 0; i < group.fields.size(); ++i)
+                        bindValue(statement, index++, &held.def.fields[static_cast<size_t>(group.fields[i])],
+                                  group.values[row][i]);
+                }
+                statement.execute();
+                return statement.rowsAffected();
+            });
+            if (written != static_cast<std::int64_t>(rows)) {
+                // A row the run changed was deleted by another user meanwhile.
+                undone_ = true;
+                connection_->rollback();
+                throw Error("In " + description_ + ": a row of table " + held.def.name +
+                            " that the run changed was deleted by another user");
+            }
+            sent += rows;
+        }
+    } catch (const Error& error) {
+        held_.clear();
+        throw Error(std::string(error.what()) + " (the rows of table " + held.def.name +
+                    " held back for one statement were not written, and the server undid every change of the run "
+                    "in progress)");
+    }
+    if (appends)
+        for (RowId rowid : group.rowids)
+            held.appended.erase(rowid);
+    group.rowids.clear();
+    group.values.clear();
+    group.at.clear();
+}
+
 // ---------------------------------------------------------------- the cursor
 
 OdbcCursor::OdbcCursor(OdbcStore& store, CursorShape shape, const ServerTable& names)
-    : store_(store), shape_(std::move(shape)), names_(names), table_(qualifiedName(store.schema(), names.name)) {
+    : store_(store), shape_(std::move(shape)), names_(names), tableKey_(lowerCase(shape_.table.name)),
+      table_(qualifiedName(store.schema(), names.name)) {
     if (shape_.order >= 0) {
         const IndexDef& index = shape_.table.indexes.at(static_cast<size_t>(shape_.order));
         segments_ = index.segments;
@@ -556,13 +899,8 @@ Statement& OdbcCursor::run(const Query& query) {
     if (!statement)
         statement = std::make_unique<Statement>(store_.connection(), query.sql);
     int index = 1;
-    for (const auto& [field, value] : query.parameters) {
-        if (field && field->type == FieldType::Logical && std::holds_alternative<std::int64_t>(value))
-            statement->bind(index, std::string_view(std::get<std::int64_t>(value) ? "true" : "false"));
-        else
-            statement->bind(index, value);
-        ++index;
-    }
+    for (const auto& [field, value] : query.parameters)
+        bindValue(*statement, index++, field, value);
     statement->execute();
     return *statement;
 }
@@ -576,6 +914,7 @@ void OdbcCursor::readInto(Statement& statement, StoredRow& row) {
             value = {};
         row.values[i] = std::move(value);
     }
+    store_.showHeld(tableKey_, row);
 }
 
 void OdbcCursor::fetchRows(const Query& query, int limit, std::vector<StoredRow>& rows, size_t& used) {
@@ -600,6 +939,7 @@ bool OdbcCursor::fetchOne(const Query& query, StoredRow& row) {
 }
 
 void OdbcCursor::readEnd(ReadDirection direction, int limit, std::vector<StoredRow>& rows) {
+    store_.sendHeld(tableKey_, true);
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);
@@ -686,6 +1026,7 @@ void OdbcCursor::forEachRange(const StoredRow& from, ReadDirection direction,
 }
 
 void OdbcCursor::readFrom(const StoredRow& from, ReadDirection direction, int limit, std::vector<StoredRow>& rows) {
+    store_.sendHeld(tableKey_, true);
     store_.perform(false, [&] {
         size_t used = 0;
         forEachRange(from, direction, [&](const std::vector<std::string>& conditions, const Query& range) {
@@ -701,33 +1042,45 @@ void OdbcCursor::readFrom(const StoredRow& from, ReadDirection direction, int li
 }
 
 bool OdbcCursor::readRow(RowId rowid, StoredRow& row) {
+    store_.sendHeld(tableKey_, true);
     Query query;
     std::vector<std::string> conditions{quotedName(kRowNumberColumn) + " = CAST(? AS bigint)"};
     query.add(nullptr, rowid);
     addFilter(conditions, query);
-    query.sql = selectSql() + whereSql(conditions);
+    std::string& sql = readRowSql_[shape_.filtered && isNull(filter_) ? 1 : 0];
+    if (sql.empty())
+        sql = selectSql() + whereSql(conditions);
+    query.sql = sql;
     return fetchOne(query, row);
 }
 
 bool OdbcCursor::findKey(const std::vector<Value>& key, StoredRow& row) {
     if (key.empty() || key.size() > segments_.size())
         throw Error("A key look-up in " + shape_.table.name + " needs one to " + std::to_string(segments_.size()) + " values");
+    store_.sendHeld(tableKey_, true);
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);
+    // The SQL differs only by which values are empty: built once for each such shape.
+    std::vector<bool> shape{shape_.filtered && isNull(filter_)};
     for (size_t j = 0; j < key.size(); ++j) {
-        if (isNull(key[j])) {
-            conditions.push_back(segmentSql(static_cast<int>(j)) + " IS NULL");
-        } else {
-            conditions.push_back(compareSql(static_cast<int>(j), "="));
+        shape.push_back(isNull(key[j]));
+        if (!isNull(key[j]))
             query.add(&segmentField(static_cast<int>(j)), key[j]);
-        }
     }
-    query.sql = selectSql() + whereSql(conditions) + orderSql(ReadDirection::Forward) + " LIMIT 1";
+    std::string& sql = findKeySql_[shape];
+    if (sql.empty()) {
+        for (size_t j = 0; j < key.size(); ++j)
+            conditions.push_back(isNull(key[j]) ? segmentSql(static_cast<int>(j)) + " IS NULL"
+                                                : compareSql(static_cast<int>(j), "="));
+        sql = selectSql() + whereSql(conditions) + orderSql(ReadDirection::Forward) + " LIMIT 1";
+    }
+    query.sql = sql;
     return fetchOne(query, row);
 }
 
 bool OdbcCursor::locate(int field, const Value& value, StoredRow& row) {
+    store_.sendHeld(tableKey_); // the held updates may change what this reads
     const FieldDef& def = shape_.table.fields.at(static_cast<size_t>(field));
     std::string column = quotedName(names_.columns[static_cast<size_t>(field)]);
     Query query;
@@ -748,6 +1101,7 @@ bool OdbcCursor::locate(int field, const Value& value, StoredRow& row) {
 }
 
 std::int64_t OdbcCursor::count() {
+    store_.sendHeld(tableKey_, true);
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);
@@ -761,6 +1115,7 @@ std::int64_t OdbcCursor::count() {
 }
 
 std::int64_t OdbcCursor::countBefore(const StoredRow& row) {
+    store_.sendHeld(tableKey_, true);
     return store_.perform(false, [&] {
         std::int64_t before = 0;
         forEachRange(row, ReadDirection::Backward, [&](const std::vector<std::string>& conditions, const Query& range) {
@@ -777,6 +1132,7 @@ std::int64_t OdbcCursor::countBefore(const StoredRow& row) {
 }
 
 RowId OdbcCursor::rowAt(std::int64_t position, std::int64_t count) {
+    store_.sendHeld(tableKey_, true);
     if (position < 0 || position >= count)
         return 0;
     bool fromEnd = position > count / 2;
@@ -795,6 +1151,7 @@ RowId OdbcCursor::rowAt(std::int64_t position, std::int64_t count) {
 }
 
 void OdbcCursor::scan(const std::vector<int>& fields, const std::function<void(const std::vector<Value>&)>& row) {
+    store_.sendHeld(tableKey_); // the held updates may change what this reads
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);
@@ -827,18 +1184,30 @@ void OdbcCursor::scan(const std::vector<int>& fields, const std::function<void(c
 }
 
 RowId OdbcCursor::insert(const std::vector<Value>& values) {
+    if (store_.holding()) {
+        if (RowId held = store_.holdAppend(shape_.table, names_, table_, values)) {
+            store_.wrote(1);
+            return held;
+        }
+    }
+    store_.sendHeld(tableKey_);
     Query query;
     std::string columns, parameters;
     for (size_t i = 0; i < shape_.table.fields.size(); ++i) {
         const FieldDef& def = shape_.table.fields[i];
-        columns += (i ? ", " : "") + quotedName(names_.columns[i]);
-        parameters += (i ? ", " : "") + parameterExpression(def);
+        if (insertSql_.empty()) {
+            columns += (i ? ", " : "") + quotedName(names_.columns[i]);
+            parameters += (i ? ", " : "") + parameterExpression(def);
+        }
         query.add(&def, i < values.size() ? values[i] : Value{});
     }
     // A duplicate of a unique key inserts nothing instead of failing: the server then aborts no
     // transaction, and the run around the insert keeps its other rows.
-    query.sql = "INSERT INTO " + table_ + " (" + columns + ") VALUES (" + parameters + ")" +
-                (names_.hasUniqueIndex ? " ON CONFLICT DO NOTHING" : "") + " RETURNING " + quotedName(kRowNumberColumn);
+    if (insertSql_.empty())
+        insertSql_ = "INSERT INTO " + table_ + " (" + columns + ") VALUES (" + parameters + ")" +
+                     (names_.hasUniqueIndex ? " ON CONFLICT DO NOTHING" : "") + " RETURNING " +
+                     quotedName(kRowNumberColumn);
+    query.sql = insertSql_;
     RowId rowid = store_.perform(true, [&] {
         Statement& statement = run(query);
         RowId id = statement.fetch() ? std::get<std::int64_t>(statement.column(0, Statement::Kind::Integer)) : 0;
@@ -853,22 +1222,43 @@ RowId OdbcCursor::insert(const std::vector<Value>& values) {
 }
 
 bool OdbcCursor::update(RowId rowid, const std::vector<Value>& values, const std::vector<bool>& assigned) {
-    Query query;
-    std::string set;
     auto isAssigned = [&](size_t field) { return field < assigned.size() && assigned[field]; };
+    // An update of fields no index orders by is held back in a writing run: it moves no row in any
+    // order, so the reads until it is sent see it by its row number. The run's end tells whether
+    // the row was still there.
+    bool writesSegment = false;
+    for (const IndexDef& index : shape_.table.indexes)
+        for (int segment : index.segments)
+            writesSegment = writesSegment || isAssigned(static_cast<size_t>(segment));
+    bool writesAny = std::find(assigned.begin(), assigned.end(), true) != assigned.end();
+    if (store_.holding() && writesAny && !writesSegment) {
+        store_.holdUpdate(shape_.table, names_, table_, rowid, values, assigned);
+        store_.wrote(1);
+        return true;
+    }
+    store_.sendHeld(tableKey_);
+    Query query;
+    std::vector<bool> written(shape_.table.fields.size(), false);
+    for (size_t i = 0; i < written.size(); ++i)
+        written[i] = isAssigned(i);
+    std::string& sql = updateSql_[written];
+    const bool build = sql.empty(); // the text is built once per set of fields written
+    std::string set;
     for (size_t i = 0; i < shape_.table.fields.size(); ++i) {
         if (!isAssigned(i))
             continue;
         const FieldDef& def = shape_.table.fields[i];
-        set += (set.empty() ? "" : ", ") + quotedName(names_.columns[i]) + " = " + parameterExpression(def);
+        if (build)
+            set += (set.empty() ? "" : ", ") + quotedName(names_.columns[i]) + " = " + parameterExpression(def);
         query.add(&def, values.at(i));
     }
-    if (set.empty()) {
+    if (!writesAny) {
         StoredRow row;
         return readRow(rowid, row);
     }
     std::string rowNumber = quotedName(kRowNumberColumn);
-    query.sql = "UPDATE " + table_ + " AS r SET " + set + " WHERE r." + rowNumber + " = CAST(? AS bigint)";
+    if (build)
+        sql = "UPDATE " + table_ + " AS r SET " + set + " WHERE r." + rowNumber + " = CAST(? AS bigint)";
     query.add(nullptr, rowid);
     // An update onto another row's unique key changes nothing instead of failing, as an insert of
     // one does: the server then aborts no transaction.
@@ -881,18 +1271,24 @@ bool OdbcCursor::update(RowId rowid, const std::vector<Value>& values, const std
         std::string same;
         for (int segment : index.segments) {
             const FieldDef& def = shape_.table.fields[static_cast<size_t>(segment)];
-            std::string column = quotedName(names_.columns[static_cast<size_t>(segment)]);
-            std::string mine = "o." + column, theirs = isAssigned(static_cast<size_t>(segment)) ? parameterExpression(def) : "r." + column;
-            if (index.ignoreCase && def.type == FieldType::String) {
-                mine = quotedName(store_.schema()) + ".pond_fold(" + mine + ")";
-                theirs = quotedName(store_.schema()) + ".pond_fold(" + theirs + ")";
+            if (build) {
+                std::string column = quotedName(names_.columns[static_cast<size_t>(segment)]);
+                std::string mine = "o." + column,
+                            theirs = isAssigned(static_cast<size_t>(segment)) ? parameterExpression(def) : "r." + column;
+                if (index.ignoreCase && def.type == FieldType::String) {
+                    mine = quotedName(store_.schema()) + ".pond_fold(" + mine + ")";
+                    theirs = quotedName(store_.schema()) + ".pond_fold(" + theirs + ")";
+                }
+                same += " AND " + mine + " = " + theirs;
             }
-            same += " AND " + mine + " = " + theirs;
             if (isAssigned(static_cast<size_t>(segment)))
                 query.add(&def, values.at(static_cast<size_t>(segment)));
         }
-        query.sql += " AND NOT EXISTS (SELECT 1 FROM " + table_ + " AS o WHERE o." + rowNumber + " <> r." + rowNumber + same + ")";
+        if (build)
+            sql += " AND NOT EXISTS (SELECT 1 FROM " + table_ + " AS o WHERE o." + rowNumber + " <> r." + rowNumber +
+                   same + ")";
     }
+    query.sql = sql;
     std::int64_t rows = store_.perform(true, [&] { return run(query).rowsAffected(); });
     if (rows == 0 && guarded) {
         StoredRow row;
@@ -905,6 +1301,7 @@ bool OdbcCursor::update(RowId rowid, const std::vector<Value>& values, const std
 }
 
 void OdbcCursor::erase(RowId rowid) {
+    store_.sendHeld(tableKey_);
     Query query;
     query.sql = "DELETE FROM " + table_ + " WHERE " + quotedName(kRowNumberColumn) + " = CAST(? AS bigint)";
     query.add(nullptr, rowid);

@@ -172,6 +172,10 @@ public:
     void sendHeld(const std::string& tableKey, bool appendsOnly = false);
     // A row as read, with the held updates of its fields.
     void showHeld(const std::string& tableKey, StoredRow& row) const;
+    // Whether an append held for the table passes `matches` (given the fields written and their
+    // values; a field left out is empty).
+    bool holdsAppend(const std::string& tableKey,
+                     const std::function<bool(const std::vector<int>&, const std::vector<Value>&)>& matches) const;
 
 
 private:
@@ -715,6 +719,20 @@ void OdbcStore::showHeld(const std::string& tableKey, StoredRow& row) const {
     }
 }
 
+bool OdbcStore::holdsAppend(const std::string& tableKey,
+                            const std::function<bool(const std::vector<int>&, const std::vector<Value>&)>& matches) const {
+    if (held_.empty())
+        return false;
+    auto found = held_.find(tableKey);
+    if (found == held_.end())
+        return false;
+    for (const auto& [fields, group] : found->second.appends)
+        for (const std::vector<Value>& row : group.values)
+            if (matches(fields, row))
+                return true;
+    return false;
+}
+
 void OdbcStore::sendHeld(const std::string& tableKey, bool appendsOnly) {
     if (held_.empty())
         return;
@@ -1057,7 +1075,25 @@ bool OdbcCursor::readRow(RowId rowid, StoredRow& row) {
 bool OdbcCursor::findKey(const std::vector<Value>& key, StoredRow& row) {
     if (key.empty() || key.size() > segments_.size())
         throw Error("A key look-up in " + shape_.table.name + " needs one to " + std::to_string(segments_.size()) + " values");
-    store_.sendHeld(tableKey_, true);
+    // The server's answer stands unless a held append has the key: then it may be the first.
+    auto hasKey = [&](const std::vector<int>& fields, const std::vector<Value>& row) {
+        auto same = [&](int segment, const Value& wanted) {
+            auto place = std::find(fields.begin(), fields.end(), segments_[static_cast<size_t>(segment)]);
+            static const Value none;
+            const Value& held = place == fields.end() ? none : row[static_cast<size_t>(place - fields.begin())];
+            const auto* a = std::get_if<std::string>(&held);
+            const auto* b = std::get_if<std::string>(&wanted);
+            return segmentFolds(segment) && a && b ? compareIgnoringCase(*a, *b) == 0 : held == wanted;
+        };
+        if (shape_.filtered && !same(0, filter_))
+            return false;
+        for (size_t j = 0; j < key.size(); ++j)
+            if (!same(static_cast<int>(j), key[j]))
+                return false;
+        return true;
+    };
+    if (store_.holdsAppend(tableKey_, hasKey))
+        store_.sendHeld(tableKey_, true);
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);

@@ -243,13 +243,22 @@ public:
         });
         t.posted = state();
         fillSupply();
-        // Walk and look-up: every field of each row read, as a dataset shows the whole row; the
-        // walk in keyset pages of kPage rows along the key's index (never OFFSET), the look-up by
-        // key through the unique index; statements prepared once.
+        // Walk and look-up: every field of each row read, as a dataset shows the whole row, into
+        // columns bound once; the walk in keyset pages of kPage rows along the key's index (never
+        // OFFSET), the look-up by key through the unique index; statements prepared once.
         const std::string select = "SELECT rowid, " + columns + " FROM " + items;
         odbc::Statement first(db, select + " ORDER BY \"key\" NULLS FIRST LIMIT " + std::to_string(kPage));
         odbc::Statement page(db, select + " WHERE \"key\" > ? ORDER BY \"key\" NULLS FIRST LIMIT " + std::to_string(kPage));
         odbc::Statement find(db, select + " WHERE \"key\" = ?");
+        // Their columns bound once: a fetch fills the whole row in one call.
+        std::vector<odbc::Statement::BoundColumn> bound{{odbc::Statement::Kind::Integer, 0},
+                                                        {odbc::Statement::Kind::Text, 12}};
+        for (int c = 0; c < 6; ++c)
+            bound.push_back({odbc::Statement::Kind::Text, 30});
+        for (int c = 0; c < 5; ++c)
+            bound.push_back({odbc::Statement::Kind::Real, 0});
+        for (odbc::Statement* statement : {&first, &page, &find})
+            statement->bindColumns(bound);
         struct Row {
             std::int64_t rowid = 0;
             std::string key;

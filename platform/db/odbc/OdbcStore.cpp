@@ -243,7 +243,8 @@ private:
         std::vector<std::pair<const FieldDef*, Value>> parameters; // field nullptr: a plain number
         void add(const FieldDef* field, Value value) { parameters.emplace_back(field, std::move(value)); }
     };
-    Statement& run(const Query& query);
+    // `readsRows`: the query selects whole rows (selectSql), read into bound columns.
+    Statement& run(const Query& query, bool readsRows = false);
     // Appends up to `limit` rows of the query to `rows` from `used` on.
     void fetchRows(const Query& query, int limit, std::vector<StoredRow>& rows, size_t& used);
     void readInto(Statement& statement, StoredRow& row);
@@ -272,6 +273,7 @@ private:
     std::string table_;           // qualified name
     // The SQL of the statements run per row, built once: by the empty segments of a key looked
     // up, by the fields an update writes.
+    std::vector<Statement::BoundColumn> rowColumns_; // of a whole row: the row number, then each field
     std::string insertSql_, readRowSql_[2]; // readRow: by whether the filter is empty
     std::map<std::vector<bool>, std::string> findKeySql_, updateSql_;
     std::vector<int> segments_;   // field positions of the order
@@ -820,10 +822,11 @@ void OdbcStore::sendGroup(HeldTable& held, HeldGroup& group, bool appends) {
             sent += rows;
         }
     } catch (const Error& error) {
-        held_.clear();
-        throw Error(std::string(error.what()) + " (the rows of table " + held.def.name +
-                    " held back for one statement were not written, and the server undid every change of the run "
-                    "in progress)");
+        std::string message = std::string(error.what()) + " (the rows of table " + held.def.name +
+                              " held back for one statement were not written, and the server undid every change of "
+                              "the run in progress)";
+        held_.clear(); // `held` and `group` with it
+        throw Error(message);
     }
     if (appends)
         for (RowId rowid : group.rowids)
@@ -845,6 +848,14 @@ OdbcCursor::OdbcCursor(OdbcStore& store, CursorShape shape, const ServerTable& n
     }
     if (shape_.filtered && segments_.empty())
         throw Error("A filtered cursor of " + shape_.table.name + " needs an index order");
+    rowColumns_.push_back({Statement::Kind::Integer, 0});
+    for (const FieldDef& field : shape_.table.fields) {
+        int length = field.type == FieldType::String ? field.size
+                     : field.type == FieldType::Date ? 10
+                     : field.type == FieldType::Time ? 8
+                                                     : 0;
+        rowColumns_.push_back({kindOf(field), length});
+    }
 }
 
 const FieldDef& OdbcCursor::segmentField(int segment) const {
@@ -908,14 +919,17 @@ const Value& OdbcCursor::segmentValue(const StoredRow& row, int segment) const {
     return row.values.at(static_cast<size_t>(segments_[static_cast<size_t>(segment)]));
 }
 
-Statement& OdbcCursor::run(const Query& query) {
+Statement& OdbcCursor::run(const Query& query, bool readsRows) {
     if (generation_ != store_.generation()) {
         statements_.clear(); // prepared on a connection that is gone
         generation_ = store_.generation();
     }
     auto& statement = statements_[query.sql];
-    if (!statement)
+    if (!statement) {
         statement = std::make_unique<Statement>(store_.connection(), query.sql);
+        if (readsRows)
+            statement->bindColumns(rowColumns_);
+    }
     int index = 1;
     for (const auto& [field, value] : query.parameters)
         bindValue(*statement, index++, field, value);
@@ -936,7 +950,7 @@ void OdbcCursor::readInto(Statement& statement, StoredRow& row) {
 }
 
 void OdbcCursor::fetchRows(const Query& query, int limit, std::vector<StoredRow>& rows, size_t& used) {
-    Statement& statement = run(query);
+    Statement& statement = run(query, true);
     while (statement.fetch()) {
         if (used == rows.size())
             rows.emplace_back();
@@ -947,7 +961,7 @@ void OdbcCursor::fetchRows(const Query& query, int limit, std::vector<StoredRow>
 
 bool OdbcCursor::fetchOne(const Query& query, StoredRow& row) {
     return store_.perform(false, [&] {
-        Statement& statement = run(query);
+        Statement& statement = run(query, true);
         bool found = statement.fetch();
         if (found)
             readInto(statement, row);

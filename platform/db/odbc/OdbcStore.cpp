@@ -169,12 +169,13 @@ public:
                     const std::vector<Value>& values, const std::vector<bool>& assigned);
     // Sends what is held of the table: its appends, and its updates too unless `appendsOnly`
     // (reads see held updates through `showHeld`, as they change no order).
-    void sendHeld(const std::string& tableKey, bool appendsOnly = false);
+    // A reader declaring the table otherwise than the held rows do has everything held sent.
+    void sendHeld(const std::string& tableKey, const TableDef& reader, bool appendsOnly = false);
     // A row as read, with the held updates of its fields.
     void showHeld(const std::string& tableKey, StoredRow& row) const;
     // Whether an append held for the table passes `matches` (given the fields written and their
     // values; a field left out is empty).
-    bool holdsAppend(const std::string& tableKey,
+    bool holdsAppend(const std::string& tableKey, const TableDef& reader,
                      const std::function<bool(const std::vector<int>&, const std::vector<Value>&)>& matches) const;
 
 
@@ -190,6 +191,8 @@ private:
     [[noreturn]] void failed(const Failure& failure, bool writes, bool afterRetry);
     void endTransaction(bool commit);
     void sendAllHeld();
+    // The table's held rows, declared as `def`: what was held under another declaration is sent.
+    HeldTable& heldFor(const TableDef& def, const ServerTable& names, const std::string& table);
     void sendGroup(HeldTable& held, HeldGroup& group, bool appends);
     Statement& heldStatement(const std::string& sql);
     std::vector<RowId> takeRowNumbers(const std::string& table, int count);
@@ -559,6 +562,34 @@ void OdbcStore::rollbackRun() noexcept {
 
 // ---------------------------------------------------------------- rows held back
 
+namespace {
+// Whether two declarations of a table place the same fields at the same positions.
+bool sameLayout(const TableDef& a, const TableDef& b) {
+    if (a.fields.size() != b.fields.size())
+        return false;
+    for (size_t i = 0; i < a.fields.size(); ++i)
+        if (a.fields[i].type != b.fields[i].type || !equalsIgnoringCase(a.fields[i].name, b.fields[i].name))
+            return false;
+    return true;
+}
+} // namespace
+
+HeldTable& OdbcStore::heldFor(const TableDef& def, const ServerTable& names, const std::string& table) {
+    const std::string key = lowerCase(def.name);
+    auto found = held_.find(key);
+    if (found == held_.end())
+        return held_.emplace(key, HeldTable{def, names, table, {}, {}, {}, {}, 16}).first->second;
+    HeldTable& held = found->second;
+    if (!sameLayout(held.def, def)) {
+        sendHeld(key, def);
+        held.def = def;
+        held.names = names;
+        held.appends.clear();
+        held.updates.clear();
+    }
+    return held;
+}
+
 Statement& OdbcStore::heldStatement(const std::string& sql) {
     if (heldGeneration_ != generation_) {
         heldStatements_.clear(); // prepared on a connection that is gone
@@ -606,11 +637,7 @@ std::vector<RowId> OdbcStore::takeRowNumbers(const std::string& table, int count
 
 RowId OdbcStore::holdAppend(const TableDef& def, const ServerTable& names, const std::string& table,
                             const std::vector<Value>& values) {
-    const std::string key = lowerCase(def.name);
-    auto found = held_.find(key);
-    if (found == held_.end())
-        found = held_.emplace(key, HeldTable{def, names, table, {}, {}, {}, {}, 16}).first;
-    HeldTable& held = found->second;
+    HeldTable& held = heldFor(def, names, table);
     auto valueAt = [&](size_t field) -> const Value& {
         static const Value none;
         return field < values.size() ? values[field] : none;
@@ -672,12 +699,9 @@ RowId OdbcStore::holdAppend(const TableDef& def, const ServerTable& names, const
 void OdbcStore::holdUpdate(const TableDef& def, const ServerTable& names, const std::string& table, RowId rowid,
                            const std::vector<Value>& values, const std::vector<bool>& assigned) {
     const std::string key = lowerCase(def.name);
-    auto found = held_.find(key);
-    if (found == held_.end())
-        found = held_.emplace(key, HeldTable{def, names, table, {}, {}, {}, {}, 16}).first;
-    HeldTable& held = found->second;
+    HeldTable& held = heldFor(def, names, table);
     if (held.appended.count(rowid))
-        sendHeld(key, true); // the row must be there for its update to find it
+        sendHeld(key, def, true); // the row must be there for its update to find it
     std::vector<int> fields;
     std::vector<Value> written;
     for (size_t i = 0; i < def.fields.size() && i < assigned.size(); ++i) {
@@ -688,7 +712,7 @@ void OdbcStore::holdUpdate(const TableDef& def, const ServerTable& names, const 
     }
     for (auto& [others, group] : held.updates) {
         if (others != fields && group.at.count(rowid)) {
-            sendHeld(key); // the row's earlier update, of other fields, goes first
+            sendHeld(key, def); // the row's earlier update, of other fields, goes first
             break;
         }
     }
@@ -721,13 +745,15 @@ void OdbcStore::showHeld(const std::string& tableKey, StoredRow& row) const {
     }
 }
 
-bool OdbcStore::holdsAppend(const std::string& tableKey,
+bool OdbcStore::holdsAppend(const std::string& tableKey, const TableDef& reader,
                             const std::function<bool(const std::vector<int>&, const std::vector<Value>&)>& matches) const {
     if (held_.empty())
         return false;
     auto found = held_.find(tableKey);
     if (found == held_.end())
         return false;
+    if (!sameLayout(found->second.def, reader))
+        return true;
     for (const auto& [fields, group] : found->second.appends)
         for (const std::vector<Value>& row : group.values)
             if (matches(fields, row))
@@ -735,13 +761,15 @@ bool OdbcStore::holdsAppend(const std::string& tableKey,
     return false;
 }
 
-void OdbcStore::sendHeld(const std::string& tableKey, bool appendsOnly) {
+void OdbcStore::sendHeld(const std::string& tableKey, const TableDef& reader, bool appendsOnly) {
     if (held_.empty())
         return;
     auto found = held_.find(tableKey);
     if (found == held_.end())
         return;
     HeldTable& held = found->second;
+    if (appendsOnly && !sameLayout(held.def, reader))
+        appendsOnly = false; // its held updates could not be shown in the rows it reads
     for (auto& [fields, group] : held.appends)
         sendGroup(held, group, true);
     if (!appendsOnly)
@@ -971,7 +999,7 @@ bool OdbcCursor::fetchOne(const Query& query, StoredRow& row) {
 }
 
 void OdbcCursor::readEnd(ReadDirection direction, int limit, std::vector<StoredRow>& rows) {
-    store_.sendHeld(tableKey_, true);
+    store_.sendHeld(tableKey_, shape_.table, true);
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);
@@ -1058,7 +1086,7 @@ void OdbcCursor::forEachRange(const StoredRow& from, ReadDirection direction,
 }
 
 void OdbcCursor::readFrom(const StoredRow& from, ReadDirection direction, int limit, std::vector<StoredRow>& rows) {
-    store_.sendHeld(tableKey_, true);
+    store_.sendHeld(tableKey_, shape_.table, true);
     store_.perform(false, [&] {
         size_t used = 0;
         forEachRange(from, direction, [&](const std::vector<std::string>& conditions, const Query& range) {
@@ -1074,7 +1102,7 @@ void OdbcCursor::readFrom(const StoredRow& from, ReadDirection direction, int li
 }
 
 bool OdbcCursor::readRow(RowId rowid, StoredRow& row) {
-    store_.sendHeld(tableKey_, true);
+    store_.sendHeld(tableKey_, shape_.table, true);
     Query query;
     std::vector<std::string> conditions{quotedName(kRowNumberColumn) + " = CAST(? AS bigint)"};
     query.add(nullptr, rowid);
@@ -1106,8 +1134,8 @@ bool OdbcCursor::findKey(const std::vector<Value>& key, StoredRow& row) {
                 return false;
         return true;
     };
-    if (store_.holdsAppend(tableKey_, hasKey))
-        store_.sendHeld(tableKey_, true);
+    if (store_.holdsAppend(tableKey_, shape_.table, hasKey))
+        store_.sendHeld(tableKey_, shape_.table, true);
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);
@@ -1130,7 +1158,7 @@ bool OdbcCursor::findKey(const std::vector<Value>& key, StoredRow& row) {
 }
 
 bool OdbcCursor::locate(int field, const Value& value, StoredRow& row) {
-    store_.sendHeld(tableKey_); // the held updates may change what this reads
+    store_.sendHeld(tableKey_, shape_.table); // the held updates may change what this reads
     const FieldDef& def = shape_.table.fields.at(static_cast<size_t>(field));
     std::string column = quotedName(names_.columns[static_cast<size_t>(field)]);
     Query query;
@@ -1151,7 +1179,7 @@ bool OdbcCursor::locate(int field, const Value& value, StoredRow& row) {
 }
 
 std::int64_t OdbcCursor::count() {
-    store_.sendHeld(tableKey_, true);
+    store_.sendHeld(tableKey_, shape_.table, true);
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);
@@ -1165,7 +1193,7 @@ std::int64_t OdbcCursor::count() {
 }
 
 std::int64_t OdbcCursor::countBefore(const StoredRow& row) {
-    store_.sendHeld(tableKey_, true);
+    store_.sendHeld(tableKey_, shape_.table, true);
     return store_.perform(false, [&] {
         std::int64_t before = 0;
         forEachRange(row, ReadDirection::Backward, [&](const std::vector<std::string>& conditions, const Query& range) {
@@ -1182,7 +1210,7 @@ std::int64_t OdbcCursor::countBefore(const StoredRow& row) {
 }
 
 RowId OdbcCursor::rowAt(std::int64_t position, std::int64_t count) {
-    store_.sendHeld(tableKey_, true);
+    store_.sendHeld(tableKey_, shape_.table, true);
     if (position < 0 || position >= count)
         return 0;
     bool fromEnd = position > count / 2;
@@ -1201,7 +1229,7 @@ RowId OdbcCursor::rowAt(std::int64_t position, std::int64_t count) {
 }
 
 void OdbcCursor::scan(const std::vector<int>& fields, const std::function<void(const std::vector<Value>&)>& row) {
-    store_.sendHeld(tableKey_); // the held updates may change what this reads
+    store_.sendHeld(tableKey_, shape_.table); // the held updates may change what this reads
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);
@@ -1240,7 +1268,7 @@ RowId OdbcCursor::insert(const std::vector<Value>& values) {
             return held;
         }
     }
-    store_.sendHeld(tableKey_);
+    store_.sendHeld(tableKey_, shape_.table);
     Query query;
     std::string columns, parameters;
     for (size_t i = 0; i < shape_.table.fields.size(); ++i) {
@@ -1286,7 +1314,7 @@ bool OdbcCursor::update(RowId rowid, const std::vector<Value>& values, const std
         store_.wrote(1);
         return true;
     }
-    store_.sendHeld(tableKey_);
+    store_.sendHeld(tableKey_, shape_.table);
     Query query;
     std::vector<bool> written(shape_.table.fields.size(), false);
     for (size_t i = 0; i < written.size(); ++i)
@@ -1351,7 +1379,7 @@ bool OdbcCursor::update(RowId rowid, const std::vector<Value>& values, const std
 }
 
 void OdbcCursor::erase(RowId rowid) {
-    store_.sendHeld(tableKey_);
+    store_.sendHeld(tableKey_, shape_.table);
     Query query;
     query.sql = "DELETE FROM " + table_ + " WHERE " + quotedName(kRowNumberColumn) + " = CAST(? AS bigint)";
     query.add(nullptr, rowid);

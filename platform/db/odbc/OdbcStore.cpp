@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -94,6 +95,8 @@ struct HeldTable {
     std::string table; // qualified
     std::map<std::vector<int>, HeldGroup> appends, updates;
     std::unordered_set<RowId> appended; // the rows held in `appends`
+    // Per index of the table, the keys of the held appends under it when it is unique.
+    std::vector<std::unordered_multiset<std::string>> keys;
     std::vector<RowId> ids;             // row numbers taken from the table's sequence, not yet given
     int block = 16;                     // how many to take next
 };
@@ -563,6 +566,30 @@ void OdbcStore::rollbackRun() noexcept {
 // ---------------------------------------------------------------- rows held back
 
 namespace {
+// A row's key under a unique index as one text (letter case folded where the index ignores it),
+// so that keys equal as the server compares them are equal texts; none when a segment is empty
+// (the server lets empty keys repeat).
+std::optional<std::string> uniqueKeyOf(const IndexDef& index, const std::function<const Value&(int)>& valueOf) {
+    std::string key;
+    for (int segment : index.segments) {
+        const Value& value = valueOf(segment);
+        if (isNull(value))
+            return std::nullopt;
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            key += 's';
+            key += index.ignoreCase ? lowerCase(*text) : *text;
+        } else if (const auto* number = std::get_if<std::int64_t>(&value)) {
+            key += 'i' + std::to_string(*number);
+        } else {
+            double real = std::get<double>(value);
+            key += 'd';
+            key.append(reinterpret_cast<const char*>(&real), sizeof real);
+        }
+        key += '\0'; // held texts hold no zero byte
+    }
+    return key;
+}
+
 // Whether two declarations of a table place the same fields at the same positions.
 bool sameLayout(const TableDef& a, const TableDef& b) {
     if (a.fields.size() != b.fields.size())
@@ -578,7 +605,7 @@ HeldTable& OdbcStore::heldFor(const TableDef& def, const ServerTable& names, con
     const std::string key = lowerCase(def.name);
     auto found = held_.find(key);
     if (found == held_.end())
-        return held_.emplace(key, HeldTable{def, names, table, {}, {}, {}, {}, 16}).first->second;
+        return held_.emplace(key, HeldTable{def, names, table, {}, {}, {}, {}, {}, 16}).first->second;
     HeldTable& held = found->second;
     if (!sameLayout(held.def, def)) {
         sendHeld(key, def);
@@ -586,6 +613,7 @@ HeldTable& OdbcStore::heldFor(const TableDef& def, const ServerTable& names, con
         held.names = names;
         held.appends.clear();
         held.updates.clear();
+        held.keys.clear();
     }
     return held;
 }
@@ -644,31 +672,14 @@ RowId OdbcStore::holdAppend(const TableDef& def, const ServerTable& names, const
     };
     // A key a held row has already under a unique index: the server would refuse the whole batch,
     // where the row alone is to fail.
-    for (const IndexDef& index : def.indexes) {
-        if (!index.unique || std::any_of(index.segments.begin(), index.segments.end(),
-                                         [&](int s) { return isNull(valueAt(static_cast<size_t>(s))); }))
+    held.keys.resize(def.indexes.size());
+    std::vector<std::optional<std::string>> keys(def.indexes.size());
+    for (size_t i = 0; i < def.indexes.size(); ++i) {
+        if (!def.indexes[i].unique)
             continue;
-        for (const auto& [fields, group] : held.appends) {
-            for (const std::vector<Value>& row : group.values) {
-                bool same = true;
-                for (int segment : index.segments) {
-                    auto place = std::find(fields.begin(), fields.end(), segment);
-                    if (place == fields.end()) {
-                        same = false;
-                        break;
-                    }
-                    const Value& theirs = row[static_cast<size_t>(place - fields.begin())];
-                    const Value& mine = valueAt(static_cast<size_t>(segment));
-                    const auto* a = std::get_if<std::string>(&mine);
-                    const auto* b = std::get_if<std::string>(&theirs);
-                    same = index.ignoreCase && a && b ? compareIgnoringCase(*a, *b) == 0 : mine == theirs;
-                    if (!same)
-                        break;
-                }
-                if (same)
-                    return 0;
-            }
-        }
+        keys[i] = uniqueKeyOf(def.indexes[i], [&](int field) -> const Value& { return valueAt(static_cast<size_t>(field)); });
+        if (keys[i] && held.keys[i].count(*keys[i]))
+            return 0;
     }
     if (held.ids.empty()) {
         held.ids = takeRowNumbers(table, held.block);
@@ -691,6 +702,9 @@ RowId OdbcStore::holdAppend(const TableDef& def, const ServerTable& names, const
     group.rowids.push_back(rowid);
     group.values.push_back(std::move(written));
     held.appended.insert(rowid);
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i])
+            held.keys[i].insert(std::move(*keys[i]));
     if (group.rowids.size() * (fields.size() + 1) >= kHeldParameters || group.rowids.size() >= kHeldRows)
         sendGroup(held, group, true);
     return rowid;
@@ -792,8 +806,10 @@ void OdbcStore::sendGroup(HeldTable& held, HeldGroup& group, bool appends) {
         return;
     if (undone_) {
         // The run is undone already: nothing it holds can be kept.
-        if (appends)
+        if (appends) {
             held.appended.clear();
+            held.keys.clear();
+        }
         group.rowids.clear();
         group.values.clear();
         group.at.clear();
@@ -856,9 +872,24 @@ void OdbcStore::sendGroup(HeldTable& held, HeldGroup& group, bool appends) {
         held_.clear(); // `held` and `group` with it
         throw Error(message);
     }
-    if (appends)
+    if (appends) {
         for (RowId rowid : group.rowids)
             held.appended.erase(rowid);
+        for (size_t i = 0; i < held.keys.size() && i < held.def.indexes.size(); ++i) {
+            if (!held.def.indexes[i].unique)
+                continue;
+            for (const std::vector<Value>& row : group.values) {
+                auto key = uniqueKeyOf(held.def.indexes[i], [&](int field) -> const Value& {
+                    static const Value none;
+                    auto place = std::find(group.fields.begin(), group.fields.end(), field);
+                    return place == group.fields.end() ? none : row[static_cast<size_t>(place - group.fields.begin())];
+                });
+                if (key)
+                    if (auto found = held.keys[i].find(*key); found != held.keys[i].end())
+                        held.keys[i].erase(found);
+            }
+        }
+    }
     group.rowids.clear();
     group.values.clear();
     group.at.clear();

@@ -87,10 +87,12 @@ struct HeldGroup {
     std::vector<RowId> rowids;
     std::vector<std::vector<Value>> values; // per row, one per field of `fields`
     std::unordered_map<RowId, size_t> at;   // an update's row: its place in the group
+    std::string fullSql;                    // the statement of kHeldRows rows, built once
 };
 
 struct HeldTable {
     TableDef def;
+    const TableDef* seenAlike = nullptr; // the declaration last found alike, not compared again
     ServerTable names;
     std::string table; // qualified
     std::map<std::vector<int>, HeldGroup> appends, updates;
@@ -194,9 +196,14 @@ private:
     [[noreturn]] void failed(const Failure& failure, bool writes, bool afterRetry);
     void endTransaction(bool commit);
     void sendAllHeld();
+    void clearHeld() noexcept {
+        held_.clear();
+        lastHeld_ = nullptr;
+    }
     // The table's held rows, declared as `def`: what was held under another declaration is sent.
     HeldTable& heldFor(const TableDef& def, const ServerTable& names, const std::string& table);
     void sendGroup(HeldTable& held, HeldGroup& group, bool appends);
+    void sendRows(const HeldTable& held, const HeldGroup& group, const std::string& sql, size_t first, size_t rows);
     Statement& heldStatement(const std::string& sql);
     std::vector<RowId> takeRowNumbers(const std::string& table, int count);
     // Lets go of the connection without freeing it: the cursors' statements on it are freed first,
@@ -217,6 +224,8 @@ private:
     bool writingRun_ = false;
     bool undone_ = false;
     std::unordered_map<std::string, HeldTable> held_; // by lower-case table name
+    HeldTable* lastHeld_ = nullptr;                    // the one last held for, while held_ keeps it
+    std::vector<int> fieldsWritten_;                   // scratch of holdAppend
     std::unordered_map<std::string, std::unique_ptr<Statement>> heldStatements_; // by SQL
     std::uint64_t heldGeneration_ = 0;
     std::uint64_t commits_ = 0;
@@ -472,7 +481,7 @@ void OdbcStore::beginRun(bool reading) {
         return;
     undone_ = false;
     writingRun_ = !reading;
-    held_.clear();
+    clearHeld();
     try {
         connection().setAutoCommit(false);
     } catch (const Failure& failure) {
@@ -529,7 +538,7 @@ void OdbcStore::commitRun() {
         refused = error.what();
         undone_ = true;
     }
-    held_.clear();
+    clearHeld();
     ++commits_;
     bool wasUndone = undone_;
     try {
@@ -555,7 +564,7 @@ void OdbcStore::rollbackRun() noexcept {
         return;
     runDepth_ = 0;
     ++commits_;
-    held_.clear();
+    clearHeld();
     try {
         endTransaction(false);
     } catch (...) {
@@ -602,12 +611,17 @@ bool sameLayout(const TableDef& a, const TableDef& b) {
 } // namespace
 
 HeldTable& OdbcStore::heldFor(const TableDef& def, const ServerTable& names, const std::string& table) {
+    if (lastHeld_ && lastHeld_->seenAlike == &def)
+        return *lastHeld_; // the same cursor's declaration as the last row held: the common case
     const std::string key = lowerCase(def.name);
     auto found = held_.find(key);
-    if (found == held_.end())
-        return held_.emplace(key, HeldTable{def, names, table, {}, {}, {}, {}, {}, 16}).first->second;
+    if (found == held_.end()) {
+        lastHeld_ = &held_.emplace(key, HeldTable{def, &def, names, table, {}, {}, {}, {}, {}, 16}).first->second;
+        return *lastHeld_;
+    }
     HeldTable& held = found->second;
-    if (!sameLayout(held.def, def)) {
+    lastHeld_ = &held;
+    if (held.seenAlike != &def && !sameLayout(held.def, def)) {
         sendHeld(key, def);
         held.def = def;
         held.names = names;
@@ -615,6 +629,7 @@ HeldTable& OdbcStore::heldFor(const TableDef& def, const ServerTable& names, con
         held.updates.clear();
         held.keys.clear();
     }
+    held.seenAlike = &def;
     return held;
 }
 
@@ -689,16 +704,20 @@ RowId OdbcStore::holdAppend(const TableDef& def, const ServerTable& names, const
     RowId rowid = held.ids.back();
     held.ids.pop_back();
     // Empty fields are left out of the statement: the server writes them empty.
-    std::vector<int> fields;
+    std::vector<int>& fields = fieldsWritten_;
+    fields.clear();
     std::vector<Value> written;
+    written.reserve(def.fields.size());
     for (size_t i = 0; i < def.fields.size(); ++i) {
         if (isNull(valueAt(i)))
             continue;
         fields.push_back(static_cast<int>(i));
         written.push_back(valueAt(i));
     }
-    HeldGroup& group = held.appends[fields];
-    group.fields = fields;
+    auto place = held.appends.find(fields);
+    if (place == held.appends.end())
+        place = held.appends.emplace(fields, HeldGroup{fields, {}, {}, {}, {}}).first;
+    HeldGroup& group = place->second;
     group.rowids.push_back(rowid);
     group.values.push_back(std::move(written));
     held.appended.insert(rowid);
@@ -801,6 +820,28 @@ void OdbcStore::sendAllHeld() {
             sendGroup(held, group, false);
 }
 
+void OdbcStore::sendRows(const HeldTable& held, const HeldGroup& group, const std::string& sql, size_t first,
+                         size_t rows) {
+    std::int64_t written = perform(true, [&] {
+        Statement& statement = heldStatement(sql);
+        int index = 1;
+        for (size_t row = first; row < first + rows; ++row) {
+            statement.bind(index++, group.rowids[row]);
+            for (size_t i = 0; i < group.fields.size(); ++i)
+                bindValue(statement, index++, &held.def.fields[static_cast<size_t>(group.fields[i])], group.values[row][i]);
+        }
+        statement.execute();
+        return statement.rowsAffected();
+    });
+    if (written != static_cast<std::int64_t>(rows)) {
+        // A row the run changed was deleted by another user meanwhile.
+        undone_ = true;
+        connection_->rollback();
+        throw Error("In " + description_ + ": a row of table " + held.def.name +
+                    " that the run changed was deleted by another user");
+    }
+}
+
 void OdbcStore::sendGroup(HeldTable& held, HeldGroup& group, bool appends) {
     if (group.rowids.empty())
         return;
@@ -820,6 +861,12 @@ void OdbcStore::sendGroup(HeldTable& held, HeldGroup& group, bool appends) {
     try {
         while (sent < group.rowids.size()) {
             const size_t rows = std::min(group.rowids.size() - sent, kHeldRows);
+            const bool full = rows == kHeldRows;
+            if (full && !group.fullSql.empty()) {
+                sendRows(held, group, group.fullSql, sent, rows);
+                sent += rows;
+                continue;
+            }
             std::string tuple = "(CAST(? AS bigint)";
             for (int field : group.fields)
                 tuple += ", " + parameterExpression(held.def.fields[static_cast<size_t>(field)]);
@@ -844,32 +891,16 @@ void OdbcStore::sendGroup(HeldTable& held, HeldGroup& group, bool appends) {
                 sql = "UPDATE " + held.table + " AS r SET " + set + " FROM (VALUES " + tuples + ") AS v(" + aliases +
                       ") WHERE r." + rowNumber + " = v.pond_row";
             }
-            std::int64_t written = perform(true, [&] {
-                Statement& statement = heldStatement(sql);
-                int index = 1;
-                for (size_t row = sent; row < sent + rows; ++row) {
-                    statement.bind(index++, group.rowids[row]);
-                    for (size_t i = 0; i < group.fields.size(); ++i)
-                        bindValue(statement, index++, &held.def.fields[static_cast<size_t>(group.fields[i])],
-                                  group.values[row][i]);
-                }
-                statement.execute();
-                return statement.rowsAffected();
-            });
-            if (written != static_cast<std::int64_t>(rows)) {
-                // A row the run changed was deleted by another user meanwhile.
-                undone_ = true;
-                connection_->rollback();
-                throw Error("In " + description_ + ": a row of table " + held.def.name +
-                            " that the run changed was deleted by another user");
-            }
+            if (full)
+                group.fullSql = sql;
+            sendRows(held, group, sql, sent, rows);
             sent += rows;
         }
     } catch (const Error& error) {
         std::string message = std::string(error.what()) + " (the rows of table " + held.def.name +
                               " held back for one statement were not written, and the server undid every change of "
                               "the run in progress)";
-        held_.clear(); // `held` and `group` with it
+        clearHeld(); // `held` and `group` with it
         throw Error(message);
     }
     if (appends) {

@@ -1,6 +1,8 @@
 // Times the datasets on the database server backend against the same work sent straight through
-// ODBC by this program (prepared statements, bound parameters, one transaction where the layer
-// has one, keyset pages of 1,024 rows for a walk), on one table of N rows in a schema of its own on
+// ODBC by this program the fastest way it reaches the same end state (prepared statements reused,
+// bound parameters, multi-row statements for the post, updates by key, one transaction where the
+// layer has one, keyset pages of 1,024 rows for a walk; each raw side says its strategy), on one
+// table of N rows in a schema of its own on
 // the project's PostgreSQL server (scripts/pg-server; the data source in POND_PG_DSN). One line per
 // workload:
 //     NAME rows=N ratio=R          R = layer time / raw ODBC time
@@ -8,7 +10,9 @@
 // post: N rows appended in one run; walk: every row in key order; lookup: N/10 exact look-ups;
 // lookup_post: N/10 look-ups each followed by a change of one field, in one run; push: per item a
 // look-up of the item by its code, its cost and date written, a look-up of its supplier row and
-// its price written, in one run (the shape of a push to the host's item tables).
+// its price written, in one run (the shape of a push to the host's item tables). After the post,
+// the look-ups with posts and the push both sides must leave the tables alike (a digest of every
+// field), or the program fails.
 #include "bench/BenchSupport.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
@@ -34,6 +38,7 @@ namespace {
 const char* const textColumns[] = {"descr", "maker", "catnum", "unit", "comm", "user"};
 const char* const realColumns[] = {"list", "col1", "col2", "col3", "resale"};
 constexpr int kPage = 1024;
+constexpr long long kRawRows = 100; // rows per multi-row statement of the raw side
 
 std::string keyOf(long long i) {
     char buffer[32];
@@ -53,7 +58,13 @@ void check(bool ok, const char* what) {
 
 struct Timings {
     double post = 1e30, walk = 1e30, lookUp = 1e30, lookUpPost = 1e30, push = 1e30;
+    // What the tables hold after the post, the look-ups with posts and the push: both sides must
+    // leave the same.
+    std::string posted, lookedUpAndPosted, pushed;
     void keepBest(const Timings& t) {
+        posted = t.posted;
+        lookedUpAndPosted = t.lookedUpAndPosted;
+        pushed = t.pushed;
         post = std::min(post, t.post);
         walk = std::min(walk, t.walk);
         lookUp = std::min(lookUp, t.lookUp);
@@ -115,6 +126,7 @@ public:
             }
             run.finish();
         });
+        t.posted = state();
         fillSupply();
         items.refresh();
         t.walk = secondsOf([&] {
@@ -148,6 +160,7 @@ public:
             }
             run.finish();
         });
+        t.lookedUpAndPosted = state();
         t.push = secondsOf([&] {
             LongRun run(database);
             Table supply(database, "Supply");
@@ -176,6 +189,7 @@ public:
             }
             run.finish();
         });
+        t.pushed = state();
         return t;
     }
 
@@ -190,29 +204,61 @@ public:
         for (const char* c : realColumns)
             columns += std::string(", \"") + c + "\"";
         emptyTables();
-        odbc::Statement insert(db, "INSERT INTO " + items + " (" + columns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        // Post: one transaction, the rows sent kRawRows to a multi-row INSERT prepared once and
+        // reused, the last few in one statement of their own; only the fields given are sent.
+        auto insertOf = [&](long long rows) {
+            std::string sql = "INSERT INTO " + items + " (" + columns + ") VALUES ";
+            for (long long r = 0; r < rows; ++r)
+                sql += std::string(r ? ", " : "") + "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+            return sql;
+        };
+        odbc::Statement insertMany(db, insertOf(kRawRows));
         t.post = secondsOf([&] {
             db.setAutoCommit(false);
-            for (long long i = 0; i < rows_; ++i) {
+            std::string text;
+            auto bindRow = [&](odbc::Statement& insert, int first, long long i) {
                 std::string key = keyOf(scattered(i, rows_));
-                insert.bind(1, std::string_view(key));
+                insert.bind(first, std::string_view(key));
                 for (int c = 0; c < 6; ++c) {
-                    std::string text = "text " + std::to_string(c) + " of row " + std::to_string(i);
-                    insert.bind(2 + c, std::string_view(text));
+                    text = "text " + std::to_string(c) + " of row " + std::to_string(i);
+                    insert.bind(first + 1 + c, std::string_view(text));
                 }
                 for (int c = 0; c < 5; ++c)
-                    insert.bind(8 + c, static_cast<double>(i % 1000) + c + 0.25);
-                insert.execute();
+                    insert.bind(first + 7 + c, static_cast<double>(i % 1000) + c + 0.25);
+            };
+            long long i = 0;
+            for (; i + kRawRows <= rows_; i += kRawRows) {
+                for (long long r = 0; r < kRawRows; ++r)
+                    bindRow(insertMany, static_cast<int>(r * 12 + 1), i + r);
+                insertMany.execute();
+            }
+            if (i < rows_) {
+                odbc::Statement insertRest(db, insertOf(rows_ - i));
+                for (long long r = 0; i + r < rows_; ++r)
+                    bindRow(insertRest, static_cast<int>(r * 12 + 1), i + r);
+                insertRest.execute();
             }
             db.commit();
             db.setAutoCommit(true);
         });
+        t.posted = state();
         fillSupply();
+        // Walk and look-up: every field of each row read, as a dataset shows the whole row, into
+        // columns bound once; the walk in keyset pages of kPage rows along the key's index (never
+        // OFFSET), the look-up by key through the unique index; statements prepared once.
         const std::string select = "SELECT rowid, " + columns + " FROM " + items;
         odbc::Statement first(db, select + " ORDER BY \"key\" NULLS FIRST LIMIT " + std::to_string(kPage));
         odbc::Statement page(db, select + " WHERE \"key\" > ? ORDER BY \"key\" NULLS FIRST LIMIT " + std::to_string(kPage));
         odbc::Statement find(db, select + " WHERE \"key\" = ?");
-        odbc::Statement update(db, "UPDATE " + items + " SET \"list\" = ? WHERE rowid = ?");
+        // Their columns bound once: a fetch fills the whole row in one call.
+        std::vector<odbc::Statement::BoundColumn> bound{{odbc::Statement::Kind::Integer, 0},
+                                                        {odbc::Statement::Kind::Text, 12}};
+        for (int c = 0; c < 6; ++c)
+            bound.push_back({odbc::Statement::Kind::Text, 30});
+        for (int c = 0; c < 5; ++c)
+            bound.push_back({odbc::Statement::Kind::Real, 0});
+        for (odbc::Statement* statement : {&first, &page, &find})
+            statement->bindColumns(bound);
         struct Row {
             std::int64_t rowid = 0;
             std::string key;
@@ -265,47 +311,50 @@ public:
             db.setAutoCommit(true);
             check(found == lookUps_, "raw look-up");
         });
+        // Look-up and post: one transaction, each row changed by one UPDATE by key, prepared once,
+        // with no read before it; the rows it changed counted to find each one.
+        odbc::Statement updateByKey(db, "UPDATE " + items + " SET \"list\" = ? WHERE \"key\" = ?");
         t.lookUpPost = secondsOf([&] {
             db.setAutoCommit(false);
+            long long found = 0;
             for (long long i = 0; i < lookUps_; ++i) {
-                check(lookUp(i), "raw look-up before post");
-                update.bind(1, static_cast<double>(i) + 0.5);
-                update.bind(2, row.rowid);
-                update.execute();
+                std::string wanted = keyOf(scattered(i, rows_));
+                updateByKey.bind(1, static_cast<double>(i) + 0.5);
+                updateByKey.bind(2, std::string_view(wanted));
+                updateByKey.execute();
+                found += updateByKey.rowsAffected();
             }
             db.commit();
             db.setAutoCommit(true);
+            check(found == lookUps_, "raw look-up before post");
         });
-        odbc::Statement findSupply(db, "SELECT rowid, item, vendor, price FROM " + supplyTable +
-                                           " WHERE item = ? AND vendor = ?");
-        odbc::Statement writeItem(db, "UPDATE " + items + " SET cost = ?, stamp = CAST(? AS date) WHERE rowid = ?");
-        odbc::Statement writePrice(db, "UPDATE " + supplyTable + " SET price = ? WHERE rowid = ?");
+        t.lookedUpAndPosted = state();
+        // Push: one transaction; per item and file one UPDATE by key (the item's code; the
+        // supplier row's item and vendor), prepared once, with no read before it. A push decides
+        // each item's writes from what the item holds, so the items of a batch are not gathered
+        // into one statement before they are seen.
+        odbc::Statement writeItem(db, "UPDATE " + items + " SET cost = ?, stamp = CAST(? AS date) WHERE \"key\" = ?");
+        odbc::Statement writePrice(db, "UPDATE " + supplyTable + " SET price = ? WHERE item = ? AND vendor = ?");
         t.push = secondsOf([&] {
             db.setAutoCommit(false);
             for (long long i = 0; i < rows_; ++i) {
                 std::string code = keyOf(scattered(i, rows_));
-                check(lookUp(i), "raw push item");
                 writeItem.bind(1, static_cast<double>(i % 500) + 0.125);
                 writeItem.bind(2, std::string_view("2026-12-24"));
-                writeItem.bind(3, row.rowid);
+                writeItem.bind(3, std::string_view(code));
                 writeItem.execute();
+                check(writeItem.rowsAffected() == 1, "raw push item");
                 std::string vendor = "V" + std::to_string(i % 97);
-                findSupply.bind(1, std::string_view(code));
-                findSupply.bind(2, std::string_view(vendor));
-                findSupply.execute();
-                check(findSupply.fetch(), "raw push supplier row");
-                std::int64_t supplier = std::get<std::int64_t>(findSupply.column(0, odbc::Statement::Kind::Integer));
-                findSupply.column(1, odbc::Statement::Kind::Text);
-                findSupply.column(2, odbc::Statement::Kind::Text);
-                findSupply.column(3, odbc::Statement::Kind::Real);
-                findSupply.closeCursor();
                 writePrice.bind(1, static_cast<double>(i % 500) + 0.125);
-                writePrice.bind(2, supplier);
+                writePrice.bind(2, std::string_view(code));
+                writePrice.bind(3, std::string_view(vendor));
                 writePrice.execute();
+                check(writePrice.rowsAffected() == 1, "raw push supplier row");
             }
             db.commit();
             db.setAutoCommit(true);
         });
+        t.pushed = state();
         return t;
     }
 
@@ -314,6 +363,25 @@ private:
         odbc::Environment environment;
         odbc::Connection db(environment, connection_);
         db.execute("TRUNCATE " + schema_ + ".\"Items\", " + schema_ + ".\"Supply\"");
+    }
+
+    // What both tables hold, every field but the row numbers, as one digest.
+    std::string state() {
+        odbc::Environment environment;
+        odbc::Connection db(environment, connection_);
+        std::string fields = "\"key\"";
+        for (const char* c : textColumns)
+            fields += std::string(", \"") + c + "\"";
+        for (const char* c : realColumns)
+            fields += std::string(", \"") + c + "\"";
+        fields += ", cost, stamp";
+        odbc::Statement digest(db, "SELECT (SELECT md5(string_agg(concat_ws('|', " + fields + "), E'\\n' ORDER BY \"key\")) FROM " +
+                                       schema_ + ".\"Items\") || '/' || (SELECT coalesce(md5(string_agg(concat_ws('|', "
+                                       "item, vendor, price), E'\\n' ORDER BY item, vendor)), '') FROM " +
+                                       schema_ + ".\"Supply\")");
+        digest.execute();
+        check(digest.fetch(), "the digest of the tables");
+        return std::get<std::string>(digest.column(0, odbc::Statement::Kind::Text));
     }
 
     // One supplier row per item, bulk-loaded on the server: not measured.
@@ -343,6 +411,10 @@ std::pair<Timings, Timings> measure(long long rows, const std::filesystem::path&
     for (int round = 0; round < rounds; ++round) {
         bestRaw.keepBest(bench.raw());
         bestLayer.keepBest(bench.layer());
+        check(bestLayer.posted == bestRaw.posted, "the end state of the post (layer and raw differ)");
+        check(bestLayer.lookedUpAndPosted == bestRaw.lookedUpAndPosted,
+              "the end state of the look-ups with posts (layer and raw differ)");
+        check(bestLayer.pushed == bestRaw.pushed, "the end state of the push (layer and raw differ)");
     }
     return {bestLayer, bestRaw};
 }

@@ -321,6 +321,94 @@ TEST_F(OdbcStoreTest, ADuplicateKeyInARunLosesOnlyItsOwnRow) {
     EXPECT_EQ(row.values[0], Value(std::string("TWO")));
 }
 
+TEST_F(OdbcStoreTest, RowsARunSendsTogetherAreSeenByItsReadsAndARefusedOneKeepsNothingOfTheRun) {
+    auto writer = cursor(0);
+    auto byName = cursor(1);
+    auto serverCount = [&] {
+        Statement count(*admin, "SELECT count(*) FROM \"" + schema + "\".\"Sample\"");
+        count.execute();
+        return count.fetch() ? std::get<std::int64_t>(count.column(0, Statement::Kind::Integer)) : -1;
+    };
+    // More rows than one statement takes, every type of field among them.
+    std::vector<std::vector<Value>> written;
+    std::vector<RowId> ids;
+    store->beginRun(false);
+    for (int i = 0; i < 150; ++i) {
+        std::vector<Value> values(table.fields.size());
+        values[0] = std::string("R");
+        values[1] = std::int64_t{i};
+        if (i % 3)
+            values[2] = std::string(i % 2 ? "odd" : "\xC9ven");
+        values[3] = std::int64_t{i % 2};
+        values[4] = std::string("2026-02-0") + char('1' + i % 9);
+        values[5] = i + 0.25;
+        if (i % 4)
+            values[6] = std::string("08:00:0") + char('0' + i % 10);
+        values[7] = std::int64_t{65535 - i};
+        ids.push_back(writer->insert(values));
+        written.push_back(values);
+    }
+    // Updates of a field no index orders by, also of a row not sent yet, read back before they
+    // are sent, through any order.
+    std::vector<bool> cost(table.fields.size(), false);
+    cost[5] = true;
+    const std::pair<size_t, double> changes[] = {{3, 1003.5}, {140, 1140.5}, {3, 2003.5}};
+    for (const auto& [i, value] : changes) {
+        written[i][5] = value;
+        EXPECT_TRUE(writer->update(ids[i], written[i], cost));
+    }
+    StoredRow row;
+    ASSERT_TRUE(writer->findKey({std::string("R"), std::int64_t{140}}, row));
+    EXPECT_EQ(row.rowid, ids[140]);
+    EXPECT_EQ(row.values, written[140]);
+    ASSERT_TRUE(byName->readRow(ids[3], row));
+    EXPECT_EQ(row.values, written[3]);
+    EXPECT_EQ(writer->count(), 150);
+    store->commitRun();
+    EXPECT_EQ(serverCount(), 150);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        ASSERT_TRUE(writer->readRow(ids[i], row));
+        EXPECT_EQ(row.values, written[i]) << "row " << i;
+    }
+
+    // The server refuses one row of a statement of many: the run keeps nothing and says so.
+    admin->execute("ALTER TABLE \"" + schema + "\".\"Sample\" ADD CONSTRAINT refuse_13 CHECK (code <> 'S' OR n <> 13)");
+    store->beginRun(false);
+    std::vector<Value> values(table.fields.size());
+    values[0] = std::string("S");
+    for (int i = 0; i < 40; ++i) {
+        values[1] = std::int64_t{i};
+        writer->insert(values);
+    }
+    EXPECT_TRUE(writer->update(ids[7], written[0], cost));
+    try {
+        store->commitRun();
+        FAIL() << "a run whose rows the server refused reported success";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("refuse_13"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("undid every change of the run"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(store->undone());
+    EXPECT_EQ(serverCount(), 150);
+    ASSERT_TRUE(writer->readRow(ids[7], row));
+    EXPECT_EQ(row.values, written[7]);
+
+    // A row the run updates, deleted by another user before the update is sent: the run fails as
+    // a whole at its end, its other changes undone.
+    store->beginRun(false);
+    values[1] = std::int64_t{500};
+    writer->insert(values);
+    EXPECT_TRUE(writer->update(ids[8], written[0], cost));
+    admin->execute("DELETE FROM \"" + schema + "\".\"Sample\" WHERE rowid = " + std::to_string(ids[8]));
+    try {
+        store->commitRun();
+        FAIL() << "a run whose updated row was gone reported success";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("deleted by another user"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(serverCount(), 149);
+}
+
 TEST_F(OdbcStoreTest, ADroppedConnectionIsMadeAgainWithOneClearMessage) {
     fillSample(30);
     auto reader = cursor(0);
@@ -346,13 +434,32 @@ TEST_F(OdbcStoreTest, ADroppedConnectionIsMadeAgainWithOneClearMessage) {
     reader->insert(values); // the next one works
     EXPECT_EQ(reader->count(), 31);
 
-    // Inside a run, the server undid the run: the run says so and its end refuses to report success.
+    // Inside a run, the server undid the run: the run says so at the next statement that reaches
+    // the server (the run's appends are held back until one does) and its end refuses to report
+    // success.
     store->beginRun(false);
     reader->insert(values);
     terminate();
-    EXPECT_THROW(reader->insert(values), Error);
+    reader->insert(values);
+    EXPECT_THROW(reader->count(), Error);
     EXPECT_TRUE(store->undone());
     EXPECT_THROW(store->commitRun(), Error);
+    EXPECT_EQ(reader->count(), 31);
+
+    // Cut with the appends still held: the run's end sends them, finds the connection gone and
+    // refuses to report success.
+    store->beginRun(false);
+    reader->insert(values);
+    reader->insert(values);
+    terminate();
+    EXPECT_FALSE(store->undone());
+    try {
+        store->commitRun();
+        FAIL() << "a run whose connection was cut before its rows were sent reported success";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("undid every change of the run"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(store->undone());
     EXPECT_EQ(reader->count(), 31);
 }
 

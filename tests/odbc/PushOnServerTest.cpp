@@ -82,10 +82,11 @@ protected:
     // Runs the push in batches of one item each (cost, then vendor price), `during` called as the
     // `amount`th amount is written into a line (two per item), after that change was posted.
     std::string pushWith(PricePush*& pushed, std::unique_ptr<PricePush>& holder, int amount,
-                         const std::function<void()>& during)
+                         const std::function<void()>& during,
+                         std::chrono::milliseconds batchLength = std::chrono::milliseconds(0))
     {
         PushEnvironment setting = environment();
-        setting.batchLength = std::chrono::milliseconds(0);
+        setting.batchLength = batchLength;
         auto shown = setting.currency;
         auto amounts = std::make_shared<int>(0);
         setting.currency = [=](double value) {
@@ -171,6 +172,33 @@ TEST_F(PushOnServerTest, ACommitTheServerRefusesLeavesItsBatchOutOfTheLogAndTheC
     seen.execute();
     ASSERT_TRUE(seen.fetch());
     EXPECT_EQ(std::get<double>(seen.column(0, db::odbc::Statement::Kind::Real)), 9);
+}
+
+TEST_F(PushOnServerTest, AppendsTheServerRefusesWhenTheyAreSentTogetherLeaveTheirBatchWithNothing)
+{
+    // No supplier rows yet: the push appends one per item, and the run sends them to the server
+    // together, in one statement at the batch's end. The server refuses one of them (item 3's
+    // price), so it keeps none of the batch: neither the rows appended nor the costs written.
+    admin->execute("DELETE FROM " + table("icsuppitms"));
+    admin->execute("ALTER TABLE " + table("icsuppitms") +
+                   " ADD CONSTRAINT refuse_price CHECK (mostrecentprice IS NULL OR mostrecentprice <> 3.25)");
+    PricePush* pushed = nullptr;
+    std::unique_ptr<PricePush> holder;
+    const std::string error = pushWith(pushed, holder, 0, [] {}, std::chrono::hours(1));
+    EXPECT_NE(error.find("refuse_price"), std::string::npos) << error;
+    std::vector<std::string> costs;
+    for (int i = 1; i <= kItems; ++i)
+        costs.push_back("itemcode=EL-" + std::to_string(i) + " mostrecentcost=0.5");
+    EXPECT_EQ(rows("itmmastr", {"itemcode", "mostrecentcost"}), costs);
+    EXPECT_TRUE(rows("icsuppitms", {"itemcode", "mostrecentprice"}).empty());
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->committedLines.empty());
+    EXPECT_TRUE(log->changes.empty());
+    EXPECT_TRUE(log->pending.empty());
+    EXPECT_EQ(pushed->summary().outcome, RunOutcome::failed);
+    EXPECT_EQ(pushed->summary().counts.costsWritten, 0);
+    EXPECT_EQ(pushed->summary().counts.supplierRowsCreated, 0);
+    EXPECT_EQ(pushed->recordsUpdated(), 0);
 }
 
 TEST_F(PushOnServerTest, ALostConnectionKeepsInTheLogAndTheCountsOnlyWhatTheServerKept)

@@ -265,8 +265,49 @@ bool Statement::fetch() {
     return true;
 }
 
+void Statement::bindColumns(const std::vector<BoundColumn>& columns) {
+    columns_.clear();
+    SQLFreeStmt(handle_.get(), SQL_UNBIND);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        auto buffer = std::make_unique<ColumnBuffer>();
+        buffer->kind = columns[i].kind;
+        auto number = static_cast<SQLUSMALLINT>(i + 1);
+        SQLRETURN rc = SQL_SUCCESS;
+        switch (buffer->kind) {
+        case Kind::Integer:
+            rc = SQLBindCol(handle_.get(), number, SQL_C_SBIGINT, &buffer->integer, sizeof buffer->integer, &buffer->indicator);
+            break;
+        case Kind::Real:
+            rc = SQLBindCol(handle_.get(), number, SQL_C_DOUBLE, &buffer->real, sizeof buffer->real, &buffer->indicator);
+            break;
+        case Kind::Text:
+            // Room for a character of the code page as two UTF-16 units, and the closing zero.
+            buffer->text.resize(static_cast<size_t>(columns[i].textLength) * 2 + 1);
+            rc = SQLBindCol(handle_.get(), number, SQL_C_WCHAR, buffer->text.data(),
+                            static_cast<SQLLEN>(buffer->text.size() * sizeof(wchar_t)), &buffer->indicator);
+            break;
+        }
+        handle_.check(rc, "Database server: bind a column");
+        columns_.push_back(std::move(buffer));
+    }
+}
+
 Datum Statement::column(int column, Kind kind) {
     auto number = static_cast<SQLUSMALLINT>(column + 1);
+    if (static_cast<size_t>(column) < columns_.size() && columns_[static_cast<size_t>(column)]->kind == kind) {
+        const ColumnBuffer& bound = *columns_[static_cast<size_t>(column)];
+        if (bound.indicator == SQL_NULL_DATA)
+            return Datum{};
+        switch (kind) {
+        case Kind::Integer: return Datum{bound.integer};
+        case Kind::Real: return Datum{bound.real};
+        case Kind::Text: break;
+        }
+        auto bytes = static_cast<size_t>(bound.indicator);
+        if (bound.indicator == SQL_NO_TOTAL || bytes >= bound.text.size() * sizeof(wchar_t))
+            throw Error("Database server: column " + std::to_string(column + 1) + " holds a longer text than its field");
+        return Datum{ansiFromWide(std::wstring_view(bound.text.data(), bytes / sizeof(wchar_t)))};
+    }
     SQLLEN indicator = 0;
     switch (kind) {
     case Kind::Integer: {

@@ -112,6 +112,15 @@ public:
     // the kind asked for (the driver converts); empty for SQL NULL.
     enum class Kind { Integer, Real, Text };
     Datum column(int column, Kind kind);
+    // Binds the result's first columns to buffers of the statement's own, once after preparing:
+    // each fetch then fills them all in one call, where column() otherwise asks the driver once
+    // per column. `textLength`: the most characters a text column holds (numbers: 0); a longer
+    // value is refused when fetched, never cut.
+    struct BoundColumn {
+        Kind kind = Kind::Text;
+        int textLength = 0;
+    };
+    void bindColumns(const std::vector<BoundColumn>& columns);
     // Rows changed by the last insert, update or delete.
     std::int64_t rowsAffected() const;
     // Ends reading before the last row.
@@ -132,6 +141,14 @@ private:
     Handle handle_;
     std::string sql_;
     std::vector<std::unique_ptr<Parameter>> parameters_; // stable addresses for the driver
+    struct ColumnBuffer {
+        Kind kind = Kind::Text;
+        std::int64_t integer = 0;
+        double real = 0;
+        std::vector<wchar_t> text;
+        SQLLEN indicator = SQL_NULL_DATA;
+    };
+    std::vector<std::unique_ptr<ColumnBuffer>> columns_; // bound, stable addresses for the driver
     bool cursorOpen_ = false;
     std::vector<wchar_t> buffer_;
 };

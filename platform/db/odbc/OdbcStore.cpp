@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace pond::db::odbc {
 
@@ -69,6 +71,43 @@ std::string withPassword(const std::string& connection, const std::string& passw
     return full + "}";
 }
 
+// Binds a value as the server takes it for the field (nullptr: a plain number): a logical as
+// the text "true" or "false", since the driver sends no boolean parameter.
+void bindValue(Statement& statement, int index, const FieldDef* field, const Value& value) {
+    if (field && field->type == FieldType::Logical && std::holds_alternative<std::int64_t>(value))
+        statement.bind(index, std::string_view(std::get<std::int64_t>(value) ? "true" : "false"));
+    else
+        statement.bind(index, value);
+}
+
+// Rows a writing run holds back to send many to a statement: one round trip per post is what a run
+// on a server spends its time on. Rows of one table writing the same fields go together.
+struct HeldGroup {
+    std::vector<int> fields;                // the fields written, in declaration order
+    std::vector<RowId> rowids;
+    std::vector<std::vector<Value>> values; // per row, one per field of `fields`
+    std::unordered_map<RowId, size_t> at;   // an update's row: its place in the group
+    std::string fullSql;                    // the statement of kHeldRows rows, built once
+};
+
+struct HeldTable {
+    TableDef def;
+    const TableDef* seenAlike = nullptr; // the declaration last found alike, not compared again
+    ServerTable names;
+    std::string table; // qualified
+    std::map<std::vector<int>, HeldGroup> appends, updates;
+    std::unordered_set<RowId> appended; // the rows held in `appends`
+    // Per index of the table, the keys of the held appends under it when it is unique.
+    std::vector<std::unordered_multiset<std::string>> keys;
+    std::vector<RowId> ids;             // row numbers taken from the table's sequence, not yet given
+    int block = 16;                     // how many to take next
+};
+
+// Rows of one statement at most: enough that the round trip no longer counts, few enough that a
+// failed batch loses little time and the statements stay few.
+constexpr size_t kHeldRows = 100;
+constexpr size_t kHeldParameters = 20000; // the server takes at most 65,535 a statement
+
 class OdbcCursor;
 
 class OdbcStore final : public Store {
@@ -123,6 +162,27 @@ public:
     template <class Work>
     auto perform(bool writes, Work&& work) -> decltype(work());
 
+    // --- rows a writing run holds back (HeldTable), sent at the latest when the run ends
+    bool holding() const { return runDepth_ > 0 && writingRun_ && !undone_; }
+    // Holds an append and gives the row its number; 0 when the row must be written at once (its
+    // key equals a held row's under a unique index: the insert then fails alone, as it would).
+    RowId holdAppend(const TableDef& def, const ServerTable& names, const std::string& table,
+                     const std::vector<Value>& values);
+    // Holds an update of fields that are no segment of any index (so no read's order or range
+    // changes), merged with a held update of the same row and fields.
+    void holdUpdate(const TableDef& def, const ServerTable& names, const std::string& table, RowId rowid,
+                    const std::vector<Value>& values, const std::vector<bool>& assigned);
+    // Sends what is held of the table: its appends, and its updates too unless `appendsOnly`
+    // (reads see held updates through `showHeld`, as they change no order).
+    // A reader declaring the table otherwise than the held rows do has everything held sent.
+    void sendHeld(const std::string& tableKey, const TableDef& reader, bool appendsOnly = false);
+    // A row as read, with the held updates of its fields.
+    void showHeld(const std::string& tableKey, StoredRow& row) const;
+    // Whether an append held for the table passes `matches` (given the fields written and their
+    // values; a field left out is empty).
+    bool holdsAppend(const std::string& tableKey, const TableDef& reader,
+                     const std::function<bool(const std::vector<int>&, const std::vector<Value>&)>& matches) const;
+
 
 private:
     // What the server holds of a table, as found in its catalogue once per connection.
@@ -135,6 +195,17 @@ private:
     void reconnect();
     [[noreturn]] void failed(const Failure& failure, bool writes, bool afterRetry);
     void endTransaction(bool commit);
+    void sendAllHeld();
+    void clearHeld() noexcept {
+        held_.clear();
+        lastHeld_ = nullptr;
+    }
+    // The table's held rows, declared as `def`: what was held under another declaration is sent.
+    HeldTable& heldFor(const TableDef& def, const ServerTable& names, const std::string& table);
+    void sendGroup(HeldTable& held, HeldGroup& group, bool appends);
+    void sendRows(const HeldTable& held, const HeldGroup& group, const std::string& sql, size_t first, size_t rows);
+    Statement& heldStatement(const std::string& sql);
+    std::vector<RowId> takeRowNumbers(const std::string& table, int count);
     // Lets go of the connection without freeing it: the cursors' statements on it are freed first,
     // when they find it gone (a statement freed after its connection corrupts the driver's memory).
     void retireConnection() noexcept;
@@ -150,7 +221,13 @@ private:
     std::map<std::string, PresentTable> tables_; // by lower-case name
     std::map<std::string, std::vector<std::unique_ptr<Cursor>>> idle_;
     int runDepth_ = 0;
+    bool writingRun_ = false;
     bool undone_ = false;
+    std::unordered_map<std::string, HeldTable> held_; // by lower-case table name
+    HeldTable* lastHeld_ = nullptr;                    // the one last held for, while held_ keeps it
+    std::vector<int> fieldsWritten_;                   // scratch of holdAppend
+    std::unordered_map<std::string, std::unique_ptr<Statement>> heldStatements_; // by SQL
+    std::uint64_t heldGeneration_ = 0;
     std::uint64_t commits_ = 0;
     std::int64_t changes_ = 0;
 };
@@ -181,7 +258,8 @@ private:
         std::vector<std::pair<const FieldDef*, Value>> parameters; // field nullptr: a plain number
         void add(const FieldDef* field, Value value) { parameters.emplace_back(field, std::move(value)); }
     };
-    Statement& run(const Query& query);
+    // `readsRows`: the query selects whole rows (selectSql), read into bound columns.
+    Statement& run(const Query& query, bool readsRows = false);
     // Appends up to `limit` rows of the query to `rows` from `used` on.
     void fetchRows(const Query& query, int limit, std::vector<StoredRow>& rows, size_t& used);
     void readInto(Statement& statement, StoredRow& row);
@@ -206,7 +284,13 @@ private:
     OdbcStore& store_;
     CursorShape shape_;
     ServerTable names_;
+    std::string tableKey_;        // lower-case name, as the store holds rows back by
     std::string table_;           // qualified name
+    // The SQL of the statements run per row, built once: by the empty segments of a key looked
+    // up, by the fields an update writes.
+    std::vector<Statement::BoundColumn> rowColumns_; // of a whole row: the row number, then each field
+    std::string insertSql_, readRowSql_[2]; // readRow: by whether the filter is empty
+    std::map<std::vector<bool>, std::string> findKeySql_, updateSql_;
     std::vector<int> segments_;   // field positions of the order
     bool foldOrder_ = false;      // the order's index ignores case
     Value filter_;
@@ -224,6 +308,7 @@ OdbcStore::OdbcStore(const StoreLocation& location)
 
 OdbcStore::~OdbcStore() {
     idle_.clear();
+    heldStatements_.clear();
     connection_.reset();
     retired_.clear();
     wipe(password_);
@@ -395,6 +480,8 @@ void OdbcStore::beginRun(bool reading) {
     if (runDepth_++ > 0)
         return;
     undone_ = false;
+    writingRun_ = !reading;
+    clearHeld();
     try {
         connection().setAutoCommit(false);
     } catch (const Failure& failure) {
@@ -443,6 +530,15 @@ void OdbcStore::commitRun() {
         return;
     if (--runDepth_ > 0)
         return;
+    // The rows held back go first; a batch the server refuses undoes the run.
+    std::string refused;
+    try {
+        sendAllHeld();
+    } catch (const Error& error) {
+        refused = error.what();
+        undone_ = true;
+    }
+    clearHeld();
     ++commits_;
     bool wasUndone = undone_;
     try {
@@ -457,6 +553,8 @@ void OdbcStore::commitRun() {
                           failure.what(),
                       failure.sqlState());
     }
+    if (!refused.empty())
+        throw Error(refused);
     if (wasUndone)
         throw Error("In " + description_ + ": an error made the server undo the run; none of its changes were kept");
 }
@@ -466,6 +564,7 @@ void OdbcStore::rollbackRun() noexcept {
         return;
     runDepth_ = 0;
     ++commits_;
+    clearHeld();
     try {
         endTransaction(false);
     } catch (...) {
@@ -473,10 +572,365 @@ void OdbcStore::rollbackRun() noexcept {
     }
 }
 
+// ---------------------------------------------------------------- rows held back
+
+namespace {
+// A row's key under a unique index as one text (letter case folded where the index ignores it),
+// so that keys equal as the server compares them are equal texts; none when a segment is empty
+// (the server lets empty keys repeat).
+std::optional<std::string> uniqueKeyOf(const IndexDef& index, const std::function<const Value&(int)>& valueOf) {
+    std::string key;
+    for (int segment : index.segments) {
+        const Value& value = valueOf(segment);
+        if (isNull(value))
+            return std::nullopt;
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            key += 's';
+            key += index.ignoreCase ? lowerCase(*text) : *text;
+        } else if (const auto* number = std::get_if<std::int64_t>(&value)) {
+            key += 'i' + std::to_string(*number);
+        } else {
+            double real = std::get<double>(value);
+            key += 'd';
+            key.append(reinterpret_cast<const char*>(&real), sizeof real);
+        }
+        key += '\0'; // held texts hold no zero byte
+    }
+    return key;
+}
+
+// Whether two declarations of a table place the same fields at the same positions.
+bool sameLayout(const TableDef& a, const TableDef& b) {
+    if (a.fields.size() != b.fields.size())
+        return false;
+    for (size_t i = 0; i < a.fields.size(); ++i)
+        if (a.fields[i].type != b.fields[i].type || !equalsIgnoringCase(a.fields[i].name, b.fields[i].name))
+            return false;
+    return true;
+}
+} // namespace
+
+HeldTable& OdbcStore::heldFor(const TableDef& def, const ServerTable& names, const std::string& table) {
+    if (lastHeld_ && lastHeld_->seenAlike == &def)
+        return *lastHeld_; // the same cursor's declaration as the last row held: the common case
+    const std::string key = lowerCase(def.name);
+    auto found = held_.find(key);
+    if (found == held_.end()) {
+        lastHeld_ = &held_.emplace(key, HeldTable{def, &def, names, table, {}, {}, {}, {}, {}, 16}).first->second;
+        return *lastHeld_;
+    }
+    HeldTable& held = found->second;
+    lastHeld_ = &held;
+    if (held.seenAlike != &def && !sameLayout(held.def, def)) {
+        sendHeld(key, def);
+        held.def = def;
+        held.names = names;
+        held.appends.clear();
+        held.updates.clear();
+        held.keys.clear();
+    }
+    held.seenAlike = &def;
+    return held;
+}
+
+Statement& OdbcStore::heldStatement(const std::string& sql) {
+    if (heldGeneration_ != generation_) {
+        heldStatements_.clear(); // prepared on a connection that is gone
+        heldGeneration_ = generation_;
+    }
+    auto& statement = heldStatements_[sql];
+    if (!statement)
+        statement = std::make_unique<Statement>(connection(), sql);
+    return *statement;
+}
+
+std::vector<RowId> OdbcStore::takeRowNumbers(const std::string& table, int count) {
+    // The numbers come from the sequence the server numbers the table's rows by, so they are the
+    // table's own whoever else appends; one round trip for the lot.
+    // The table's name is ours (the dictionary's and the server's spelling, quoted), written as a
+    // literal with its quotes doubled.
+    std::string literal = "'";
+    for (char c : table)
+        literal += c == '\'' ? std::string("''") : std::string(1, c);
+    literal += "'";
+    const std::string sql = "SELECT string_agg(CAST(nextval(CAST(pg_get_serial_sequence(" + literal + ", '" +
+                            std::string(kRowNumberColumn) +
+                            "') AS regclass)) AS varchar), ',') FROM generate_series(1, CAST(? AS integer))";
+    std::string numbers = perform(true, [&] {
+        Statement& statement = heldStatement(sql);
+        statement.bind(1, std::int64_t{count});
+        statement.execute();
+        Datum listed = statement.fetch() ? statement.column(0, Statement::Kind::Text) : Datum{};
+        statement.closeCursor();
+        if (!std::holds_alternative<std::string>(listed))
+            throw Error("In " + description_ + ": the server gave no row numbers for " + table);
+        return std::get<std::string>(listed);
+    });
+    std::vector<RowId> ids;
+    size_t start = 0;
+    while (start < numbers.size()) {
+        size_t end = numbers.find(',', start);
+        if (end == std::string::npos)
+            end = numbers.size();
+        ids.push_back(std::stoll(numbers.substr(start, end - start)));
+        start = end + 1;
+    }
+    return ids;
+}
+
+RowId OdbcStore::holdAppend(const TableDef& def, const ServerTable& names, const std::string& table,
+                            const std::vector<Value>& values) {
+    HeldTable& held = heldFor(def, names, table);
+    auto valueAt = [&](size_t field) -> const Value& {
+        static const Value none;
+        return field < values.size() ? values[field] : none;
+    };
+    // A key a held row has already under a unique index: the server would refuse the whole batch,
+    // where the row alone is to fail.
+    held.keys.resize(def.indexes.size());
+    std::vector<std::optional<std::string>> keys(def.indexes.size());
+    for (size_t i = 0; i < def.indexes.size(); ++i) {
+        if (!def.indexes[i].unique)
+            continue;
+        keys[i] = uniqueKeyOf(def.indexes[i], [&](int field) -> const Value& { return valueAt(static_cast<size_t>(field)); });
+        if (keys[i] && held.keys[i].count(*keys[i]))
+            return 0;
+    }
+    if (held.ids.empty()) {
+        held.ids = takeRowNumbers(table, held.block);
+        held.block = std::min(held.block * 2, 1024);
+        std::reverse(held.ids.begin(), held.ids.end());
+    }
+    RowId rowid = held.ids.back();
+    held.ids.pop_back();
+    // Empty fields are left out of the statement: the server writes them empty.
+    std::vector<int>& fields = fieldsWritten_;
+    fields.clear();
+    std::vector<Value> written;
+    written.reserve(def.fields.size());
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+        if (isNull(valueAt(i)))
+            continue;
+        fields.push_back(static_cast<int>(i));
+        written.push_back(valueAt(i));
+    }
+    auto place = held.appends.find(fields);
+    if (place == held.appends.end())
+        place = held.appends.emplace(fields, HeldGroup{fields, {}, {}, {}, {}}).first;
+    HeldGroup& group = place->second;
+    group.rowids.push_back(rowid);
+    group.values.push_back(std::move(written));
+    held.appended.insert(rowid);
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i])
+            held.keys[i].insert(std::move(*keys[i]));
+    if (group.rowids.size() * (fields.size() + 1) >= kHeldParameters || group.rowids.size() >= kHeldRows)
+        sendGroup(held, group, true);
+    return rowid;
+}
+
+void OdbcStore::holdUpdate(const TableDef& def, const ServerTable& names, const std::string& table, RowId rowid,
+                           const std::vector<Value>& values, const std::vector<bool>& assigned) {
+    const std::string key = lowerCase(def.name);
+    HeldTable& held = heldFor(def, names, table);
+    if (held.appended.count(rowid))
+        sendHeld(key, def, true); // the row must be there for its update to find it
+    std::vector<int> fields;
+    std::vector<Value> written;
+    for (size_t i = 0; i < def.fields.size() && i < assigned.size(); ++i) {
+        if (!assigned[i])
+            continue;
+        fields.push_back(static_cast<int>(i));
+        written.push_back(values.at(i));
+    }
+    for (auto& [others, group] : held.updates) {
+        if (others != fields && group.at.count(rowid)) {
+            sendHeld(key, def); // the row's earlier update, of other fields, goes first
+            break;
+        }
+    }
+    HeldGroup& group = held.updates[fields];
+    group.fields = fields;
+    if (auto place = group.at.find(rowid); place != group.at.end()) {
+        group.values[place->second] = std::move(written);
+        return;
+    }
+    group.at.emplace(rowid, group.rowids.size());
+    group.rowids.push_back(rowid);
+    group.values.push_back(std::move(written));
+    if (group.rowids.size() * (fields.size() + 1) >= kHeldParameters || group.rowids.size() >= kHeldRows)
+        sendGroup(held, group, false);
+}
+
+void OdbcStore::showHeld(const std::string& tableKey, StoredRow& row) const {
+    if (held_.empty())
+        return;
+    auto found = held_.find(tableKey);
+    if (found == held_.end())
+        return;
+    for (const auto& [fields, group] : found->second.updates) {
+        auto place = group.at.find(row.rowid);
+        if (place == group.at.end())
+            continue;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (static_cast<size_t>(fields[i]) < row.values.size())
+                row.values[static_cast<size_t>(fields[i])] = group.values[place->second][i];
+    }
+}
+
+bool OdbcStore::holdsAppend(const std::string& tableKey, const TableDef& reader,
+                            const std::function<bool(const std::vector<int>&, const std::vector<Value>&)>& matches) const {
+    if (held_.empty())
+        return false;
+    auto found = held_.find(tableKey);
+    if (found == held_.end())
+        return false;
+    if (!sameLayout(found->second.def, reader))
+        return true;
+    for (const auto& [fields, group] : found->second.appends)
+        for (const std::vector<Value>& row : group.values)
+            if (matches(fields, row))
+                return true;
+    return false;
+}
+
+void OdbcStore::sendHeld(const std::string& tableKey, const TableDef& reader, bool appendsOnly) {
+    if (held_.empty())
+        return;
+    auto found = held_.find(tableKey);
+    if (found == held_.end())
+        return;
+    HeldTable& held = found->second;
+    if (appendsOnly && !sameLayout(held.def, reader))
+        appendsOnly = false; // its held updates could not be shown in the rows it reads
+    for (auto& [fields, group] : held.appends)
+        sendGroup(held, group, true);
+    if (!appendsOnly)
+        for (auto& [fields, group] : held.updates)
+            sendGroup(held, group, false);
+}
+
+void OdbcStore::sendAllHeld() {
+    // Appends before updates: an update may find a row appended in the same run.
+    for (auto& [key, held] : held_)
+        for (auto& [fields, group] : held.appends)
+            sendGroup(held, group, true);
+    for (auto& [key, held] : held_)
+        for (auto& [fields, group] : held.updates)
+            sendGroup(held, group, false);
+}
+
+void OdbcStore::sendRows(const HeldTable& held, const HeldGroup& group, const std::string& sql, size_t first,
+                         size_t rows) {
+    std::int64_t written = perform(true, [&] {
+        Statement& statement = heldStatement(sql);
+        int index = 1;
+        for (size_t row = first; row < first + rows; ++row) {
+            statement.bind(index++, group.rowids[row]);
+            for (size_t i = 0; i < group.fields.size(); ++i)
+                bindValue(statement, index++, &held.def.fields[static_cast<size_t>(group.fields[i])], group.values[row][i]);
+        }
+        statement.execute();
+        return statement.rowsAffected();
+    });
+    if (written != static_cast<std::int64_t>(rows)) {
+        // A row the run changed was deleted by another user meanwhile.
+        undone_ = true;
+        connection_->rollback();
+        throw Error("In " + description_ + ": a row of table " + held.def.name +
+                    " that the run changed was deleted by another user");
+    }
+}
+
+void OdbcStore::sendGroup(HeldTable& held, HeldGroup& group, bool appends) {
+    if (group.rowids.empty())
+        return;
+    if (undone_) {
+        // The run is undone already: nothing it holds can be kept.
+        if (appends) {
+            held.appended.clear();
+            held.keys.clear();
+        }
+        group.rowids.clear();
+        group.values.clear();
+        group.at.clear();
+        return;
+    }
+    const std::string rowNumber = quotedName(kRowNumberColumn);
+    size_t sent = 0;
+    try {
+        while (sent < group.rowids.size()) {
+            const size_t rows = std::min(group.rowids.size() - sent, kHeldRows);
+            const bool full = rows == kHeldRows;
+            if (full && !group.fullSql.empty()) {
+                sendRows(held, group, group.fullSql, sent, rows);
+                sent += rows;
+                continue;
+            }
+            std::string tuple = "(CAST(? AS bigint)";
+            for (int field : group.fields)
+                tuple += ", " + parameterExpression(held.def.fields[static_cast<size_t>(field)]);
+            tuple += ")";
+            std::string tuples = tuple;
+            for (size_t i = 1; i < rows; ++i)
+                tuples += ", " + tuple;
+            std::string sql;
+            if (appends) {
+                std::string columns = rowNumber;
+                for (int field : group.fields)
+                    columns += ", " + quotedName(held.names.columns[static_cast<size_t>(field)]);
+                sql = "INSERT INTO " + held.table + " (" + columns + ") OVERRIDING SYSTEM VALUE VALUES " + tuples;
+            } else {
+                std::string set, aliases = "pond_row";
+                for (size_t i = 0; i < group.fields.size(); ++i) {
+                    std::string alias = "pond_" + std::to_string(i);
+                    set += (i ? ", " : "") + quotedName(held.names.columns[static_cast<size_t>(group.fields[i])]) +
+                           " = v." + alias;
+                    aliases += ", " + alias;
+                }
+                sql = "UPDATE " + held.table + " AS r SET " + set + " FROM (VALUES " + tuples + ") AS v(" + aliases +
+                      ") WHERE r." + rowNumber + " = v.pond_row";
+            }
+            if (full)
+                group.fullSql = sql;
+            sendRows(held, group, sql, sent, rows);
+            sent += rows;
+        }
+    } catch (const Error& error) {
+        std::string message = std::string(error.what()) + " (the rows of table " + held.def.name +
+                              " held back for one statement were not written, and the server undid every change of "
+                              "the run in progress)";
+        clearHeld(); // `held` and `group` with it
+        throw Error(message);
+    }
+    if (appends) {
+        for (RowId rowid : group.rowids)
+            held.appended.erase(rowid);
+        for (size_t i = 0; i < held.keys.size() && i < held.def.indexes.size(); ++i) {
+            if (!held.def.indexes[i].unique)
+                continue;
+            for (const std::vector<Value>& row : group.values) {
+                auto key = uniqueKeyOf(held.def.indexes[i], [&](int field) -> const Value& {
+                    static const Value none;
+                    auto place = std::find(group.fields.begin(), group.fields.end(), field);
+                    return place == group.fields.end() ? none : row[static_cast<size_t>(place - group.fields.begin())];
+                });
+                if (key)
+                    if (auto found = held.keys[i].find(*key); found != held.keys[i].end())
+                        held.keys[i].erase(found);
+            }
+        }
+    }
+    group.rowids.clear();
+    group.values.clear();
+    group.at.clear();
+}
+
 // ---------------------------------------------------------------- the cursor
 
 OdbcCursor::OdbcCursor(OdbcStore& store, CursorShape shape, const ServerTable& names)
-    : store_(store), shape_(std::move(shape)), names_(names), table_(qualifiedName(store.schema(), names.name)) {
+    : store_(store), shape_(std::move(shape)), names_(names), tableKey_(lowerCase(shape_.table.name)),
+      table_(qualifiedName(store.schema(), names.name)) {
     if (shape_.order >= 0) {
         const IndexDef& index = shape_.table.indexes.at(static_cast<size_t>(shape_.order));
         segments_ = index.segments;
@@ -484,6 +938,14 @@ OdbcCursor::OdbcCursor(OdbcStore& store, CursorShape shape, const ServerTable& n
     }
     if (shape_.filtered && segments_.empty())
         throw Error("A filtered cursor of " + shape_.table.name + " needs an index order");
+    rowColumns_.push_back({Statement::Kind::Integer, 0});
+    for (const FieldDef& field : shape_.table.fields) {
+        int length = field.type == FieldType::String ? field.size
+                     : field.type == FieldType::Date ? 10
+                     : field.type == FieldType::Time ? 8
+                                                     : 0;
+        rowColumns_.push_back({kindOf(field), length});
+    }
 }
 
 const FieldDef& OdbcCursor::segmentField(int segment) const {
@@ -547,22 +1009,20 @@ const Value& OdbcCursor::segmentValue(const StoredRow& row, int segment) const {
     return row.values.at(static_cast<size_t>(segments_[static_cast<size_t>(segment)]));
 }
 
-Statement& OdbcCursor::run(const Query& query) {
+Statement& OdbcCursor::run(const Query& query, bool readsRows) {
     if (generation_ != store_.generation()) {
         statements_.clear(); // prepared on a connection that is gone
         generation_ = store_.generation();
     }
     auto& statement = statements_[query.sql];
-    if (!statement)
+    if (!statement) {
         statement = std::make_unique<Statement>(store_.connection(), query.sql);
-    int index = 1;
-    for (const auto& [field, value] : query.parameters) {
-        if (field && field->type == FieldType::Logical && std::holds_alternative<std::int64_t>(value))
-            statement->bind(index, std::string_view(std::get<std::int64_t>(value) ? "true" : "false"));
-        else
-            statement->bind(index, value);
-        ++index;
+        if (readsRows)
+            statement->bindColumns(rowColumns_);
     }
+    int index = 1;
+    for (const auto& [field, value] : query.parameters)
+        bindValue(*statement, index++, field, value);
     statement->execute();
     return *statement;
 }
@@ -576,10 +1036,11 @@ void OdbcCursor::readInto(Statement& statement, StoredRow& row) {
             value = {};
         row.values[i] = std::move(value);
     }
+    store_.showHeld(tableKey_, row);
 }
 
 void OdbcCursor::fetchRows(const Query& query, int limit, std::vector<StoredRow>& rows, size_t& used) {
-    Statement& statement = run(query);
+    Statement& statement = run(query, true);
     while (statement.fetch()) {
         if (used == rows.size())
             rows.emplace_back();
@@ -590,7 +1051,7 @@ void OdbcCursor::fetchRows(const Query& query, int limit, std::vector<StoredRow>
 
 bool OdbcCursor::fetchOne(const Query& query, StoredRow& row) {
     return store_.perform(false, [&] {
-        Statement& statement = run(query);
+        Statement& statement = run(query, true);
         bool found = statement.fetch();
         if (found)
             readInto(statement, row);
@@ -600,6 +1061,7 @@ bool OdbcCursor::fetchOne(const Query& query, StoredRow& row) {
 }
 
 void OdbcCursor::readEnd(ReadDirection direction, int limit, std::vector<StoredRow>& rows) {
+    store_.sendHeld(tableKey_, shape_.table, true);
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);
@@ -686,6 +1148,7 @@ void OdbcCursor::forEachRange(const StoredRow& from, ReadDirection direction,
 }
 
 void OdbcCursor::readFrom(const StoredRow& from, ReadDirection direction, int limit, std::vector<StoredRow>& rows) {
+    store_.sendHeld(tableKey_, shape_.table, true);
     store_.perform(false, [&] {
         size_t used = 0;
         forEachRange(from, direction, [&](const std::vector<std::string>& conditions, const Query& range) {
@@ -701,33 +1164,63 @@ void OdbcCursor::readFrom(const StoredRow& from, ReadDirection direction, int li
 }
 
 bool OdbcCursor::readRow(RowId rowid, StoredRow& row) {
+    store_.sendHeld(tableKey_, shape_.table, true);
     Query query;
     std::vector<std::string> conditions{quotedName(kRowNumberColumn) + " = CAST(? AS bigint)"};
     query.add(nullptr, rowid);
     addFilter(conditions, query);
-    query.sql = selectSql() + whereSql(conditions);
+    std::string& sql = readRowSql_[shape_.filtered && isNull(filter_) ? 1 : 0];
+    if (sql.empty())
+        sql = selectSql() + whereSql(conditions);
+    query.sql = sql;
     return fetchOne(query, row);
 }
 
 bool OdbcCursor::findKey(const std::vector<Value>& key, StoredRow& row) {
     if (key.empty() || key.size() > segments_.size())
         throw Error("A key look-up in " + shape_.table.name + " needs one to " + std::to_string(segments_.size()) + " values");
+    // The server's answer stands unless a held append has the key: then it may be the first.
+    auto hasKey = [&](const std::vector<int>& fields, const std::vector<Value>& row) {
+        auto same = [&](int segment, const Value& wanted) {
+            auto place = std::find(fields.begin(), fields.end(), segments_[static_cast<size_t>(segment)]);
+            static const Value none;
+            const Value& held = place == fields.end() ? none : row[static_cast<size_t>(place - fields.begin())];
+            const auto* a = std::get_if<std::string>(&held);
+            const auto* b = std::get_if<std::string>(&wanted);
+            return segmentFolds(segment) && a && b ? compareIgnoringCase(*a, *b) == 0 : held == wanted;
+        };
+        if (shape_.filtered && !same(0, filter_))
+            return false;
+        for (size_t j = 0; j < key.size(); ++j)
+            if (!same(static_cast<int>(j), key[j]))
+                return false;
+        return true;
+    };
+    if (store_.holdsAppend(tableKey_, shape_.table, hasKey))
+        store_.sendHeld(tableKey_, shape_.table, true);
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);
+    // The SQL differs only by which values are empty: built once for each such shape.
+    std::vector<bool> shape{shape_.filtered && isNull(filter_)};
     for (size_t j = 0; j < key.size(); ++j) {
-        if (isNull(key[j])) {
-            conditions.push_back(segmentSql(static_cast<int>(j)) + " IS NULL");
-        } else {
-            conditions.push_back(compareSql(static_cast<int>(j), "="));
+        shape.push_back(isNull(key[j]));
+        if (!isNull(key[j]))
             query.add(&segmentField(static_cast<int>(j)), key[j]);
-        }
     }
-    query.sql = selectSql() + whereSql(conditions) + orderSql(ReadDirection::Forward) + " LIMIT 1";
+    std::string& sql = findKeySql_[shape];
+    if (sql.empty()) {
+        for (size_t j = 0; j < key.size(); ++j)
+            conditions.push_back(isNull(key[j]) ? segmentSql(static_cast<int>(j)) + " IS NULL"
+                                                : compareSql(static_cast<int>(j), "="));
+        sql = selectSql() + whereSql(conditions) + orderSql(ReadDirection::Forward) + " LIMIT 1";
+    }
+    query.sql = sql;
     return fetchOne(query, row);
 }
 
 bool OdbcCursor::locate(int field, const Value& value, StoredRow& row) {
+    store_.sendHeld(tableKey_, shape_.table); // the held updates may change what this reads
     const FieldDef& def = shape_.table.fields.at(static_cast<size_t>(field));
     std::string column = quotedName(names_.columns[static_cast<size_t>(field)]);
     Query query;
@@ -748,6 +1241,7 @@ bool OdbcCursor::locate(int field, const Value& value, StoredRow& row) {
 }
 
 std::int64_t OdbcCursor::count() {
+    store_.sendHeld(tableKey_, shape_.table, true);
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);
@@ -761,6 +1255,7 @@ std::int64_t OdbcCursor::count() {
 }
 
 std::int64_t OdbcCursor::countBefore(const StoredRow& row) {
+    store_.sendHeld(tableKey_, shape_.table, true);
     return store_.perform(false, [&] {
         std::int64_t before = 0;
         forEachRange(row, ReadDirection::Backward, [&](const std::vector<std::string>& conditions, const Query& range) {
@@ -777,6 +1272,7 @@ std::int64_t OdbcCursor::countBefore(const StoredRow& row) {
 }
 
 RowId OdbcCursor::rowAt(std::int64_t position, std::int64_t count) {
+    store_.sendHeld(tableKey_, shape_.table, true);
     if (position < 0 || position >= count)
         return 0;
     bool fromEnd = position > count / 2;
@@ -795,6 +1291,7 @@ RowId OdbcCursor::rowAt(std::int64_t position, std::int64_t count) {
 }
 
 void OdbcCursor::scan(const std::vector<int>& fields, const std::function<void(const std::vector<Value>&)>& row) {
+    store_.sendHeld(tableKey_, shape_.table); // the held updates may change what this reads
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);
@@ -827,18 +1324,30 @@ void OdbcCursor::scan(const std::vector<int>& fields, const std::function<void(c
 }
 
 RowId OdbcCursor::insert(const std::vector<Value>& values) {
+    if (store_.holding()) {
+        if (RowId held = store_.holdAppend(shape_.table, names_, table_, values)) {
+            store_.wrote(1);
+            return held;
+        }
+    }
+    store_.sendHeld(tableKey_, shape_.table);
     Query query;
     std::string columns, parameters;
     for (size_t i = 0; i < shape_.table.fields.size(); ++i) {
         const FieldDef& def = shape_.table.fields[i];
-        columns += (i ? ", " : "") + quotedName(names_.columns[i]);
-        parameters += (i ? ", " : "") + parameterExpression(def);
+        if (insertSql_.empty()) {
+            columns += (i ? ", " : "") + quotedName(names_.columns[i]);
+            parameters += (i ? ", " : "") + parameterExpression(def);
+        }
         query.add(&def, i < values.size() ? values[i] : Value{});
     }
     // A duplicate of a unique key inserts nothing instead of failing: the server then aborts no
     // transaction, and the run around the insert keeps its other rows.
-    query.sql = "INSERT INTO " + table_ + " (" + columns + ") VALUES (" + parameters + ")" +
-                (names_.hasUniqueIndex ? " ON CONFLICT DO NOTHING" : "") + " RETURNING " + quotedName(kRowNumberColumn);
+    if (insertSql_.empty())
+        insertSql_ = "INSERT INTO " + table_ + " (" + columns + ") VALUES (" + parameters + ")" +
+                     (names_.hasUniqueIndex ? " ON CONFLICT DO NOTHING" : "") + " RETURNING " +
+                     quotedName(kRowNumberColumn);
+    query.sql = insertSql_;
     RowId rowid = store_.perform(true, [&] {
         Statement& statement = run(query);
         RowId id = statement.fetch() ? std::get<std::int64_t>(statement.column(0, Statement::Kind::Integer)) : 0;
@@ -853,22 +1362,43 @@ RowId OdbcCursor::insert(const std::vector<Value>& values) {
 }
 
 bool OdbcCursor::update(RowId rowid, const std::vector<Value>& values, const std::vector<bool>& assigned) {
-    Query query;
-    std::string set;
     auto isAssigned = [&](size_t field) { return field < assigned.size() && assigned[field]; };
+    // An update of fields no index orders by is held back in a writing run: it moves no row in any
+    // order, so the reads until it is sent see it by its row number. The run's end tells whether
+    // the row was still there.
+    bool writesSegment = false;
+    for (const IndexDef& index : shape_.table.indexes)
+        for (int segment : index.segments)
+            writesSegment = writesSegment || isAssigned(static_cast<size_t>(segment));
+    bool writesAny = std::find(assigned.begin(), assigned.end(), true) != assigned.end();
+    if (store_.holding() && writesAny && !writesSegment) {
+        store_.holdUpdate(shape_.table, names_, table_, rowid, values, assigned);
+        store_.wrote(1);
+        return true;
+    }
+    store_.sendHeld(tableKey_, shape_.table);
+    Query query;
+    std::vector<bool> written(shape_.table.fields.size(), false);
+    for (size_t i = 0; i < written.size(); ++i)
+        written[i] = isAssigned(i);
+    std::string& sql = updateSql_[written];
+    const bool build = sql.empty(); // the text is built once per set of fields written
+    std::string set;
     for (size_t i = 0; i < shape_.table.fields.size(); ++i) {
         if (!isAssigned(i))
             continue;
         const FieldDef& def = shape_.table.fields[i];
-        set += (set.empty() ? "" : ", ") + quotedName(names_.columns[i]) + " = " + parameterExpression(def);
+        if (build)
+            set += (set.empty() ? "" : ", ") + quotedName(names_.columns[i]) + " = " + parameterExpression(def);
         query.add(&def, values.at(i));
     }
-    if (set.empty()) {
+    if (!writesAny) {
         StoredRow row;
         return readRow(rowid, row);
     }
     std::string rowNumber = quotedName(kRowNumberColumn);
-    query.sql = "UPDATE " + table_ + " AS r SET " + set + " WHERE r." + rowNumber + " = CAST(? AS bigint)";
+    if (build)
+        sql = "UPDATE " + table_ + " AS r SET " + set + " WHERE r." + rowNumber + " = CAST(? AS bigint)";
     query.add(nullptr, rowid);
     // An update onto another row's unique key changes nothing instead of failing, as an insert of
     // one does: the server then aborts no transaction.
@@ -881,18 +1411,24 @@ bool OdbcCursor::update(RowId rowid, const std::vector<Value>& values, const std
         std::string same;
         for (int segment : index.segments) {
             const FieldDef& def = shape_.table.fields[static_cast<size_t>(segment)];
-            std::string column = quotedName(names_.columns[static_cast<size_t>(segment)]);
-            std::string mine = "o." + column, theirs = isAssigned(static_cast<size_t>(segment)) ? parameterExpression(def) : "r." + column;
-            if (index.ignoreCase && def.type == FieldType::String) {
-                mine = quotedName(store_.schema()) + ".pond_fold(" + mine + ")";
-                theirs = quotedName(store_.schema()) + ".pond_fold(" + theirs + ")";
+            if (build) {
+                std::string column = quotedName(names_.columns[static_cast<size_t>(segment)]);
+                std::string mine = "o." + column,
+                            theirs = isAssigned(static_cast<size_t>(segment)) ? parameterExpression(def) : "r." + column;
+                if (index.ignoreCase && def.type == FieldType::String) {
+                    mine = quotedName(store_.schema()) + ".pond_fold(" + mine + ")";
+                    theirs = quotedName(store_.schema()) + ".pond_fold(" + theirs + ")";
+                }
+                same += " AND " + mine + " = " + theirs;
             }
-            same += " AND " + mine + " = " + theirs;
             if (isAssigned(static_cast<size_t>(segment)))
                 query.add(&def, values.at(static_cast<size_t>(segment)));
         }
-        query.sql += " AND NOT EXISTS (SELECT 1 FROM " + table_ + " AS o WHERE o." + rowNumber + " <> r." + rowNumber + same + ")";
+        if (build)
+            sql += " AND NOT EXISTS (SELECT 1 FROM " + table_ + " AS o WHERE o." + rowNumber + " <> r." + rowNumber +
+                   same + ")";
     }
+    query.sql = sql;
     std::int64_t rows = store_.perform(true, [&] { return run(query).rowsAffected(); });
     if (rows == 0 && guarded) {
         StoredRow row;
@@ -905,6 +1441,7 @@ bool OdbcCursor::update(RowId rowid, const std::vector<Value>& values, const std
 }
 
 void OdbcCursor::erase(RowId rowid) {
+    store_.sendHeld(tableKey_, shape_.table);
     Query query;
     query.sql = "DELETE FROM " + table_ + " WHERE " + quotedName(kRowNumberColumn) + " = CAST(? AS bigint)";
     query.add(nullptr, rowid);

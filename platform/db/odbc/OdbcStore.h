@@ -10,6 +10,9 @@
 //   aborts a transaction on any failed statement, so a run that met an error is undone and its end
 //   says so. A duplicate of a unique key is not such an error: the write changes nothing and fails
 //   alone, and the run keeps its other rows.
+// - A writing run holds its appends and its updates of unindexed fields back and sends them many
+//   rows to a statement (docs/database.md, "Rows sent together"); what a held row meets when it is
+//   sent fails the run as a whole.
 // - A dropped connection is made again at once: a read is then repeated, a write outside a run or
 //   anything inside a run fails with one message saying the connection was lost and what was kept.
 #include "platform/db/Backend.h"

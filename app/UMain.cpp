@@ -11,6 +11,7 @@
 #include "link/SelectionImport.h"
 #include "linkwindows/items/Uitems.h"
 #include "data/DataModule.h"
+#include "hostenv/HostKey.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Messages.h"
 #include "platform/ui/ActivationContext.h"
@@ -18,7 +19,7 @@
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Module.h"
 #include "platform/win/Clipboard.h"
-#include "platform/win/Registry.h"
+#include "platform/win/Locale.h"
 #include "resources/resource.h"
 
 namespace pond::app {
@@ -27,16 +28,8 @@ TMain1* Main1 = nullptr;
 
 namespace {
 
-const char* const kHostKey = "Software\\Timberline\\General";
-
 // Prices in the selection are read in the user's number format, or else as written with a point.
-link::NumberConversion userNumber()
-{
-    char separator[8] = {};
-    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator) < 2)
-        return link::cLocaleNumber();
-    return link::userFormatNumber(separator[0]);
-}
+link::NumberConversion userNumber() { return link::userFormatNumber(win::userDecimalSeparator()); }
 
 // The host names a company by its data folder: the folder's own name, or the host's company name
 // where the host gives one.
@@ -119,8 +112,7 @@ std::string TMain1::companyShown() const
 
 void TMain1::LoadSysDir()
 {
-    SYSDir.clear();
-    SYSDir = win::RegistryKey::openLocalMachine(kHostKey).readString("System Directory").value_or("");
+    SYSDir = hostenv::hostSystemDirectory();
     if (SYSDir.empty())
         hostenv::showHostNotInstalled();
     ui::helpRouter().setHelpFile(AddBackSlash(SYSDir) + "WINHELP\\Pond.chm");
@@ -135,7 +127,7 @@ void TMain1::FormCreate()
     TS1.setId(session().TsUserid);
     TS1.setPathToData(session().Datalocation);
     TS1.Load();
-    session().sysshared = win::RegistryKey::openLocalMachine(kHostKey).readString("Shared Directory").value_or("");
+    session().sysshared = hostenv::hostSharedDirectory();
     SB1.setPanels({"Company: " + companyShown(), "User: " + session().TsUserid});
     ui::guarded([] { createDataModule(); });
 }

@@ -1,12 +1,12 @@
 #include "TSSet.h"
 
 #include "hostenv/CodeMasks.h"
+#include "hostenv/HostKey.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Secret.h"
 #include "platform/core/ShortDate.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/OsError.h"
-#include "platform/win/Registry.h"
 #include "platform/win/StructuredGuard.h"
 
 #include <windows.h>
@@ -20,7 +20,6 @@ namespace pond::hostenv {
 
 namespace {
 
-const char* const kHostKey = "Software\\Timberline\\General";
 const char* const kNotInstalled = "Timberline does not appear to be installed. Please check that it is.\r"
                                   "If this problem persists please contact support.";
 
@@ -177,17 +176,13 @@ bool TTSSet::Load()
 
 std::string TTSSet::getshareddir()
 {
-    SharedDirectory_ = win::RegistryKey::openLocalMachine(kHostKey).readString("Shared Directory").value_or("");
+    SharedDirectory_ = hostSharedDirectory();
     return SharedDirectory_;
 }
 
 void TTSSet::LoadSysDir()
 {
-    SystemDir_.clear();
-    {
-        win::RegistryKey key = win::RegistryKey::openLocalMachine(kHostKey);
-        SystemDir_ = key.readString("System Directory").value_or("");
-    }
+    SystemDir_ = hostSystemDirectory();
     if (SystemDir_.empty())
         showHostNotInstalled();
     ReportsLocation_ = addBackslash(SystemDir_) + "Report\\";

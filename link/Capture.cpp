@@ -95,8 +95,6 @@ bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::s
 
 } // namespace
 
-std::string getVenitemcode(std::string_view upc) { return std::string(upc.substr(0, 6)); }
-
 Capture::Capture(data::TDMKATLEX& dm, MessagePump processMessages)
     : dm_(dm), processMessages_(std::move(processMessages))
 {

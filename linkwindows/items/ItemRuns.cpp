@@ -1,6 +1,7 @@
 #include "linkwindows/items/ItemRuns.h"
 
 #include "data/Supplier.h"
+#include "link/Upc.h"
 #include "linkwindows/items/SupplierItemIndex.h"
 #include "platform/core/Text.h"
 
@@ -59,13 +60,6 @@ void writeItemcode(db::Table& links, db::Field& itemcode, const std::string& cod
 
 } // namespace
 
-std::string getitemcode(std::string_view katlexcode)
-{
-    return katlexcode.size() < 8 ? std::string() : std::string(katlexcode.substr(7, 5));
-}
-
-std::string getVenitemcode(std::string_view katlexcode) { return std::string(katlexcode.substr(0, 6)); }
-
 void ItemLinkRuns::repaint() noexcept
 {
     if (repaintGrids)
@@ -106,7 +100,7 @@ void ItemLinkRuns::Update(std::string_view Ffield)
                 continue;
             std::string candidate = source.asString();
             if (upcItemCode)
-                candidate = getitemcode(candidate);
+                candidate = link::getitemcode(candidate);
             if (codes.taken(candidate))
                 continue;
             // Look-ups read the file, so the rows that follow see this code without a refresh.
@@ -186,7 +180,7 @@ void ItemLinkRuns::autoreconcile()
             const std::string upc = katlexcode.asString();
 
             items.setKey();
-            hostItem.setString(getitemcode(upc));
+            hostItem.setString(link::getitemcode(upc));
             if (items.gotoKey()) {
                 writeItemcode(katlex, itemcode, hostItem.asString());
                 continue;
@@ -196,7 +190,7 @@ void ItemLinkRuns::autoreconcile()
             if (blank(catalogNumber))
                 continue;
             std::optional<std::string> found;
-            std::string vendor = getVenitemcode(upc);
+            std::string vendor = link::getVenitemcode(upc);
             if (getvendor(vendor))
                 found = supplierItems().bySupplier(data::Formatsupplier(vendor), catalogNumber);
             if (!found)

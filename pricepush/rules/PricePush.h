@@ -237,9 +237,6 @@ std::string hostUnit(std::string_view catalogUnit);
 std::string generalNumber(double value, char decimalSeparator);
 // The number a price text holds, blanks around it allowed; nothing when it holds none.
 std::optional<double> priceValue(std::string_view text, char decimalSeparator);
-// The first six characters of a catalog code, and the five from the eighth on.
-std::string getVenitemcode(std::string_view upc);
-std::string getitemcode(std::string_view upc);
 
 // The first row in `table`'s current order whose `fieldName` equals `value` without regard to case
 // and to trailing blanks (as the host's fixed-width keys compare), as Table::locate finds it; `fieldName` must be the order's first segment, or its second when the

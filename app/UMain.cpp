@@ -260,6 +260,18 @@ std::string errorText(const std::exception_ptr& error)
     }
 }
 
+// The kind the backends gave an error; none for anything that is not one of ours.
+ErrorKind errorKind(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& e) {
+        return e.kind();
+    } catch (...) {
+        return ErrorKind::other;
+    }
+}
+
 // One selection gets one box. The capture that follows a failed import mostly fails for the same
 // reason (a full disk, a store that cannot be written): the import's error then says all; otherwise
 // the capture's is added to it. A silent abort on either side counts as no text.
@@ -270,7 +282,7 @@ std::exception_ptr joinedErrors(const std::exception_ptr& import, const std::exc
         return capture;
     while (!also.empty() && also.back() == '.')
         also.pop_back();
-    if (also.empty() || text.find(also) != std::string::npos)
+    if (also.empty() || sameCause(errorKind(import), errorKind(capture)))
         return import;
     return std::make_exception_ptr(Error(text + "\r\n\r\nThe catalog links were not brought up to date either: " + also));
 }
@@ -312,9 +324,9 @@ bool TMain1::Import()
                     // Whatever ends the import (out of memory included), the capture and the
                     // clipboard's clean-up below still run.
                     try {
-                        if (std::optional<std::string> error =
-                                link::importSelection(lock.bytes(), dm, userNumber(), progress).error)
-                            throw Error(*error);
+                        link::ImportResult imported = link::importSelection(lock.bytes(), dm, userNumber(), progress);
+                        if (imported.error)
+                            throw Error(*imported.error, imported.errorKind);
                     } catch (...) {
                         importError = std::current_exception();
                     }

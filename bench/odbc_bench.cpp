@@ -113,7 +113,7 @@ public:
                     reals[static_cast<size_t>(c)]->setFloat(static_cast<double>(i % 1000) + c + 0.25);
                 items.post();
             }
-            run.finish();
+            run.commit();
         });
         fillSupply();
         items.refresh();
@@ -146,7 +146,7 @@ public:
                 list.setFloat(static_cast<double>(i) + 0.5);
                 items.post();
             }
-            run.finish();
+            run.commit();
         });
         t.push = secondsOf([&] {
             LongRun run(database);
@@ -174,7 +174,7 @@ public:
                 price.setFloat(static_cast<double>(i % 500) + 0.125);
                 supply.post();
             }
-            run.finish();
+            run.commit();
         });
         return t;
     }

@@ -22,7 +22,8 @@ PathKind pathKind(const std::string& path)
         return S_ISDIR(info.st_mode) ? PathKind::folder : PathKind::file;
     if (errno == ENOENT || errno == ENOTDIR)
         return PathKind::missing;
-    throw Error("Cannot reach " + path + ": " + std::strerror(errno));
+    const int code = errno;
+    throw Error("Cannot reach " + path + ": " + std::strerror(code), errorKindOfErrno(code));
 }
 
 } // namespace pond

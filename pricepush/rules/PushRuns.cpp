@@ -53,7 +53,7 @@ public:
         }
         bool hostCommitted = false;
         try {
-            hostCommitted = host_->finish();
+            hostCommitted = host_->commit();
         } catch (...) {
             rollback();
             throw;
@@ -70,7 +70,7 @@ public:
         if (hostCommitted)
             logError = markCommitted(log);
         try {
-            store_->finish();
+            store_->commit();
         } catch (...) {
             rollback();
             throw;

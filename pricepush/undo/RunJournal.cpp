@@ -249,8 +249,11 @@ DurableFile::DurableFile(std::string path, Opening opening) : path_(std::move(pa
 {
     bool held = false;
     file_ = openHeld(path_, opening, held);
-    if (!file_)
-        fail(held ? "another process is writing it" : std::strerror(errno));
+    if (!file_) {
+        if (held)
+            fail("another process is writing it", ErrorKind::busy);
+        failOnErrno();
+    }
 }
 
 std::unique_ptr<DurableFile> DurableFile::unlessHeld(const std::string& path)
@@ -296,22 +299,29 @@ DurableFile::~DurableFile()
         std::fclose(file_);
 }
 
-void DurableFile::fail(const std::string& what)
+void DurableFile::fail(const std::string& what, ErrorKind kind)
 {
     throw JournalError("The run's journal cannot be written (" + path_ + "): " + what +
-                       ". The run has stopped; no item was changed after this message.");
+                           ". The run has stopped; no item was changed after this message.",
+                       kind);
+}
+
+void DurableFile::failOnErrno()
+{
+    const int code = errno;
+    fail(std::strerror(code), errorKindOfErrno(code));
 }
 
 void DurableFile::write(std::string_view bytes)
 {
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-        fail(std::strerror(errno));
+        failOnErrno();
 }
 
 void DurableFile::flush()
 {
     if (std::fflush(file_) != 0)
-        fail(std::strerror(errno));
+        failOnErrno();
 }
 
 void DurableFile::sync()
@@ -319,10 +329,10 @@ void DurableFile::sync()
     flush();
 #ifdef _WIN32
     if (_commit(_fileno(file_)) != 0)
-        fail(std::strerror(errno));
+        failOnErrno();
 #else
     if (fsync(fileno(file_)) != 0)
-        fail(std::strerror(errno));
+        failOnErrno();
 #endif
 }
 

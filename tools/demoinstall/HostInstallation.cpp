@@ -213,8 +213,8 @@ void HostInstallation::layDownHostDatabases() const
     data::appendVendors(payables, vendors);
     if (fillHostDatabases)
         fillHostDatabases(inventory, payables);
-    payablesRun.finish();
-    inventoryRun.finish();
+    payablesRun.commit();
+    inventoryRun.commit();
 }
 
 void addBuiltAddOn(HostInstallation& host)

@@ -308,7 +308,7 @@ int linkFirstItems(const std::string& data, std::size_t count)
         makers.field("TSvendor").setString(demo.vendors[i].code);
         makers.post();
     }
-    run.finish();
+    run.commit();
 
     // The first linked item is bought in another unit than the catalog prices it in, as happens
     // when an item's PO unit was set by hand: the preview flags it.

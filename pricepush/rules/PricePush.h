@@ -154,7 +154,10 @@ public:
     // applies (previewEach, so by look-ups alone): the counts a completed run then sums up.
     RunCounts plan();
 
-    // The rules, as the run calls them for one price line.
+    // The rules of one price line under their old names. The runs and the preview take a line in the
+    // two steps above; FindACitem (the item created when missing), UpdateItem (its cost and vendor
+    // price) and UpdateVendorITem (the vendor price alone) are thin seams over those steps, for
+    // callers of the old names, with the datasets where retrievtitemcode left them.
     bool retrievtitemcode(TItmRec record);
     void FindACitem(TItmRec record);
     void UpdateItem(TItmRec record);

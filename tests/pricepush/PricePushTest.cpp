@@ -151,9 +151,11 @@ TEST_F(PushTest, TradePricesAreInHundredthsOfTheCurrency)
         record.Mfr = "111111";
         record.Itm = "00001";
         record.LPrice = c.listPrice;
-        ASSERT_TRUE(rules->retrievtitemcode(record));
-        rules->FindACitem(record);
-        rules->UpdateItem(record);
+        // The line's two steps, as the runs take them.
+        LineChanges line;
+        rules->decide(record, line);
+        ASSERT_TRUE(line.linked);
+        rules->apply(record, line);
         EXPECT_EQ(dm->updateitems->field("mostrecentcost").asString(), c.stored) << c.listPrice;
     }
 }

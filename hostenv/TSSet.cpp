@@ -9,9 +9,6 @@
 #include "platform/win/OsError.h"
 #include "platform/win/StructuredGuard.h"
 
-#include <windows.h>
-#include <oleauto.h>
-
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -134,9 +131,6 @@ TTSSet::TTSSet() = default;
 TTSSet::~TTSSet()
 {
     wipe(password_);
-    releaseSession();
-    if (comInitialised_)
-        CoUninitialize();
 }
 
 void TTSSet::setPassword(const std::string& value) { replaceSecret(password_, value); }
@@ -230,58 +224,11 @@ bool TTSSet::OpenTSXCore(const std::string& dataFolder, const std::string& userI
     return callCore<TsxInitialize>(kTsxInitialize, dataFolder.c_str(), userId.c_str(), password.c_str()) == 0;
 }
 
-void TTSSet::releaseSession()
-{
-    if (TSSession) {
-        static_cast<IDispatch*>(TSSession)->Release();
-        TSSession = nullptr;
-    }
-}
-
 bool TTSSet::BeginSession()
 {
-    if (!comInitialised_) {
-        HRESULT hr = CoInitialize(nullptr);
-        if (FAILED(hr) && hr != RPC_E_CHANGED_MODE)
-            throw Error("Could not start COM for the host session object");
-        comInitialised_ = SUCCEEDED(hr);
-    }
-    CLSID clsid;
-    HRESULT hr = CLSIDFromProgID(L"tsvendor.session", &clsid);
-    if (FAILED(hr))
-        throw Error("Invalid class string");
-    IDispatch* session = nullptr;
-    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                          reinterpret_cast<void**>(&session));
-    if (FAILED(hr))
-        throw win::OsError(static_cast<DWORD>(hr));
-    releaseSession();
-    TSSession = session;
-
-    OLECHAR name[] = L"BeginSession";
-    LPOLESTR names[] = {name};
-    DISPID dispid = 0;
-    hr = session->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);
-    if (FAILED(hr))
-        throw Error("Method 'BeginSession' not supported by automation object");
-
-    std::wstring wide(AccessCode_.size(), L'\0');
-    int length = MultiByteToWideChar(CP_ACP, 0, AccessCode_.data(), static_cast<int>(AccessCode_.size()),
-                                     wide.data(), static_cast<int>(wide.size()));
-    BSTR code = SysAllocStringLen(wide.data(), static_cast<UINT>(length));
-    VARIANT argument;
-    VariantInit(&argument);
-    argument.vt = VT_BSTR | VT_BYREF;
-    argument.pbstrVal = &code;
-    DISPPARAMS parameters{&argument, nullptr, 1, 0};
-    VARIANT result;
-    VariantInit(&result);
-    hr = session->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, &result, nullptr,
-                         nullptr);
-    VariantClear(&result);
-    SysFreeString(code);
-    if (FAILED(hr))
-        throw win::OsError(static_cast<DWORD>(hr));
+    com_.enter();
+    session_.create(L"tsvendor.session");
+    session_.callWithText("BeginSession", AccessCode_);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace pond {
@@ -14,6 +15,14 @@ std::filesystem::path ansiPath(const std::string& path) { return std::filesystem
 std::string ansiText(const std::filesystem::path& path) { return path.native(); }
 
 std::string utf8FileName(const std::filesystem::path& path) { return path.native(); }
+
+void replaceFile(const std::string& from, const std::string& to)
+{
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        const int code = errno;
+        throw Error(std::strerror(code), errorKindOfErrno(code));
+    }
+}
 
 PathKind pathKind(const std::string& path)
 {

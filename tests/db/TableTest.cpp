@@ -817,21 +817,23 @@ TEST_P(DatasetTest, AnErrorUnwindingThroughALongRunKeepsNothingUnlessTheRunCommi
         EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM TRImport"), 3);
 }
 
+// The kind of the error `failing` raises; a failure of the test when it raises none.
+static pond::ErrorKind kindOf(const std::function<void()>& failing) {
+    try {
+        failing();
+    } catch (const pond::Error& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "no error";
+    return pond::ErrorKind::other;
+}
+
 // Callers decide by what went wrong, never by an error's text: the engines' refusals reach them with
 // their kind, through the dataset's own message.
 TEST_P(DatasetTest, AStoreErrorCarriesTheKindTheEngineGaveIt) {
     Table items(database, "TRImport");
     items.open();
     appendRow(items, {{"UPC", "ABC123-00001"}});
-    auto kindOf = [](const std::function<void()>& failing) {
-        try {
-            failing();
-        } catch (const pond::Error& error) {
-            return error.kind();
-        }
-        ADD_FAILURE() << "no error";
-        return pond::ErrorKind::other;
-    };
     EXPECT_EQ(kindOf([&] { appendRow(items, {{"UPC", "ABC123-00001"}}); }), pond::ErrorKind::refused);
     items.cancel();
     // A record the dictionary knows whose data file is not in the folder.
@@ -847,15 +849,6 @@ TEST_F(DbTest, SqliteErrorsCarryTheirKind) {
     items.open();
     auto& file = dynamic_cast<DataFile&>(*database.storeOf(database.dictionary().table("TRImport")));
     file.connection().setBusyTimeout(50);
-    auto kindOf = [](const std::function<void()>& failing) {
-        try {
-            failing();
-        } catch (const pond::Error& error) {
-            return error.kind();
-        }
-        ADD_FAILURE() << "no error";
-        return pond::ErrorKind::other;
-    };
 
     // Another program holds the file's write lock.
     sqlite3* other = nullptr;

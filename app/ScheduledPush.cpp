@@ -6,6 +6,7 @@
 #include "app/FirstRun.h"
 #include "app/Session.h"
 #include "data/DataModule.h"
+#include "hostenv/HostKey.h"
 #include "hostenv/TSSet.h"
 #include "linkwindows/suggest/SuggestionsCsv.h"
 #include "platform/core/Errors.h"
@@ -275,8 +276,7 @@ PondPushResult run(const ScheduledPushArguments& arguments)
     // anything typed in the wrong place, a password too: the errors name them, never repeat them.
     if (state.Datalocation.empty() || !folderExists(state.Datalocation))
         throw Failure{POND_PUSH_SIGN_ON, "The data location cannot be found: check the folder given for it"};
-    const std::string systemDirectory =
-        win::RegistryKey::openLocalMachine("Software\\Timberline\\General").readString("System Directory").value_or("");
+    const std::string systemDirectory = hostenv::hostSystemDirectory();
     if (systemDirectory.empty())
         throw Failure{POND_PUSH_SIGN_ON, "Timberline does not appear to be installed on this machine"};
 

@@ -11,6 +11,7 @@
 #include "link/SelectionImport.h"
 #include "linkwindows/items/Uitems.h"
 #include "data/DataModule.h"
+#include "hostenv/HostKey.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Messages.h"
 #include "platform/core/ScopeGuard.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/Module.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Locale.h"
 #include "platform/win/Registry.h"
 #include "resources/resource.h"
 
@@ -29,16 +31,8 @@ TMain1* Main1 = nullptr;
 
 namespace {
 
-const char* const kHostKey = "Software\\Timberline\\General";
-
 // Prices in the selection are read in the user's number format, or else as written with a point.
-link::NumberConversion userNumber()
-{
-    char separator[8] = {};
-    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator) < 2)
-        return link::cLocaleNumber();
-    return link::userFormatNumber(separator[0]);
-}
+link::NumberConversion userNumber() { return link::userFormatNumber(win::userDecimalSeparator()); }
 
 // The host names a company by its data folder: the folder's own name, or the host's company name
 // where the host gives one.
@@ -114,8 +108,7 @@ std::string TMain1::companyShown() const
 
 void TMain1::LoadSysDir()
 {
-    SYSDir.clear();
-    SYSDir = win::RegistryKey::openLocalMachine(kHostKey).readString("System Directory").value_or("");
+    SYSDir = hostenv::hostSystemDirectory();
     if (SYSDir.empty())
         hostenv::showHostNotInstalled();
     ui::helpRouter().setHelpFile(AddBackSlash(SYSDir) + "WINHELP\\Pond.chm");
@@ -130,7 +123,7 @@ void TMain1::FormCreate()
     TS1.setId(session().TsUserid);
     TS1.setPathToData(session().Datalocation);
     TS1.Load();
-    session().sysshared = win::RegistryKey::openLocalMachine(kHostKey).readString("Shared Directory").value_or("");
+    session().sysshared = hostenv::hostSharedDirectory();
     SB1.setPanels({"Company: " + companyShown(), "User: " + session().TsUserid});
     ui::guarded([] { createDataModule(); });
 }
@@ -265,6 +258,18 @@ std::string errorText(const std::exception_ptr& error)
     }
 }
 
+// The kind the backends gave an error; none for anything that is not one of ours.
+ErrorKind errorKind(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& e) {
+        return e.kind();
+    } catch (...) {
+        return ErrorKind::other;
+    }
+}
+
 // One selection gets one box. The capture that follows a failed import mostly fails for the same
 // reason (a full disk, a store that cannot be written): the import's error then says all; otherwise
 // the capture's is added to it. A silent abort on either side counts as no text.
@@ -275,7 +280,7 @@ std::exception_ptr joinedErrors(const std::exception_ptr& import, const std::exc
         return capture;
     while (!also.empty() && also.back() == '.')
         also.pop_back();
-    if (also.empty() || text.find(also) != std::string::npos)
+    if (also.empty() || sameCause(errorKind(import), errorKind(capture)))
         return import;
     return std::make_exception_ptr(Error(text + "\r\n\r\nThe catalog links were not brought up to date either: " + also));
 }
@@ -317,9 +322,9 @@ bool TMain1::Import()
                     // Whatever ends the import (out of memory included), the capture and the
                     // clipboard's clean-up below still run.
                     try {
-                        if (std::optional<std::string> error =
-                                link::importSelection(lock.bytes(), dm, userNumber(), progress).error)
-                            throw Error(*error);
+                        link::ImportResult imported = link::importSelection(lock.bytes(), dm, userNumber(), progress);
+                        if (imported.error)
+                            throw Error(*imported.error, imported.errorKind);
                     } catch (...) {
                         importError = std::current_exception();
                     }

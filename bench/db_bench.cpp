@@ -104,7 +104,7 @@ public:
                 list.setFloat(static_cast<double>(i) + 0.5);
                 items.post();
             }
-            run.finish();
+            run.commit();
         });
         // An editing walk as the runs over the link files make it: each row edited and posted, and
         // a rule that opens a second cursor, looks a value up case-blind and closes it again.
@@ -121,7 +121,7 @@ public:
                 list.setFloat(static_cast<double>(walked) + 0.25);
                 items.post();
             }
-            run.finish();
+            run.commit();
             check(walked == lookUps_ && taken == 0, "layer editing walk");
         });
         return t;

@@ -17,6 +17,7 @@
 
 #include "data/DataModule.h"
 #include "data/Supplier.h"
+#include "link/Upc.h"
 #include "linkwindows/items/ItemRuns.h"
 #include "tests/data/CompanyFixture.h"
 
@@ -295,13 +296,13 @@ double rawRun(const CompanyFiles& files, const std::string& run)
             const long long rowid = walk.integer(0);
             const std::string upc = walk.text(1), catalogNumber = walk.text(2);
             std::string code;
-            if (hostItem.bind(1, links::getitemcode(upc)).first(code)) {
+            if (hostItem.bind(1, link::getitemcode(upc)).first(code)) {
                 write(rowid, code);
                 continue;
             }
             if (blank(catalogNumber))
                 continue;
-            const std::string thisMaker = links::getVenitemcode(upc);
+            const std::string thisMaker = link::getVenitemcode(upc);
             if (!makerLooked || thisMaker != maker) {
                 maker = thisMaker;
                 makerLooked = true;

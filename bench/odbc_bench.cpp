@@ -124,7 +124,7 @@ public:
                     reals[static_cast<size_t>(c)]->setFloat(static_cast<double>(i % 1000) + c + 0.25);
                 items.post();
             }
-            run.finish();
+            run.commit();
         });
         t.posted = state();
         fillSupply();
@@ -158,7 +158,7 @@ public:
                 list.setFloat(static_cast<double>(i) + 0.5);
                 items.post();
             }
-            run.finish();
+            run.commit();
         });
         t.lookedUpAndPosted = state();
         t.push = secondsOf([&] {
@@ -187,7 +187,7 @@ public:
                 price.setFloat(static_cast<double>(i % 500) + 0.125);
                 supply.post();
             }
-            run.finish();
+            run.commit();
         });
         t.pushed = state();
         return t;

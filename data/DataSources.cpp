@@ -2,9 +2,7 @@
 
 #ifdef _WIN32
 #include "platform/core/Messages.h"
-
-#include <windows.h>
-#include <odbcinst.h>
+#include "platform/win/DataSourceSetup.h"
 #endif
 
 namespace pond::data {
@@ -31,8 +29,8 @@ void registerDataSource(std::string_view dataSource, std::string_view engineName
 {
     std::string attributes = dataSourceAttributes(dataSource, engineName);
     // A system data source of the same name would hide the user one from every ODBC client.
-    SQLConfigDataSource(nullptr, ODBC_REMOVE_SYS_DSN, kEngineOdbcDriver, attributes.c_str());
-    if (!SQLConfigDataSource(nullptr, ODBC_ADD_DSN, kEngineOdbcDriver, attributes.c_str()))
+    win::configureDataSource(win::DataSourceChange::removeSystemSource, kEngineOdbcDriver, attributes);
+    if (!win::configureDataSource(win::DataSourceChange::addUserSource, kEngineOdbcDriver, attributes))
         messages().note(kDataSourceFailure);
 }
 #endif

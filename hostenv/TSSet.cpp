@@ -1,16 +1,13 @@
 #include "TSSet.h"
 
 #include "hostenv/CodeMasks.h"
+#include "hostenv/HostKey.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Secret.h"
 #include "platform/core/ShortDate.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/OsError.h"
-#include "platform/win/Registry.h"
 #include "platform/win/StructuredGuard.h"
-
-#include <windows.h>
-#include <oleauto.h>
 
 #include <cctype>
 #include <cstring>
@@ -20,7 +17,6 @@ namespace pond::hostenv {
 
 namespace {
 
-const char* const kHostKey = "Software\\Timberline\\General";
 const char* const kNotInstalled = "Timberline does not appear to be installed. Please check that it is.\r"
                                   "If this problem persists please contact support.";
 
@@ -135,9 +131,6 @@ TTSSet::TTSSet() = default;
 TTSSet::~TTSSet()
 {
     wipe(password_);
-    releaseSession();
-    if (comInitialised_)
-        CoUninitialize();
 }
 
 void TTSSet::setPassword(const std::string& value) { replaceSecret(password_, value); }
@@ -177,17 +170,13 @@ bool TTSSet::Load()
 
 std::string TTSSet::getshareddir()
 {
-    SharedDirectory_ = win::RegistryKey::openLocalMachine(kHostKey).readString("Shared Directory").value_or("");
+    SharedDirectory_ = hostSharedDirectory();
     return SharedDirectory_;
 }
 
 void TTSSet::LoadSysDir()
 {
-    SystemDir_.clear();
-    {
-        win::RegistryKey key = win::RegistryKey::openLocalMachine(kHostKey);
-        SystemDir_ = key.readString("System Directory").value_or("");
-    }
+    SystemDir_ = hostSystemDirectory();
     if (SystemDir_.empty())
         showHostNotInstalled();
     ReportsLocation_ = addBackslash(SystemDir_) + "Report\\";
@@ -235,58 +224,11 @@ bool TTSSet::OpenTSXCore(const std::string& dataFolder, const std::string& userI
     return callCore<TsxInitialize>(kTsxInitialize, dataFolder.c_str(), userId.c_str(), password.c_str()) == 0;
 }
 
-void TTSSet::releaseSession()
-{
-    if (TSSession) {
-        static_cast<IDispatch*>(TSSession)->Release();
-        TSSession = nullptr;
-    }
-}
-
 bool TTSSet::BeginSession()
 {
-    if (!comInitialised_) {
-        HRESULT hr = CoInitialize(nullptr);
-        if (FAILED(hr) && hr != RPC_E_CHANGED_MODE)
-            throw Error("Could not start COM for the host session object");
-        comInitialised_ = SUCCEEDED(hr);
-    }
-    CLSID clsid;
-    HRESULT hr = CLSIDFromProgID(L"tsvendor.session", &clsid);
-    if (FAILED(hr))
-        throw Error("Invalid class string");
-    IDispatch* session = nullptr;
-    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                          reinterpret_cast<void**>(&session));
-    if (FAILED(hr))
-        throw win::OsError(static_cast<DWORD>(hr));
-    releaseSession();
-    TSSession = session;
-
-    OLECHAR name[] = L"BeginSession";
-    LPOLESTR names[] = {name};
-    DISPID dispid = 0;
-    hr = session->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);
-    if (FAILED(hr))
-        throw Error("Method 'BeginSession' not supported by automation object");
-
-    std::wstring wide(AccessCode_.size(), L'\0');
-    int length = MultiByteToWideChar(CP_ACP, 0, AccessCode_.data(), static_cast<int>(AccessCode_.size()),
-                                     wide.data(), static_cast<int>(wide.size()));
-    BSTR code = SysAllocStringLen(wide.data(), static_cast<UINT>(length));
-    VARIANT argument;
-    VariantInit(&argument);
-    argument.vt = VT_BSTR | VT_BYREF;
-    argument.pbstrVal = &code;
-    DISPPARAMS parameters{&argument, nullptr, 1, 0};
-    VARIANT result;
-    VariantInit(&result);
-    hr = session->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, &result, nullptr,
-                         nullptr);
-    VariantClear(&result);
-    SysFreeString(code);
-    if (FAILED(hr))
-        throw win::OsError(static_cast<DWORD>(hr));
+    com_.enter();
+    session_.create(L"tsvendor.session");
+    session_.callWithText("BeginSession", AccessCode_);
     return true;
 }
 

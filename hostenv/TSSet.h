@@ -6,6 +6,7 @@
 #include "hostenv/TsxCore.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
+#include "platform/win/Automation.h"
 #include "platform/win/Library.h"
 
 #include <array>
@@ -185,7 +186,6 @@ private:
     Txc_section_def sectionDefinition(int16_t codeKind, int16_t segment);
     std::string location(const std::string& askedKind, const std::string& storedKind);
     void buildModSegmentation();
-    void releaseSession();
 
     std::string AccessCode_, PathToData_, SystemDir_, ReportsLocation_, TSVersion_;
     bool LoadTsSession_ = false;
@@ -207,8 +207,8 @@ private:
     TCompanyrecord CompanyDetails_;
 
     win::Library my_handle;
-    void* TSSession = nullptr; // the host session object's IDispatch, when one was begun
-    bool comInitialised_ = false;
+    win::ComApartment com_;        // entered by the first session begun, left last
+    win::AutomationObject session_; // the host session object, when one was begun
 };
 
 } // namespace pond::hostenv

@@ -87,8 +87,6 @@ bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::s
 
 } // namespace
 
-std::string getVenitemcode(std::string_view upc) { return std::string(upc.substr(0, 6)); }
-
 Capture::Capture(data::TDMKATLEX& dm, MessagePump processMessages)
     : dm_(dm), processMessages_(std::move(processMessages))
 {
@@ -113,19 +111,21 @@ void Capture::walkSelection(std::initializer_list<db::Table*> written, std::init
     for (db::Table* dataset : written)
         if (dataset)
             quiet.push_back(std::make_unique<db::ControlsDisabled>(*dataset));
-    // One transaction for the walk, committed also when an error ends it: the rows added stay.
+    // One transaction for the walk, committed also when an error ends it, on purpose: the rows
+    // added stay.
     db::LongRun run(dm_.ptrdata);
-    openIfClosed(trimport);
-    trimport.setIndexFieldNames("UPC");
-    std::vector<db::Field*> fields;
-    for (const char* name : columns)
-        fields.push_back(&trimport.field(name));
-    started();
-    // Only the columns the walk needs, read in one pass along the UPC index. The walk writes to the
-    // link files only, never to TRImport, so the rows it reads hold still.
-    trimport.scan(fields, add);
-    trimport.last(); // where a walk to the end leaves the selection
-    run.finish();
+    run.commitAlsoOnError([&] {
+        openIfClosed(trimport);
+        trimport.setIndexFieldNames("UPC");
+        std::vector<db::Field*> fields;
+        for (const char* name : columns)
+            fields.push_back(&trimport.field(name));
+        started();
+        // Only the columns the walk needs, read in one pass along the UPC index. The walk writes to
+        // the link files only, never to TRImport, so the rows it reads hold still.
+        trimport.scan(fields, add);
+        trimport.last(); // where a walk to the end leaves the selection
+    });
 }
 
 void Capture::SaveItems()

@@ -8,6 +8,7 @@
 //     Capture capture(*DMKATLEX, [] { pumpPendingMessages(); });
 //     capture.run(); // SaveItems, then AddVendor; an error in SaveItems skips AddVendor
 #include "data/DataModule.h"
+#include "link/Upc.h"
 
 #include <functional>
 #include <initializer_list>
@@ -19,9 +20,6 @@ namespace pond::link {
 
 // Lets pending window messages be processed (the main window's message pump); empty in tests.
 using MessagePump = std::function<void()>;
-
-// The manufacturer code of a UPC: its first six characters (all of it when shorter).
-std::string getVenitemcode(std::string_view upc);
 
 class Capture {
 public:

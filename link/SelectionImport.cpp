@@ -187,14 +187,18 @@ ImportResult importLines(std::string_view text, db::Database& privateStore, db::
                 result.error = what;
             }
             result.errorLine = storing;
+            if (const auto* stored = dynamic_cast<const Error*>(&error))
+                result.errorKind = stored->kind();
         }
         // The rows stored before an error stay: the run is committed either way.
-        run.finish();
+        run.commit();
     } catch (const Error& error) {
         // The commit failed, or the run could not start or was undone: nothing of this import was kept.
         // A run undone by SQLite was reported above already, with the error that made it undo.
-        if (!undone)
+        if (!undone) {
             result.error = (result.error ? *result.error + " " : std::string()) + error.what() + "; " + noneStored;
+            result.errorKind = error.kind();
+        }
         result.stored = 0;
     }
     if (stop && !result.error) {

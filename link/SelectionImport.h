@@ -25,6 +25,7 @@ struct ImportResult {
     std::size_t stored = 0;           // lines stored; they stay, also when an error stopped the import
     std::optional<std::string> error; // why the import stopped before the end of the text
     std::size_t errorLine = 0;        // the line it stopped at (1 is the header); 0 when not known
+    ErrorKind errorKind = ErrorKind::other; // what the store said went wrong, for a store error
 };
 
 // Stores the selection `block` holds: its text up to the first zero byte, or the whole block when it

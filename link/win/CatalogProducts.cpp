@@ -3,10 +3,9 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
+#include "platform/win/File.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Process.h"
-
-#include <windows.h>
 
 namespace pond::link {
 
@@ -21,7 +20,7 @@ const std::array<CatalogProduct, 3> kProducts = {{
 const CatalogProduct& productOf(Industry industry) { return kProducts[static_cast<std::size_t>(industry)]; }
 
 // A catalog application waits for input within a few seconds of its start.
-const DWORD kStartWaitMs = 10000;
+const unsigned kStartWaitMs = 10000;
 
 } // namespace
 
@@ -30,12 +29,7 @@ const char* const kNoCatalogProducts =
 
 const std::array<CatalogProduct, 3>& catalogProducts() { return kProducts; }
 
-std::string Getwin32path()
-{
-    char folder[MAX_PATH + 1] = {};
-    UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
-    return length <= MAX_PATH ? std::string(folder, length) : std::string();
-}
+std::string Getwin32path() { return win::windowsFolder(); }
 
 std::string& ProductSlots::slot(Industry industry)
 {

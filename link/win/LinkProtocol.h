@@ -1,7 +1,7 @@
 #pragma once
 // The catalog link's names as every program of the link registers them: three window messages and the
 // clipboard format of the selection text. The numbers differ from session to session.
-#include <windows.h>
+#include "platform/win/WindowMessages.h"
 
 namespace pond::link {
 

@@ -20,11 +20,13 @@ bool deleteAllRecords(db::Database& database, db::Table& table, const std::strin
             busy(false);
     });
     db::ControlsDisabled still(table);
+    // Committed also when an error stops it, on purpose: the rows deleted before stay deleted.
     db::LongRun run(database);
-    table.first();
-    while (!table.isEmpty())
-        table.deleteRow();
-    run.finish();
+    run.commitAlsoOnError([&] {
+        table.first();
+        while (!table.isEmpty())
+            table.deleteRow();
+    });
     return true;
 }
 

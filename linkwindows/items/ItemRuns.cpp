@@ -1,6 +1,7 @@
 #include "linkwindows/items/ItemRuns.h"
 
 #include "data/Supplier.h"
+#include "link/Upc.h"
 #include "linkwindows/items/SupplierItemIndex.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
@@ -60,13 +61,6 @@ void writeItemcode(db::Table& links, db::Field& itemcode, const std::string& cod
 
 } // namespace
 
-std::string getitemcode(std::string_view katlexcode)
-{
-    return katlexcode.size() < 8 ? std::string() : std::string(katlexcode.substr(7, 5));
-}
-
-std::string getVenitemcode(std::string_view katlexcode) { return std::string(katlexcode.substr(0, 6)); }
-
 void ItemLinkRuns::repaint() noexcept
 {
     if (repaintGrids)
@@ -95,20 +89,22 @@ void ItemLinkRuns::Update(std::string_view Ffield)
         // The rule of every write asks this look-up too, and trusts the miss that let the write go.
         data::ItemCodeLookup codes(dm_, katlexlu);
 
+        // Committed also when a refused write ends the run, on purpose: the rows filled before stay.
         db::LongRun run(dm_.ptrdata);
-        for (katlex.first(); !katlex.eof(); katlex.next()) {
-            progress.step();
-            if (!blank(itemcode.asString()))
-                continue;
-            std::string candidate = source.asString();
-            if (upcItemCode)
-                candidate = getitemcode(candidate);
-            if (codes.taken(candidate))
-                continue;
-            // Look-ups read the file, so the rows that follow see this code without a refresh.
-            writeItemcode(katlex, itemcode, candidate);
-        }
-        run.finish();
+        run.commitAlsoOnError([&] {
+            for (katlex.first(); !katlex.eof(); katlex.next()) {
+                progress.step();
+                if (!blank(itemcode.asString()))
+                    continue;
+                std::string candidate = source.asString();
+                if (upcItemCode)
+                    candidate = link::getitemcode(candidate);
+                if (codes.taken(candidate))
+                    continue;
+                // Look-ups read the file, so the rows that follow see this code without a refresh.
+                writeItemcode(katlex, itemcode, candidate);
+            }
+        });
     }
     progress.done();
 }
@@ -168,34 +164,39 @@ void ItemLinkRuns::autoreconcile()
             return suppliers;
         };
 
+        // Committed also when a refused write ends the run, on purpose: the rows filled before stay.
+        // On a server the host's tables and the private store are one connection, whose commit the
+        // outer run of look-ups holds: it too commits after an error, or the rows would go with it.
         db::LongRun run(dm_.ptrdata);
-        for (katlex.first(); !katlex.eof(); katlex.next()) {
-            progress.step();
-            if (!blank(itemcode.asString()))
-                continue;
-            const std::string upc = katlexcode.asString();
+        lookups.commitAlsoOnError([&] {
+            run.commitAlsoOnError([&] {
+                for (katlex.first(); !katlex.eof(); katlex.next()) {
+                    progress.step();
+                    if (!blank(itemcode.asString()))
+                        continue;
+                    const std::string upc = katlexcode.asString();
 
-            items.setKey();
-            hostItem.setString(getitemcode(upc));
-            if (items.gotoKey()) {
-                writeItemcode(katlex, itemcode, hostItem.asString());
-                continue;
-            }
+                    items.setKey();
+                    hostItem.setString(link::getitemcode(upc));
+                    if (items.gotoKey()) {
+                        writeItemcode(katlex, itemcode, hostItem.asString());
+                        continue;
+                    }
 
-            const std::string catalogNumber = altcode1.asString();
-            if (blank(catalogNumber))
-                continue;
-            std::optional<std::string> found;
-            std::string vendor = getVenitemcode(upc);
-            if (getvendor(vendor))
-                found = supplierItems().bySupplier(data::Formatsupplier(vendor), catalogNumber);
-            if (!found)
-                found = supplierItems().byCatalogNumber(catalogNumber);
-            if (found)
-                writeItemcode(katlex, itemcode, *found);
-        }
-        run.finish();
-        lookups.finish();
+                    const std::string catalogNumber = altcode1.asString();
+                    if (blank(catalogNumber))
+                        continue;
+                    std::optional<std::string> found;
+                    std::string vendor = link::getVenitemcode(upc);
+                    if (getvendor(vendor))
+                        found = supplierItems().bySupplier(data::Formatsupplier(vendor), catalogNumber);
+                    if (!found)
+                        found = supplierItems().byCatalogNumber(catalogNumber);
+                    if (found)
+                        writeItemcode(katlex, itemcode, *found);
+                }
+            });
+        });
     }
     progress.done();
 }

@@ -12,12 +12,6 @@
 
 namespace pond::links {
 
-// The five characters of a UPC from position 8 (the catalog's item code); fewer, or none, when the
-// UPC is shorter.
-std::string getitemcode(std::string_view katlexcode);
-// Characters 1 to 6 of a UPC (the manufacturer code).
-std::string getVenitemcode(std::string_view katlexcode);
-
 class ItemLinkRuns {
 public:
     ItemLinkRuns(data::TDMKATLEX& dm, RunFeedback& feedback) : dm_(dm), feedback_(feedback) {}

@@ -1,6 +1,7 @@
 // The item suggestions: the indexes over the host's items and supplier rows, built once per run,
 // and the evidence each catalog row finds in them.
 #include "data/Supplier.h"
+#include "link/Upc.h"
 #include "linkwindows/items/ItemRuns.h"
 #include "linkwindows/suggest/LinkSuggestions.h"
 #include "linkwindows/suggest/MatchForms.h"
@@ -363,7 +364,7 @@ std::vector<CodeHit> ItemSuggester::codeHits(const RowContext& context) const
             near(normal.substr(0, i) + normal.substr(i + 1));
     }
     // The UPC's item code as a host item code: what the auto-reconcile takes first.
-    const std::string upcItem = getitemcode(context.row.katlexcode);
+    const std::string upcItem = link::getitemcode(context.row.katlexcode);
     if (!data::trimmed(upcItem).empty())
         if (auto item = itemByCode_.find(folded(upcItem)); item != itemByCode_.end())
             keepStrongest(hits, item->second, kUpcItemCode,
@@ -515,7 +516,7 @@ std::vector<Candidate> ItemSuggester::candidates(const CatalogItem& row, const S
 {
     RowContext context{row, kNone, nullptr, {}, {}, {}, 0};
     context.vendor = data::trimmed(row.hostVendor).empty() ? kNone : vendorId(row.hostVendor);
-    if (auto classes = manufacturerClasses_.find(folded(getVenitemcode(row.katlexcode)));
+    if (auto classes = manufacturerClasses_.find(folded(link::getVenitemcode(row.katlexcode)));
         classes != manufacturerClasses_.end())
         context.classes = &classes->second;
     context.form = descriptionForm(row.description);

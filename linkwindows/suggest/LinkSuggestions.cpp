@@ -1,6 +1,7 @@
 #include "linkwindows/suggest/LinkSuggestions.h"
 
 #include "data/Supplier.h"
+#include "link/Upc.h"
 #include "linkwindows/items/ItemRuns.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Text.h"
@@ -65,7 +66,7 @@ std::unordered_map<std::string, std::string> firstValues(db::Table& table, std::
     return values;
 }
 
-std::string manufacturerOf(std::string_view upc) { return folded(getVenitemcode(upc)); }
+std::string manufacturerOf(std::string_view upc) { return folded(link::getVenitemcode(upc)); }
 
 } // namespace
 
@@ -92,7 +93,7 @@ SuggestionRun suggestItemLinks(data::TDMKATLEX& dm, const SuggestionRejections& 
                        [&](const std::vector<db::Value>& row) {
                            input.suppliers.push_back({text(row[0]), text(row[1]), text(row[2])});
                        });
-        reading.finish();
+        reading.commit();
     }
     // The manufacturer's host vendor as the auto-reconcile finds it, by the UPC's first six characters.
     const auto hostVendors = firstValues(vendorLinks, "altven1", "TSvendor", &folded);
@@ -103,7 +104,7 @@ SuggestionRun suggestItemLinks(data::TDMKATLEX& dm, const SuggestionRejections& 
                    const std::string itemcode = text(row[0]), upc = text(row[1]);
                    if (!blank(itemcode)) {
                        input.linkedItemCodes.push_back(itemcode);
-                       input.linkedByManufacturer.emplace_back(getVenitemcode(upc), itemcode);
+                       input.linkedByManufacturer.emplace_back(link::getVenitemcode(upc), itemcode);
                        return;
                    }
                    CatalogItem item{upc, text(row[2]), text(row[3]), {}, {}};
@@ -150,7 +151,7 @@ SuggestionRun suggestVendorLinks(data::TDMKATLEX& dm, const std::vector<data::TC
         if (blank(itemcode))
             return;
         rowOfItem.emplace(folded(itemcode), input.linkedItems.size());
-        input.linkedItems.push_back({getVenitemcode(text(row[1])), {}});
+        input.linkedItems.push_back({link::getVenitemcode(text(row[1])), {}});
     });
     if (!rowOfItem.empty()) {
         db::LongRun reading(dm.PTSDATA, db::LongRun::Reading);
@@ -159,7 +160,7 @@ SuggestionRun suggestVendorLinks(data::TDMKATLEX& dm, const std::vector<data::TC
                            if (auto linked = rowOfItem.find(folded(text(row[0]))); linked != rowOfItem.end())
                                input.linkedItems[linked->second].vendors.push_back(text(row[1]));
                        });
-        reading.finish();
+        reading.commit();
     }
     return suggestVendors(input, rejections, feedback, options);
 }

@@ -33,6 +33,10 @@ enum class PathKind { missing, file, folder };
 // What is at the path. Only "not found" (the file or a folder on its way) counts as missing: any other
 // failure (a network error, a drive not ready, access refused) raises pond::Error naming the path.
 PathKind pathKind(const std::string& path);
+
+// Puts the file `from` in the place of `to` in one step, on the disk before it returns: a reader
+// sees the old file or the new one, never none. Raises with the system's reason.
+void replaceFile(const std::string& from, const std::string& to);
 bool fileExists(const std::string& path);   // a file, not a folder
 bool folderExists(const std::string& path);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace pond {
@@ -15,6 +16,14 @@ std::string ansiText(const std::filesystem::path& path) { return path.native(); 
 
 std::string utf8FileName(const std::filesystem::path& path) { return path.native(); }
 
+void replaceFile(const std::string& from, const std::string& to)
+{
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        const int code = errno;
+        throw Error(std::strerror(code), errorKindOfErrno(code));
+    }
+}
+
 PathKind pathKind(const std::string& path)
 {
     struct stat info {};
@@ -22,7 +31,8 @@ PathKind pathKind(const std::string& path)
         return S_ISDIR(info.st_mode) ? PathKind::folder : PathKind::file;
     if (errno == ENOENT || errno == ENOTDIR)
         return PathKind::missing;
-    throw Error("Cannot reach " + path + ": " + std::strerror(errno));
+    const int code = errno;
+    throw Error("Cannot reach " + path + ": " + std::strerror(code), errorKindOfErrno(code));
 }
 
 } // namespace pond

@@ -53,6 +53,12 @@ std::string ansiText(const std::filesystem::path& path) { return narrow(path.nat
 
 std::string utf8FileName(const std::filesystem::path& path) { return narrow(path.native(), CP_UTF8); }
 
+void replaceFile(const std::string& from, const std::string& to)
+{
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw Error(systemMessage(GetLastError()));
+}
+
 PathKind pathKind(const std::string& path)
 {
     DWORD attributes = GetFileAttributesA(path.c_str());

@@ -50,11 +50,13 @@ std::shared_ptr<Store> Database::storeOf(const TableDef& table, bool mustExist) 
     } else {
         std::error_code error;
         if (!std::filesystem::is_directory(folders_.dataFolder, error))
-            throw Error("Data folder " + ansiText(folders_.dataFolder) + " of table " + table.name + " does not exist");
+            throw Error("Data folder " + ansiText(folders_.dataFolder) + " of table " + table.name + " does not exist",
+                        ErrorKind::missing);
         auto path = folders_.dataFolder / table.file;
         if (mustExist && !std::filesystem::exists(path, error))
             throw Error("Data folder " + ansiText(folders_.dataFolder) + " has no file " + table.file + " for table " +
-                        table.name);
+                            table.name,
+                        ErrorKind::missing);
         store = openSqliteStore(path);
     }
     if (std::find(stores_.begin(), stores_.end(), store) == stores_.end()) {
@@ -126,16 +128,24 @@ bool Database::runUndone() const {
 
 LongRun::LongRun(Database& database, Kind kind) : database_(database) { database_.beginRun(kind == Reading); }
 
-LongRun::~LongRun() {
-    if (!finished_)
-        database_.endRun(false);
-}
+LongRun::~LongRun() { rollback(); }
 
-bool LongRun::finish() {
+bool LongRun::commit() {
     if (finished_)
         return false;
     finished_ = true;
     return database_.endRun(true);
+}
+
+void LongRun::commitQuietly() noexcept {
+    if (finished_)
+        return;
+    finished_ = true;
+    try {
+        database_.endRun(false);
+    } catch (...) {
+        // the error that ended the run is the one to report
+    }
 }
 
 void LongRun::rollback() noexcept {

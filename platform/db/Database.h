@@ -75,9 +75,10 @@ private:
 };
 
 // Everything the database writes while the run lasts goes into one transaction per store: a
-// long run then takes its file locks once instead of once per row. The run commits when it ends,
-// also when an error ends it, so the rows posted before the error stay posted, unless the error
-// made the engine undo the whole transaction, which finish() reports. Runs nest; the outermost one commits.
+// long run then takes its file locks once instead of once per row. A run keeps its writes only when
+// it is committed: one that ends otherwise (an error unwinding through it) is rolled back, as a
+// transaction is. A run that keeps the rows posted before an error on purpose says so by committing
+// on its error path too (`commitAlsoOnError`). Runs nest; the outermost one commits.
 class LongRun {
 public:
     enum Kind { Writing, Reading };
@@ -88,19 +89,34 @@ public:
     LongRun(const LongRun&) = delete;
     LongRun& operator=(const LongRun&) = delete;
 
-    // Commits now and reports a failed commit, or a run that the engine undid on its own after an error;
-    // the destructor can only swallow either. True when the writes are committed now; false when an
-    // outer run holds them still, of this database or of another one sharing its store (on a
-    // server, the host's tables and the private store are one connection), whose end commits them.
-    bool finish();
-    // Ends the run undoing everything written since it began, for a run that must not keep a
-    // change it could not account for. Only the outermost run can do that; a nested one commits
-    // with its outer run as usual.
+    // Commits now and reports a failed commit, or a run that the engine undid on its own after an
+    // error. True when the writes are committed now; false when an outer run holds them still, of
+    // this database or of another one sharing its store (on a server, the host's tables and the
+    // private store are one connection), whose commit commits them.
+    bool commit();
+    // Runs `work` and commits, also when `work` raises: for a run that keeps the rows posted before
+    // an error on purpose. The error goes on; a commit that fails after it is not reported over it.
+    template <class Work>
+    void commitAlsoOnError(Work&& work)
+    {
+        try {
+            work();
+        } catch (...) {
+            commitQuietly();
+            throw;
+        }
+        commit();
+    }
+    // Ends the run undoing everything written since it began; what the destructor does for a run
+    // not committed. Only the outermost run can undo; a nested one leaves its writes to its outer
+    // run, whose commit or rollback decides them.
     void rollback() noexcept;
     // True once the engine has rolled the run back on its own: nothing the run wrote will stay.
     bool undone() const { return database_.runUndone(); }
 
 private:
+    void commitQuietly() noexcept;
+
     Database& database_;
     bool finished_ = false;
 };

@@ -252,7 +252,7 @@ Cursor& Table::cursor() {
         try {
             cursor_ = store_->takeCursor(shape);
         } catch (const Error& error) {
-            throw Error("Table " + def_.name + ": " + error.what());
+            throw Error("Table " + def_.name + ": " + error.what(), error.kind());
         }
         cursorFilter_ = {};
         if (master_)
@@ -764,7 +764,7 @@ void Table::edit() {
 }
 
 [[noreturn]] void Table::failDataOperation(const Error& error, const char* what) const {
-    throw Error("Table " + def_.name + ": " + what + ": " + error.what());
+    throw Error("Table " + def_.name + ": " + what + ": " + error.what(), error.kind());
 }
 
 void Table::post() {

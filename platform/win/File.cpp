@@ -72,6 +72,13 @@ bool File::markForDeletion()
     return SetFileInformationByHandle(handle_.get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
+std::string windowsFolder()
+{
+    char folder[MAX_PATH + 1] = {};
+    UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
+    return length <= MAX_PATH ? std::string(folder, length) : std::string();
+}
+
 bool createFolderTree(const std::string& path)
 {
     for (std::size_t i = 0; i <= path.size(); ++i)

@@ -47,4 +47,7 @@ private:
 // Creates the folder and any missing parents; false when it is still missing afterwards.
 bool createFolderTree(const std::string& path);
 
+// The Windows folder (where programs of the old kind keep their .ini files), or empty.
+std::string windowsFolder();
+
 } // namespace pond::win

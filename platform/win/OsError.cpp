@@ -25,7 +25,31 @@ static std::string describe(DWORD code)
     return text;
 }
 
-OsError::OsError(DWORD code) : Error(describe(code)), code_(code) {}
+ErrorKind errorKindOfSystemError(DWORD code)
+{
+    switch (code) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ErrorKind::full;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return ErrorKind::busy;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+        return ErrorKind::missing;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        return ErrorKind::refused;
+    case ERROR_FILE_CORRUPT:
+    case ERROR_DISK_CORRUPT:
+        return ErrorKind::corrupt;
+    default:
+        return ErrorKind::other;
+    }
+}
+
+OsError::OsError(DWORD code) : Error(describe(code), errorKindOfSystemError(code)), code_(code) {}
 
 void raiseLastOsError() { throw OsError(GetLastError()); }
 

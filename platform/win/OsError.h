@@ -17,6 +17,8 @@ private:
 };
 
 [[noreturn]] void raiseLastOsError();
+// The kind of a system error code: a full disk, a file in use, one not found, access denied.
+ErrorKind errorKindOfSystemError(DWORD code);
 std::string systemErrorText(DWORD code);
 
 } // namespace pond::win

@@ -194,13 +194,19 @@ void Tlogger::OpenLog(const LogPlace& place)
 
     // A day's file that is there must be one the close can read.
     win::File existing = win::File::open(dir_, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-    if (!existing && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
-        throw Error("The update log " + dir_ + " cannot be read: " + win::systemErrorText(GetLastError()));
+    if (!existing && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
+        const DWORD code = GetLastError();
+        throw Error("The update log " + dir_ + " cannot be read: " + win::systemErrorText(code),
+                    win::errorKindOfSystemError(code));
+    }
     existing.close();
 
-    if (!win::createFolderTree(folder))
-        throw JournalError("The update log folder " + folder + " cannot be created: " +
-                           win::systemErrorText(GetLastError()) + ". No item was changed after this message.");
+    if (!win::createFolderTree(folder)) {
+        const DWORD code = GetLastError();
+        throw JournalError("The update log folder " + folder + " cannot be created: " + win::systemErrorText(code) +
+                               ". No item was changed after this message.",
+                           win::errorKindOfSystemError(code));
+    }
     journalPath_ = newJournalName(dir_);
     journal_ = win::File::open(journalPath_, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW);
     if (!journal_)
@@ -218,7 +224,8 @@ void Tlogger::failJournal(DWORD code)
     failed_ = true;
     pending_.clear();
     throw JournalError("The update log cannot be written (" + journalPath_ + "): " + win::systemErrorText(code) +
-                       ". The run has stopped; no item was changed after this message.");
+                           ". The run has stopped; no item was changed after this message.",
+                       win::errorKindOfSystemError(code));
 }
 
 void Tlogger::writePending(bool toDisk)

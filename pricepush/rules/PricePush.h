@@ -154,7 +154,10 @@ public:
     // applies (previewEach, so by look-ups alone): the counts a completed run then sums up.
     RunCounts plan();
 
-    // The rules, as the run calls them for one price line.
+    // The rules of one price line under their old names. The runs and the preview take a line in the
+    // two steps above; FindACitem (the item created when missing), UpdateItem (its cost and vendor
+    // price) and UpdateVendorITem (the vendor price alone) are thin seams over those steps, for
+    // callers of the old names, with the datasets where retrievtitemcode left them.
     bool retrievtitemcode(TItmRec record);
     void FindACitem(TItmRec record);
     void UpdateItem(TItmRec record);
@@ -237,9 +240,6 @@ std::string hostUnit(std::string_view catalogUnit);
 std::string generalNumber(double value, char decimalSeparator);
 // The number a price text holds, blanks around it allowed; nothing when it holds none.
 std::optional<double> priceValue(std::string_view text, char decimalSeparator);
-// The first six characters of a catalog code, and the five from the eighth on.
-std::string getVenitemcode(std::string_view upc);
-std::string getitemcode(std::string_view upc);
 
 // The first row in `table`'s current order whose `fieldName` equals `value` without regard to case
 // and to trailing blanks (as the host's fixed-width keys compare), as Table::locate finds it; `fieldName` must be the order's first segment, or its second when the

@@ -2,6 +2,7 @@
 #include "pricepush/rules/PricePush.h"
 
 #include "data/Supplier.h"
+#include "link/Upc.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldValue.h"
 #include "pricepush/trade/TradeLine.h"
@@ -173,8 +174,8 @@ TItmRec PricePush::recordOfSelectionRow()
     auto text = [&](int column) { return f.selection[static_cast<size_t>(column)]->asString(); };
     TItmRec record;
     const std::string upc = text(0);
-    record.Mfr = getVenitemcode(upc);
-    record.Itm = getitemcode(upc);
+    record.Mfr = link::getVenitemcode(upc);
+    record.Itm = link::getitemcode(upc);
     record.ComCode = text(1);
     record.Change = text(2);
     record.Vendor = text(3);

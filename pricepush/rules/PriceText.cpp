@@ -55,10 +55,6 @@ std::optional<double> priceValue(std::string_view text, char decimalSeparator)
     return link::parseDecimal(text, decimalSeparator);
 }
 
-std::string getVenitemcode(std::string_view upc) { return std::string(upc.substr(0, 6)); }
-
-std::string getitemcode(std::string_view upc) { return upc.size() > 7 ? std::string(upc.substr(7, 5)) : std::string(); }
-
 namespace {
 
 unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }

@@ -54,7 +54,7 @@ public:
         }
         bool hostCommitted = false;
         try {
-            hostCommitted = host_->finish();
+            hostCommitted = host_->commit();
         } catch (...) {
             rollback();
             throw;
@@ -71,7 +71,7 @@ public:
         if (hostCommitted)
             logError = markCommitted(log);
         try {
-            store_->finish();
+            store_->commit();
         } catch (...) {
             rollback();
             throw;

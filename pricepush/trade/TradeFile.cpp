@@ -1,6 +1,7 @@
 #include "pricepush/trade/TradeFile.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/Paths.h"
 
 #include <atomic>
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <io.h>
 #include <process.h>
 #include <sys/stat.h>
-#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -62,26 +62,6 @@ std::FILE* createScratchCopy(const std::string& copyPath, std::string& scratchPa
             break;
     }
     throw Error("The file " + scratchPath + " cannot be written: " + systemError());
-}
-
-// Puts `from` in the place of `to` in one step: a reader sees the old file or the new one, never none.
-void replaceFile(const std::string& from, const std::string& to)
-{
-#ifdef _WIN32
-    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        char text[256] = {};
-        const DWORD code = GetLastError();
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                       sizeof text - 1, nullptr);
-        std::string reason(text);
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
-            reason.pop_back();
-        throw Error(reason.empty() ? "error " + std::to_string(code) : reason);
-    }
-#else
-    if (std::rename(from.c_str(), to.c_str()) != 0)
-        throw Error(systemError());
-#endif
 }
 
 std::string inFolder(const std::string& folder, const char* name)

@@ -928,7 +928,7 @@ private:
                 throw;
             }
         }
-        host_->finish();
+        host_->commit();
         host_.reset();
         if (afterHostCommit)
             afterHostCommit();

@@ -1,5 +1,6 @@
 #include "pricepush/undo/RunJournal.h"
 
+#include "platform/core/HeldFile.h"
 #include "platform/core/Paths.h"
 #include "pricepush/log/LogJournal.h"
 
@@ -13,11 +14,8 @@
 #include <exception>
 
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #else
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -181,108 +179,27 @@ std::vector<std::string> journalFields(std::string_view line)
 
 // --- DurableFile
 
-namespace {
-
-#ifdef _WIN32
-// Opened for writing with reading shared only: a second writer, in this process or another, on this
-// workstation or another, is refused while the handle is open, and the system closes it when the
-// process ends however it ends.
-std::FILE* openHeld(const std::string& path, DurableFile::Opening opening, bool& held)
-{
-    held = false;
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                opening == DurableFile::CreateNew ? CREATE_NEW : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        held = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
-        errno = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? EEXIST : held ? EBUSY : EACCES;
-        return nullptr;
-    }
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_APPEND | _O_BINARY);
-    if (descriptor < 0) {
-        CloseHandle(handle);
-        return nullptr;
-    }
-    std::FILE* file = _fdopen(descriptor, "ab");
-    if (!file)
-        _close(descriptor);
-    return file;
-}
-#else
-#ifdef F_OFD_SETLK
-// A lock of the open file, not of the process: it holds against this process's other openings too.
-const int kSetLock = F_OFD_SETLK, kGetLock = F_OFD_GETLK;
-#else
-const int kSetLock = F_SETLK, kGetLock = F_GETLK;
-#endif
-
-// Opened with a write lock on the whole file: another process asking for it is refused while this
-// one lives, and the system drops the lock when the process ends however it ends.
-std::FILE* openHeld(const std::string& path, DurableFile::Opening opening, bool& held)
-{
-    held = false;
-    const int flags = O_WRONLY | O_APPEND | O_CREAT | (opening == DurableFile::CreateNew ? O_EXCL : 0);
-    const int descriptor = ::open(path.c_str(), flags, 0644);
-    if (descriptor < 0)
-        return nullptr;
-    struct flock lock{};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (fcntl(descriptor, kSetLock, &lock) != 0) {
-        const int code = errno;
-        held = code == EACCES || code == EAGAIN;
-        ::close(descriptor);
-        errno = held ? EBUSY : code;
-        return nullptr;
-    }
-    std::FILE* file = fdopen(descriptor, "ab");
-    if (!file)
-        ::close(descriptor);
-    return file;
-}
-#endif
-
-} // namespace
-
 DurableFile::DurableFile(std::string path, Opening opening) : path_(std::move(path))
 {
     bool held = false;
-    file_ = openHeld(path_, opening, held);
-    if (!file_)
-        fail(held ? "another process is writing it" : std::strerror(errno));
+    file_ = openHeldForAppend(path_, opening == CreateNew, held);
+    if (!file_) {
+        if (held)
+            fail("another process is writing it", ErrorKind::busy);
+        failOnErrno();
+    }
 }
 
 std::unique_ptr<DurableFile> DurableFile::unlessHeld(const std::string& path)
 {
     bool held = false;
-    std::FILE* file = openHeld(path, Append, held);
+    std::FILE* file = openHeldForAppend(path, false, held);
     if (!file)
         return nullptr;
     return std::unique_ptr<DurableFile>(new DurableFile(path, file));
 }
 
-bool DurableFile::heldByWriter(const std::string& path)
-{
-#ifdef _WIN32
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_LOCK_VIOLATION;
-    CloseHandle(handle);
-    return false;
-#else
-    const int descriptor = ::open(path.c_str(), O_RDONLY);
-    if (descriptor < 0)
-        return false;
-    struct flock lock{};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    const bool held = fcntl(descriptor, kGetLock, &lock) == 0 && lock.l_type != F_UNLCK;
-    ::close(descriptor);
-    return held;
-#endif
-}
+bool DurableFile::heldByWriter(const std::string& path) { return pond::heldByWriter(path); }
 
 bool DurableFile::exists(const std::string& path)
 {
@@ -296,22 +213,29 @@ DurableFile::~DurableFile()
         std::fclose(file_);
 }
 
-void DurableFile::fail(const std::string& what)
+void DurableFile::fail(const std::string& what, ErrorKind kind)
 {
     throw JournalError("The run's journal cannot be written (" + path_ + "): " + what +
-                       ". The run has stopped; no item was changed after this message.");
+                           ". The run has stopped; no item was changed after this message.",
+                       kind);
+}
+
+void DurableFile::failOnErrno()
+{
+    const int code = errno;
+    fail(std::strerror(code), errorKindOfErrno(code));
 }
 
 void DurableFile::write(std::string_view bytes)
 {
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-        fail(std::strerror(errno));
+        failOnErrno();
 }
 
 void DurableFile::flush()
 {
     if (std::fflush(file_) != 0)
-        fail(std::strerror(errno));
+        failOnErrno();
 }
 
 void DurableFile::sync()
@@ -319,10 +243,10 @@ void DurableFile::sync()
     flush();
 #ifdef _WIN32
     if (_commit(_fileno(file_)) != 0)
-        fail(std::strerror(errno));
+        failOnErrno();
 #else
     if (fsync(fileno(file_)) != 0)
-        fail(std::strerror(errno));
+        failOnErrno();
 #endif
 }
 

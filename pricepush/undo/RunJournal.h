@@ -99,7 +99,8 @@ public:
 
 private:
     DurableFile(std::string path, std::FILE* file) : path_(std::move(path)), file_(file) {}
-    [[noreturn]] void fail(const std::string& what);
+    [[noreturn]] void fail(const std::string& what, ErrorKind kind);
+    [[noreturn]] void failOnErrno();
     std::string path_;
     std::FILE* file_ = nullptr;
 };

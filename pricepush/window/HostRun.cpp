@@ -3,6 +3,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/win/File.h"
+#include "platform/win/Locale.h"
 #include "pricepush/log/LogFolderLock.h"
 #include "pricepush/log/LogText.h"
 
@@ -33,12 +34,6 @@ Date localToday()
     SYSTEMTIME now;
     GetLocalTime(&now);
     return {now.wYear, now.wMonth, now.wDay};
-}
-
-char userDecimalSeparator()
-{
-    char separator[8] = {};
-    return GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator) >= 2 ? separator[0] : '.';
 }
 
 const std::string& textOf(const std::vector<std::string>& texts, int index)
@@ -91,7 +86,7 @@ PushEnvironment hostEnvironment(const std::string& systemFolder, HostRunLog& log
     environment.systemFolder = systemFolder;
     environment.today = &localToday;
     environment.currency = &logCurrency;
-    environment.decimalSeparator = userDecimalSeparator();
+    environment.decimalSeparator = win::userDecimalSeparator();
     environment.log = [&log]() -> ChangeLog& { return log.log(); };
     environment.existingLog = [&log]() -> ChangeLog* { return log.existing(); };
     return environment;

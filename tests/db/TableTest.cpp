@@ -769,23 +769,117 @@ TEST_P(DatasetTest, ObserversHearNothingWhileDisabledAndOnceAfter) {
     links.removeObserver(grid);
 }
 
-// ---------------------------------------------------------------- long runs and the data file
-
-TEST_F(DbTest, AnErrorInsideALongRunKeepsTheRowsPostedBeforeIt) {
+// An error that unwinds through a run rolls it back, nested runs and all, unless the run keeps the
+// rows posted before the error on purpose and commits on its error path. What stays is read once
+// the run has ended, when no transaction is open any more: only committed rows are seen.
+TEST_P(DatasetTest, AnErrorUnwindingThroughALongRunKeepsNothingUnlessTheRunCommitsOnItsErrorPath) {
     Table items(database, "TRImport");
     items.open();
-    try {
-        LongRun run(database);
+    auto threeRowsThenARefusedOne = [&](const std::string& prefix) {
         for (int i = 1; i <= 3; ++i)
-            appendRow(items, {{"UPC", "ABC123-0000" + std::to_string(i)}});
+            appendRow(items, {{"UPC", prefix + "-0000" + std::to_string(i)}});
         appendRow(items, {{"MfrName", "no UPC"}}); // refused: UPC is required
         ADD_FAILURE() << "the post without UPC went through";
-    } catch (const pond::Error&) {
+    };
+    auto kept = [&](const std::string& upc) {
+        items.setIndexFieldNames("UPC");
+        items.setKey();
+        items.field("UPC").setString(upc);
+        return items.gotoKey();
+    };
+    enum class End { Unwound, UnwoundThroughNestedRuns, CommittedOnTheErrorPath };
+    struct Case {
+        End end;
+        const char* prefix;
+        std::int64_t rowsAfter;
+    };
+    for (const Case& c : {Case{End::Unwound, "AAA111", 0}, Case{End::UnwoundThroughNestedRuns, "BBB222", 0},
+                          Case{End::CommittedOnTheErrorPath, "CCC333", 3}}) {
+        SCOPED_TRACE(c.prefix);
+        try {
+            LongRun run(database);
+            if (c.end == End::Unwound) {
+                threeRowsThenARefusedOne(c.prefix);
+            } else if (c.end == End::UnwoundThroughNestedRuns) {
+                LongRun inner(database);
+                threeRowsThenARefusedOne(c.prefix);
+            } else {
+                run.commitAlsoOnError([&] { threeRowsThenARefusedOne(c.prefix); });
+            }
+        } catch (const pond::Error&) {
+        }
+        items.cancel();
+        items.refresh();
+        EXPECT_EQ(items.recordCount(), c.rowsAfter);
+        EXPECT_EQ(kept(std::string(c.prefix) + "-00003"), c.rowsAfter > 0);
     }
-    items.cancel();
-    EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM TRImport"), 3);
-    EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM TRImport WHERE UPC = 'ABC123-00003'"), 1);
+    if (onFiles())
+        EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM TRImport"), 3);
 }
+
+// The kind of the error `failing` raises; a failure of the test when it raises none.
+static pond::ErrorKind kindOf(const std::function<void()>& failing) {
+    try {
+        failing();
+    } catch (const pond::Error& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "no error";
+    return pond::ErrorKind::other;
+}
+
+// Callers decide by what went wrong, never by an error's text: the engines' refusals reach them with
+// their kind, through the dataset's own message.
+TEST_P(DatasetTest, AStoreErrorCarriesTheKindTheEngineGaveIt) {
+    Table items(database, "TRImport");
+    items.open();
+    appendRow(items, {{"UPC", "ABC123-00001"}});
+    EXPECT_EQ(kindOf([&] { appendRow(items, {{"UPC", "ABC123-00001"}}); }), pond::ErrorKind::refused);
+    items.cancel();
+    // A record the dictionary knows whose data file is not in the folder.
+    fixture::TempFolder emptyData;
+    Database elsewhere(AliasFolders{folder.path(), emptyData.path()}, database.location());
+    if (onFiles())
+        EXPECT_EQ(kindOf([&] { elsewhere.storeOf(elsewhere.dictionary().table("KATLEX"), true); }),
+                  pond::ErrorKind::missing);
+}
+
+TEST_F(DbTest, SqliteErrorsCarryTheirKind) {
+    Table items(database, "TRImport");
+    items.open();
+    auto& file = dynamic_cast<DataFile&>(*database.storeOf(database.dictionary().table("TRImport")));
+    file.connection().setBusyTimeout(50);
+
+    // Another program holds the file's write lock.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() / "links.sqlite").string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(kindOf([&] { LongRun run(database); }), pond::ErrorKind::busy);
+    EXPECT_EQ(kindOf([&] { appendRow(items, {{"UPC", "ABC123-00001"}}); }), pond::ErrorKind::busy);
+    items.cancel();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    // The file may grow no further: the disk is full as far as SQLite can tell.
+    file.connection().execute("PRAGMA max_page_count = " + std::to_string(rawCount(folder.path() / "links.sqlite",
+                                                                                    "PRAGMA page_count")));
+    EXPECT_EQ(kindOf([&] {
+                  LongRun run(database);
+                  for (int i = 0; i < 2000; ++i)
+                      appendRow(items, {{"UPC", "FULL00-" + std::to_string(10000 + i)}, {"MfrName", std::string(30, 'M')}});
+                  run.commit();
+              }),
+              pond::ErrorKind::full);
+    items.cancel();
+
+    // A data file that is no database.
+    folder.write("sample.sqlite", std::string(4096, 'x'));
+    Database damaged(AliasFolders{folder.path(), folder.path()});
+    Table sample(damaged, "Sample");
+    EXPECT_EQ(kindOf([&] { sample.open(); }), pond::ErrorKind::corrupt);
+}
+
+// ---------------------------------------------------------------- long runs and the data file
 
 TEST_F(DbTest, ALongRunThatCannotTakeALockLeavesNoRunBehind) {
     // Another program holds one data file's lock; a run over both files is refused, and the other
@@ -831,7 +925,7 @@ TEST_F(DbTest, ALongRunCommitsAtItsEndAndRunsNest) {
         }
         EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM KATLEX"), 0);
         appendRow(links, {{"katlexcode", "B"}});
-        outer.finish();
+        outer.commit();
         EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM KATLEX"), 2);
     }
     EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM KATLEX"), 2);
@@ -895,7 +989,7 @@ TEST_F(DbTest, ARunWritingTwoFilesOfAFolderKeepsBothOrNeither) {
             ++written;
             appendRow(items, {{"UPC", "ABC123-0000" + std::to_string(written)}});
             appendRow(sample, {{"name", "ROW" + std::to_string(written)}});
-            EXPECT_THROW(run.finish(), pond::Error);
+            EXPECT_THROW(run.commit(), pond::Error);
         }
         sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(reader);
@@ -909,7 +1003,7 @@ TEST_F(DbTest, ARunWritingTwoFilesOfAFolderKeepsBothOrNeither) {
         LongRun run(database);
         appendRow(items, {{"UPC", "ABC123-00009"}});
         appendRow(sample, {{"name", "KEPT"}});
-        run.finish();
+        run.commit();
     }
     EXPECT_EQ(counts(), (std::pair<std::int64_t, std::int64_t>(1, 1)));
     EXPECT_EQ(watch.opened, 1);
@@ -931,7 +1025,7 @@ TEST_F(DbTest, AFileOpenedDuringARunJoinsItsCommit) {
         sample.open(); // the folder's second file, opened inside the run
         dynamic_cast<DataFile&>(*database.storeOf(database.dictionary().table("Sample"))).connection().setBusyTimeout(50);
         appendRow(sample, {{"name", "ONE"}});
-        EXPECT_THROW(run.finish(), pond::Error);
+        EXPECT_THROW(run.commit(), pond::Error);
     }
     sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(reader);
@@ -944,7 +1038,7 @@ TEST_F(DbTest, AFileOpenedDuringARunJoinsItsCommit) {
         LongRun run(database);
         appendRow(items, {{"UPC", "ABC123-00002"}});
         appendRow(sample, {{"name", "TWO"}});
-        run.finish();
+        run.commit();
     }
     EXPECT_EQ(rawCount(folder.path() / "links.sqlite", "SELECT count(*) FROM TRImport"), 1);
     EXPECT_EQ(rawCount(folder.path() / "sample.sqlite", "SELECT count(*) FROM Sample"), 1);
@@ -1018,7 +1112,7 @@ TEST_F(DbTest, AKillInsideTheCommitOfTwoFilesOfAFolderKeepsBothOrNeither) {
                 LongRun run(writer);
                 appendRow(items, {{"UPC", "ABC123-00001"}});
                 appendRow(sample, {{"name", "ONE"}});
-                run.finish();
+                run.commit();
             }
             _exit(0); // the commit deleted no journal
         }
@@ -1049,18 +1143,18 @@ TEST_F(DbTest, AReadingRunTakesNoWriteLockUntilItWrites) {
         // Another program may still begin a write; a writing run would hold that lock itself.
         EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-        lookups.finish();
+        lookups.commit();
     }
     {
         LongRun writing(database);
         EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY);
-        writing.finish();
+        writing.commit();
     }
     {
         LongRun lookups(database, LongRun::Reading);
         ASSERT_TRUE(lookUp("A"));
         appendRow(links, {{"katlexcode", "MINE"}}); // a write inside takes the lock it needs then
-        lookups.finish();
+        lookups.commit();
     }
     EXPECT_TRUE(lookUp("MINE"));
     sqlite3_close(other);

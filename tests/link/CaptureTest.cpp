@@ -184,11 +184,21 @@ TEST_F(CaptureTest, GridsRepaintWhenAWalkEndsNotForEveryRow)
     EXPECT_EQ(dm->katlexvendors->recordCount(), 5);
 }
 
-TEST(ManufacturerCode, IsTheFirstSixCharactersOfTheUpc)
+// The capture, the item link runs and the price push all take a UPC apart with these two.
+TEST(UpcParts, AreTakenByPositionAndShortUpcsGiveWhatTheyHave)
 {
-    EXPECT_EQ(getVenitemcode("012345-00001"), "012345");
-    EXPECT_EQ(getVenitemcode("0123"), "0123");
-    EXPECT_EQ(getVenitemcode(""), "");
+    struct Case {
+        const char* upc;
+        const char* manufacturer;
+        const char* item;
+    };
+    for (const Case& c : {Case{"012345-00001", "012345", "00001"}, Case{"123456-78901", "123456", "78901"},
+                          Case{"123456-789", "123456", "789"}, Case{"1234567", "123456", ""},
+                          Case{"12345", "12345", ""}, Case{"0123", "0123", ""}, Case{"123", "123", ""},
+                          Case{"", "", ""}}) {
+        EXPECT_EQ(getVenitemcode(c.upc), c.manufacturer) << c.upc;
+        EXPECT_EQ(getitemcode(c.upc), c.item) << c.upc;
+    }
 }
 
 } // namespace

@@ -161,6 +161,7 @@ TEST_F(SelectionImport, AStoreErrorNamesItsLineAndCountsWhatStayed)
                                      "selection; 2 lines of the selection were stored."),
                   std::string::npos)
             << *result.error;
+        EXPECT_EQ(result.errorKind, ErrorKind::refused); // a trigger's ABORT is a constraint's refusal
         EXPECT_EQ(committedRows(file), 2);
     }
 
@@ -189,6 +190,7 @@ TEST_F(SelectionImport, AStoreErrorNamesItsLineAndCountsWhatStayed)
                                  "stored."),
               std::string::npos)
         << *result.error;
+    EXPECT_EQ(result.errorKind, ErrorKind::full); // what the main window tells the capture's error by
     EXPECT_EQ(committedRows(fullFile), 1);
     EXPECT_EQ(rowsOf(*dm->TRImport), std::vector<std::string>{kBoxRow});
 }

@@ -198,15 +198,6 @@ TEST_F(ReconcileTest, TwoRowsLeadingToOneHostItemStopTheRunAtTheSecond)
     EXPECT_EQ(links(), (Links{"111111-00001=H1", "111111-00002=", "111111-00003="}));
 }
 
-TEST(UpcPartsTest, AreTakenByPositionAndShortUpcsGiveWhatTheyHave)
-{
-    EXPECT_EQ(getitemcode("123456-78901"), "78901");
-    EXPECT_EQ(getitemcode("123456-789"), "789");
-    EXPECT_EQ(getitemcode("1234567"), "");
-    EXPECT_EQ(getVenitemcode("123456-78901"), "123456");
-    EXPECT_EQ(getVenitemcode("123"), "123");
-}
-
 TEST_F(LinkFiles, DeleteAllAsksFirstAndTakesTheCatalogRowsWithTheLinks)
 {
     addLinks({{"111111-00001", "A"}, {"111111-00002", "B"}});

@@ -48,7 +48,7 @@ void copyRows(const db::AliasFolders& folders, const db::StoreLocation& server, 
             to.post();
         }
     }
-    run.finish();
+    run.commit();
 }
 
 } // namespace

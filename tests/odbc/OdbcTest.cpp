@@ -95,11 +95,12 @@ TEST_F(OdbcLayer, FailuresCarryTheServersStateAndMessage) {
         std::string sql;
         const char* state;
         const char* words; // in the message
+        ErrorKind kind;    // what callers decide by
     } cases[] = {
-        {"SELECT * FROM " + schema + ".missing", "42P01", "missing"},
-        {"INSERT INTO " + schema + ".sample (id) VALUES (1)", "23505", "duplicate"},
-        {"SELEC 1", "42601", "syntax"},
-        {"INSERT INTO " + schema + ".sample (id) VALUES (99999999999)", "22003", "out of range"},
+        {"SELECT * FROM " + schema + ".missing", "42P01", "missing", ErrorKind::missing},
+        {"INSERT INTO " + schema + ".sample (id) VALUES (1)", "23505", "duplicate", ErrorKind::refused},
+        {"SELEC 1", "42601", "syntax", ErrorKind::other},
+        {"INSERT INTO " + schema + ".sample (id) VALUES (99999999999)", "22003", "out of range", ErrorKind::other},
     };
     for (const Case& c : cases) {
         try {
@@ -109,6 +110,7 @@ TEST_F(OdbcLayer, FailuresCarryTheServersStateAndMessage) {
             EXPECT_EQ(failure.sqlState(), c.state) << c.sql;
             EXPECT_NE(std::string(failure.what()).find(c.words), std::string::npos) << failure.what();
             EXPECT_FALSE(failure.connectionLost()) << c.sql;
+            EXPECT_EQ(failure.kind(), c.kind) << c.sql;
         }
         admin->rollback();
     }

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
                     items.post();
                 }
             }
-            run.finish();
+            run.commit();
         }
         std::printf("%s %ld rows in %.3f s\n", role.c_str(), count,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

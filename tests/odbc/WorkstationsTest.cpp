@@ -77,7 +77,7 @@ TEST_F(TwoWorkstations, LinkingAndPushingAtOnceLoseNothing) {
             items.field("itemcode").setString("ITEM-" + std::to_string(i));
             items.post();
         }
-        run.finish();
+        run.commit();
     }
 
     auto begin = std::chrono::steady_clock::now();

@@ -151,9 +151,11 @@ TEST_F(PushTest, TradePricesAreInHundredthsOfTheCurrency)
         record.Mfr = "111111";
         record.Itm = "00001";
         record.LPrice = c.listPrice;
-        ASSERT_TRUE(rules->retrievtitemcode(record));
-        rules->FindACitem(record);
-        rules->UpdateItem(record);
+        // The line's two steps, as the runs take them.
+        LineChanges line;
+        rules->decide(record, line);
+        ASSERT_TRUE(line.linked);
+        rules->apply(record, line);
         EXPECT_EQ(dm->updateitems->field("mostrecentcost").asString(), c.stored) << c.listPrice;
     }
 }
@@ -181,10 +183,6 @@ TEST_F(PushTest, PriceLineTexts)
     // What the general format writes reads back as the same price.
     for (double value : {12.5, 0.1, 1234567.891, 0.00001})
         EXPECT_EQ(priceValue(generalNumber(value, ','), ','), value);
-
-    EXPECT_EQ(getVenitemcode("123456-78901"), "123456");
-    EXPECT_EQ(getitemcode("123456-78901"), "78901");
-    EXPECT_EQ(getitemcode("12345"), "");
 }
 
 // The seek by case variants must find the very row Table::locate finds, or none when it finds none.

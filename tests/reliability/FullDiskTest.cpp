@@ -328,7 +328,7 @@ void FullDiskWindow::pushMeetsAFullDisk(OnTheDisk onTheDisk)
         dm.katlexvendors->field("katlexven").setString("030000");
         dm.katlexvendors->post();
         data::addok = data::AutoRec = false;
-        run.finish();
+        run.commit();
     }
     auto push = [&]() -> pricepush::TItemImport& {
         SendMessageA(main->hwnd(), WM_COMMAND, IDM_SEND_TO_POIV, 0);

@@ -636,7 +636,7 @@ void writeDemoCompany(const DemoCompany& company, db::Database& inventory, db::D
         db::Table master(payables, data::vendorMasterTable().name);
         master.open();
         writeVendors(company, master);
-        run.finish();
+        run.commit();
     }
     db::LongRun run(inventory);
     db::Table classes(inventory, data::icclassTable().name);
@@ -648,7 +648,7 @@ void writeDemoCompany(const DemoCompany& company, db::Database& inventory, db::D
     db::Table supplierItems(inventory, data::icsuppitmsTable().name);
     supplierItems.open();
     writeSupplierItems(company, supplierItems, random);
-    run.finish();
+    run.commit();
 }
 
 } // namespace pond::tools

@@ -3,6 +3,7 @@
 #include "data/StoreBuilder.h"
 #include "data/StoreSetting.h"
 #include "data/Tables.h"
+#include "hostenv/HostKey.h"
 #include "platform/db/odbc/OdbcStore.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
@@ -18,7 +19,7 @@ namespace pond::tools {
 
 namespace {
 
-const char* const kHostKey = "Software\\Timberline\\General";
+using hostenv::kHostRegistryKey;
 
 void setValue(HKEY key, const char* name, const std::string& value)
 {
@@ -73,7 +74,7 @@ void writeTextFile(const std::string& path, const std::string& text)
 
 void removeHostKey()
 {
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kHostKey);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kHostRegistryKey);
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Timberline");
 }
 
@@ -82,7 +83,7 @@ void HostInstallation::layDown() const
     removeHostKey();
     if (writeHostKey) {
         HKEY key = nullptr;
-        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kHostKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kHostRegistryKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
             ERROR_SUCCESS)
             throw Error("Could not create the host registry key");
         try {
@@ -212,8 +213,8 @@ void HostInstallation::layDownHostDatabases() const
     data::appendVendors(payables, vendors);
     if (fillHostDatabases)
         fillHostDatabases(inventory, payables);
-    payablesRun.finish();
-    inventoryRun.finish();
+    payablesRun.commit();
+    inventoryRun.commit();
 }
 
 void addBuiltAddOn(HostInstallation& host)

@@ -41,6 +41,7 @@
 // each main window once it shows, as a host does whose user opens the add-on again. After each free
 // it checks that the add-on's window classes went with it (exit code 3 when they did not).
 #include "data/StoreSetting.h"
+#include "hostenv/HostKey.h"
 #include "linkwindows/items/ItemsRes.h"
 #include "linkwindows/vendors/UVendorLookupRes.h"
 #include "linkwindows/vendors/UvenRes.h"
@@ -50,7 +51,6 @@
 #include "platform/db/odbc/OdbcStore.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Library.h"
-#include "platform/win/Registry.h"
 #include "pricepush/window/ItemImportRes.h"
 #include "resources/resource.h"
 #include "tools/demoinstall/DemoCompany.h"
@@ -305,7 +305,7 @@ int linkFirstItems(const std::string& data, std::size_t count)
         makers.field("TSvendor").setString(demo.vendors[i].code);
         makers.post();
     }
-    run.finish();
+    run.commit();
 
     // The first linked item is bought in another unit than the catalog prices it in, as happens
     // when an item's PO unit was set by hand: the preview flags it.
@@ -332,19 +332,12 @@ int linkFirstItems(const std::string& data, std::size_t count)
     return linked;
 }
 
-std::string hostSystemFolder()
-{
-    return pond::win::RegistryKey::openLocalMachine("Software\\Timberline\\General")
-        .readString("System Directory")
-        .value_or("");
-}
-
 // The day's update log, as the add-on names it.
 std::string todaysLog()
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    std::string folder = hostSystemFolder();
+    std::string folder = pond::hostenv::hostSystemDirectory();
     if (!folder.empty() && folder.back() != '\\')
         folder += '\\';
     return folder + "Pondrick\\logs\\TU" + std::to_string(now.wDay) + std::to_string(now.wMonth) +

@@ -41,6 +41,22 @@ void wipe(std::wstring& secret) noexcept {
 
 } // namespace
 
+ErrorKind errorKindOfSqlState(const std::string& sqlState) {
+    auto is = [&](const char* state) { return sqlState == state; };
+    auto inClass = [&](const char* stateClass) { return sqlState.rfind(stateClass, 0) == 0; };
+    if (inClass("40") || is("55P03") || is("HYT00") || is("HYT01"))
+        return ErrorKind::busy; // rollback (serialization, deadlock), lock not available, timeouts
+    if (inClass("53"))
+        return ErrorKind::full; // insufficient resources: disk full, out of memory, too many connections
+    if (is("XX001") || is("XX002"))
+        return ErrorKind::corrupt;
+    if (is("42P01") || is("42S02") || is("3D000") || is("3F000") || is("IM002"))
+        return ErrorKind::missing; // table, database, schema, data source
+    if (inClass("23") || inClass("28") || is("42501") || is("25006"))
+        return ErrorKind::refused; // constraints, authorisation, privileges, a read-only transaction
+    return ErrorKind::other;
+}
+
 bool Failure::connectionLost() const {
     // 08xxx: connection exceptions. psqlODBC reports a dead socket as 08S01, or as HY000 "could
     // not send query" / "no connection to the server"; 57P01 is the server shutting the session down.

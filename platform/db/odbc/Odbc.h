@@ -19,9 +19,15 @@
 
 namespace pond::db::odbc {
 
+// The kind of a SQLSTATE: a lock not granted or a deadlock is busy, no room on the server full,
+// damaged data corrupt, a missing table, schema or database missing, a constraint or a permission
+// refused.
+ErrorKind errorKindOfSqlState(const std::string& sqlState);
+
 class Failure : public Error {
 public:
-    Failure(const std::string& message, std::string sqlState) : Error(message), sqlState_(std::move(sqlState)) {}
+    Failure(const std::string& message, std::string sqlState)
+        : Error(message, errorKindOfSqlState(sqlState)), sqlState_(std::move(sqlState)) {}
     const std::string& sqlState() const { return sqlState_; }
     // The connection to the server is gone (SQLSTATE class 08, or a link failure reported as HY000
     // with no server reply): the session must connect again before anything else works.

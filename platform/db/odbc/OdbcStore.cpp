@@ -407,7 +407,7 @@ ServerTable OdbcStore::serverTable(const TableDef& table) {
             tables.bind(2, std::string_view(table.name));
             tables.execute();
             if (!tables.fetch())
-                throw Error(describe() + " holds no table " + table.name + " (schema " + schema_ + ")");
+                throw Error(describe() + " holds no table " + table.name + " (schema " + schema_ + ")", ErrorKind::missing);
             present.name = std::get<std::string>(tables.column(0, Statement::Kind::Text));
             tables.closeCursor();
             Statement columns(connection(), "SELECT column_name FROM information_schema.columns WHERE table_schema = "
@@ -1356,7 +1356,8 @@ RowId OdbcCursor::insert(const std::vector<Value>& values) {
     });
     if (rowid == 0)
         throw Error("In " + store_.describe() + ": table " + shape_.table.name +
-                    " already holds a row with that key, and its index allows no duplicates");
+                        " already holds a row with that key, and its index allows no duplicates",
+                    ErrorKind::refused);
     store_.wrote(1);
     return rowid;
 }
@@ -1434,7 +1435,8 @@ bool OdbcCursor::update(RowId rowid, const std::vector<Value>& values, const std
         StoredRow row;
         if (readRow(rowid, row))
             throw Error("In " + store_.describe() + ": table " + shape_.table.name +
-                        " already holds a row with that key, and its index allows no duplicates");
+                            " already holds a row with that key, and its index allows no duplicates",
+                        ErrorKind::refused);
     }
     store_.wrote(rows);
     return rows > 0;

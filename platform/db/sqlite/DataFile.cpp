@@ -109,7 +109,8 @@ std::string qualified(const std::string& schema, std::string_view name) {
 std::shared_ptr<Store> openSqliteStore(const std::filesystem::path& file, bool mustExist) {
     std::error_code error;
     if (mustExist && !std::filesystem::exists(file, error))
-        throw Error("Data folder " + ansiText(file.parent_path()) + " has no file " + ansiText(file.filename()));
+        throw Error("Data folder " + ansiText(file.parent_path()) + " has no file " + ansiText(file.filename()),
+                    ErrorKind::missing);
     return DataFile::open(file);
 }
 
@@ -223,15 +224,17 @@ void FolderConnection::commitRun(const std::string& file) {
     int rc = sqlite3_exec(connection_->handle(), "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         std::string message;
+        ErrorKind kind = ErrorKind::other;
         try {
             sqlite::check(connection_->handle(), rc, "A data file in " + folder_);
         } catch (const Error& error) {
             message = error.what();
+            kind = error.kind();
         }
         // A transaction left open would hold the files' locks until the program ends.
         sqlite3_exec(connection_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         detachLeft();
-        throw Error(message + "; none of the run's changes to the folder's files were stored");
+        throw Error(message + "; none of the run's changes to the folder's files were stored", kind);
     }
     detachLeft();
 }

@@ -14,6 +14,28 @@ int compareFolded(void*, int leftLength, const void* left, int rightLength, cons
 
 } // namespace
 
+ErrorKind errorKindOf(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ErrorKind::busy;
+    case SQLITE_FULL:
+        return ErrorKind::full;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return ErrorKind::corrupt;
+    case SQLITE_CANTOPEN:
+        return ErrorKind::missing;
+    case SQLITE_CONSTRAINT:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return ErrorKind::refused;
+    default:
+        return ErrorKind::other;
+    }
+}
+
 void check(sqlite3* db, int rc, std::string_view context) {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
         return;
@@ -23,7 +45,7 @@ void check(sqlite3* db, int rc, std::string_view context) {
         message += "the file is in use by another program and stayed locked";
     else
         message += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw Error(message);
+    throw Error(message, errorKindOf(rc));
 }
 
 Connection::Connection(const std::string& path, int busyTimeoutMs) : path_(path) {
@@ -32,7 +54,7 @@ Connection::Connection(const std::string& path, int busyTimeoutMs) : path_(path)
         std::string message = "Cannot open the data file " + path + ": " +
                               (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
         sqlite3_close(db_);
-        throw Error(message);
+        throw Error(message, errorKindOf(rc));
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
@@ -43,7 +65,7 @@ Connection::Connection(const std::string& path, int busyTimeoutMs) : path_(path)
         std::string message = "Cannot open the data file " + path + ": " + sqlite3_errmsg(db_);
         sqlite3_close(db_);
         db_ = nullptr;
-        throw Error(message);
+        throw Error(message, errorKindOf(rc));
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Thin owning wrappers over the SQLite C API. Every failing call becomes a pond::Error carrying
 // SQLite's own message, so nothing below this layer reports failure by a return code.
+#include "platform/core/Errors.h"
+
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -9,8 +11,11 @@
 
 namespace pond::db::sqlite {
 
-// Throws pond::Error with `context` and the connection's message unless rc is SQLITE_OK, _ROW or _DONE.
+// Throws pond::Error with `context` and the connection's message unless rc is SQLITE_OK, _ROW or _DONE;
+// the error's kind is the result code's.
 void check(sqlite3* db, int rc, std::string_view context);
+// The kind of a result code, primary or extended.
+ErrorKind errorKindOf(int rc);
 
 class Connection {
 public:

@@ -148,7 +148,7 @@ Statement& TableCursor::statement(std::uint64_t key, const std::function<std::st
             slot = std::make_unique<Statement>(connection_, sql(), file_);
         } catch (const Error& error) {
             statements_.erase(key);
-            throw Error("Table " + def_.name + ": " + error.what());
+            throw Error("Table " + def_.name + ": " + error.what(), error.kind());
         }
     }
     return *slot;
@@ -388,7 +388,7 @@ void TableCursor::scan(const std::vector<int>& fields, const std::function<void(
     try {
         select.emplace(connection_, sql, file_);
     } catch (const Error& error) {
-        throw Error("Table " + def_.name + ": " + error.what());
+        throw Error("Table " + def_.name + ": " + error.what(), error.kind());
     }
     bindFilter(*select);
     std::vector<Value> values(fields.size());

@@ -68,6 +68,7 @@ private:
     std::string table_; // schema-qualified and quoted
     const IndexDef* order_ = nullptr; // within def_; nullptr: row order
     std::vector<int> segments_;       // field positions of the order
+    std::vector<int> columns_;        // field positions the reads fill, in the declaration's order
     bool filtered_ = false;
     Value filter_;
     std::string shapeKey_;

@@ -297,6 +297,7 @@ void PricePush::previewEach(const std::function<void(const TItmRec&, const LineC
     db::LongRun storeReads(dm_.ptrdata, db::LongRun::Reading);
     dm_.katlexvendors->setIndexFieldNames("katlexven");
     db::ControlsDisabled quiet(*dm_.katlexvendors);
+    auto fieldsUsed = useRunFields();
     TItmRec record;
     LineChanges line;
     auto visit = [&] {
@@ -382,6 +383,7 @@ void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>
     bool stopped = false;
     {
         db::ControlsDisabled quiet(*dm_.katlexvendors);
+        auto fieldsUsed = useRunFields();
         Batches batches(*this);
         inBatches(
             [&] {

@@ -317,13 +317,17 @@ private:
 };
 
 // The fields a run uses (Table::useFields) for a scope; the dataset reads those it read before again
-// at its end, also when an error ends it.
+// at its end, also when an error ends it. An edit still open then is left open, never posted by the
+// scope's end: the dataset keeps the run's fields until its next scope (any other is still read
+// when asked for).
 class FieldsUsed {
 public:
     FieldsUsed(Table& table, const std::vector<Field*>& fields) : table_(table), before_(table.fieldsUsed()) {
         table_.useFields(fields);
     }
     ~FieldsUsed() {
+        if (table_.state() == TableState::Edit || table_.state() == TableState::Insert)
+            return;
         try {
             table_.useFields(before_);
         } catch (...) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -126,7 +127,7 @@ public:
 
 private:
     // The layer's page caches: every file the raw side holds open sized by the layer's rule, within
-    // the one budget the layer's files share (platform/db/sqlite/PageCache.h).
+    // the budgets of its folder and of the process (platform/db/sqlite/PageCache.h).
     static std::vector<RawConnection*>& live()
     {
         static std::vector<RawConnection*> connections;
@@ -134,18 +135,27 @@ private:
     }
     static void sizePageCaches()
     {
-        std::vector<std::pair<RawConnection*, const std::string*>> files;
-        std::vector<std::int64_t> sizes;
+        std::vector<std::filesystem::path> folders;
+        std::vector<std::vector<std::pair<RawConnection*, const std::string*>>> files;
+        std::vector<std::vector<std::int64_t>> sizes;
         for (RawConnection* connection : live())
             for (const auto& [schema, path] : connection->files_) {
+                const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+                size_t f = static_cast<size_t>(std::find(folders.begin(), folders.end(), folder) - folders.begin());
+                if (f == folders.size()) {
+                    folders.push_back(folder);
+                    files.emplace_back();
+                    sizes.emplace_back();
+                }
                 std::error_code error;
                 const auto size = std::filesystem::file_size(path, error);
-                files.emplace_back(connection, &schema);
-                sizes.push_back(error ? 0 : static_cast<std::int64_t>(size));
+                files[f].emplace_back(connection, &schema);
+                sizes[f].push_back(error ? 0 : static_cast<std::int64_t>(size));
             }
-        const std::vector<std::int64_t> caches = db::pageCacheKiB(sizes);
-        for (size_t i = 0; i < files.size(); ++i)
-            files[i].first->exec("PRAGMA " + *files[i].second + ".cache_size=-" + std::to_string(caches[i]));
+        const std::vector<std::vector<std::int64_t>> caches = db::pageCacheKiB(sizes);
+        for (size_t f = 0; f < files.size(); ++f)
+            for (size_t i = 0; i < files[f].size(); ++i)
+                files[f][i].first->exec("PRAGMA " + *files[f][i].second + ".cache_size=-" + std::to_string(caches[f][i]));
     }
 
     // Finalized by the caller.

@@ -168,8 +168,8 @@ public:
         if (sqlite3_open((folder_ / "links.sqlite").string().c_str(), &db) != SQLITE_OK)
             fail(db, "open");
         // The page cache the layer gives a file of this size.
-        sqlite3_exec(db, ("PRAGMA cache_size=-" + std::to_string(pond::db::pageCacheKiB({static_cast<std::int64_t>(
-            std::filesystem::file_size(folder_ / "links.sqlite"))})[0])).c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, ("PRAGMA cache_size=-" + std::to_string(pond::db::pageCacheKiB({{static_cast<std::int64_t>(
+            std::filesystem::file_size(folder_ / "links.sqlite"))}})[0][0])).c_str(), nullptr, nullptr, nullptr);
         auto prepare = [&](const char* sql) {
             sqlite3_stmt* statement = nullptr;
             if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)

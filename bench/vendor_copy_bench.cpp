@@ -155,8 +155,8 @@ double raw(const VendorMaster& master)
     if (sqlite3_open(master.file().string().c_str(), &db) != SQLITE_OK)
         fail("cannot open " + master.file().string());
     // The page cache the layer gives a file of this size.
-    sqlite3_exec(db, ("PRAGMA cache_size=-" + std::to_string(pond::db::pageCacheKiB({static_cast<std::int64_t>(
-        std::filesystem::file_size(master.file()))})[0])).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, ("PRAGMA cache_size=-" + std::to_string(pond::db::pageCacheKiB({{static_cast<std::int64_t>(
+        std::filesystem::file_size(master.file()))}})[0][0])).c_str(), nullptr, nullptr, nullptr);
     std::vector<Row> rows;
     double seconds = secondsOf([&] {
         sqlite3_stmt* select = nullptr;

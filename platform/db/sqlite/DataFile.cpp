@@ -140,28 +140,32 @@ FolderConnection::~FolderConnection() {
 
 void FolderConnection::sizePageCaches() noexcept {
     try {
-        std::vector<std::pair<FolderConnection*, const std::string*>> files;
-        std::vector<std::int64_t> sizes;
+        std::vector<FolderConnection*> folders;
+        std::vector<std::vector<std::int64_t>> sizes;
         for (FolderConnection* folder : liveFolders()) {
             if (!folder->connection_)
                 continue;
-            for (const auto& [schema, path] : folder->files_) {
+            folders.push_back(folder);
+            sizes.emplace_back();
+            for (const auto& file : folder->files_) {
                 std::error_code error;
-                const auto size = std::filesystem::file_size(path, error);
-                files.emplace_back(folder, &schema);
-                sizes.push_back(error ? 0 : static_cast<std::int64_t>(size));
+                const auto size = std::filesystem::file_size(file.second, error);
+                sizes.back().push_back(error ? 0 : static_cast<std::int64_t>(size));
             }
         }
-        const std::vector<std::int64_t> caches = pageCacheKiB(sizes);
-        for (size_t i = 0; i < files.size(); ++i) {
-            auto& [folder, schema] = files[i];
-            std::int64_t& set = folder->cacheKiB_[*schema];
-            if (set == caches[i])
-                continue;
-            // A refused pragma leaves the cache as it was, which only costs speed.
-            const std::string pragma = "PRAGMA " + sqlite::quoted(*schema) + ".cache_size=-" + std::to_string(caches[i]);
-            if (sqlite3_exec(folder->connection_->handle(), pragma.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
-                set = caches[i];
+        const std::vector<std::vector<std::int64_t>> caches = pageCacheKiB(sizes);
+        for (size_t f = 0; f < folders.size(); ++f) {
+            size_t i = 0;
+            for (const auto& file : folders[f]->files_) {
+                const std::int64_t cache = caches[f][i++];
+                std::int64_t& set = folders[f]->cacheKiB_[file.first];
+                if (set == cache)
+                    continue;
+                // A refused pragma leaves the cache as it was, which only costs speed.
+                const std::string pragma = "PRAGMA " + sqlite::quoted(file.first) + ".cache_size=-" + std::to_string(cache);
+                if (sqlite3_exec(folders[f]->connection_->handle(), pragma.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+                    set = cache;
+            }
         }
     } catch (...) {
         // Out of memory while sizing: the caches stay as they were.

@@ -48,8 +48,8 @@ public:
     bool inTransaction() const;
 
     // Sizes the page cache of every file open in the process (every folder's connection) from the
-    // files' sizes now, within the one budget they share (PageCache.h). Done when a file comes or
-    // goes and when a run begins, since files grow.
+    // files' sizes now, within the budgets of their folder and of the process (PageCache.h). Done
+    // when a file comes or goes and when a run begins, since files grow.
     static void sizePageCaches() noexcept;
     // The page cache of the file of that schema, in KiB, as last set.
     std::int64_t cacheKiB(const std::string& schema) const;

@@ -130,8 +130,8 @@ private:
     // the budgets of its folder and of the process (platform/db/sqlite/PageCache.h).
     static std::vector<RawConnection*>& live()
     {
-        static std::vector<RawConnection*> connections;
-        return connections;
+        static auto* connections = new std::vector<RawConnection*>; // outlives any static connection
+        return *connections;
     }
     static void sizePageCaches()
     {

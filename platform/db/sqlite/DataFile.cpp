@@ -97,10 +97,12 @@ void prepareFile(sqlite::Connection& connection) {
     rebuildCaseIndexesBuiltByAnotherRule(connection);
 }
 
-// Every folder's connection in the process, for the page cache budget they share.
+// Every folder's connection in the process, for the page cache budget they share. Never destroyed:
+// a connection held by a static object (the data module's) leaves it when the process ends, after
+// a list destroyed with the statics would be gone.
 std::vector<FolderConnection*>& liveFolders() {
-    static std::vector<FolderConnection*> folders;
-    return folders;
+    static auto* folders = new std::vector<FolderConnection*>;
+    return *folders;
 }
 
 std::string qualified(const std::string& schema, std::string_view name) {

@@ -662,8 +662,8 @@ bool Table::gotoKey() {
     if (keyLength == 0)
         throw Error("Table " + def_.name + ": no key value was set for index " + indexName());
     lookupKey_.resize(keyLength);
-    for (size_t j = 0; j < keyLength; ++j)
-        lookupKey_[j] = key_.values[static_cast<size_t>(segments_[j])];
+    for (size_t j = 0; j < keyLength; ++j) // the key is spent: a look-up needs setKey again
+        lookupKey_[j] = std::move(key_.values[static_cast<size_t>(segments_[j])]);
     spare_.resize(1);
     if (!cursor().findKey(lookupKey_, spare_.front())) {
         spare_.clear();

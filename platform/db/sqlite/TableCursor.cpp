@@ -152,7 +152,8 @@ int TableCursor::bindFilter(Statement& statement) {
     return 2;
 }
 
-Statement& TableCursor::statement(std::uint64_t key, const std::function<std::string()>& sql) {
+template <class MakeSql>
+Statement& TableCursor::statement(std::uint64_t key, MakeSql&& sql) {
     auto& slot = statements_[key];
     if (!slot) {
         try {

@@ -42,7 +42,11 @@ public:
     void erase(RowId rowid) override;
 
 private:
-    Statement& statement(std::uint64_t key, const std::function<std::string()>& sql);
+    // The prepared statement of that key, prepared from `sql()` when first needed. A template, not a
+    // std::function: the look-ups call it once per row, and a function object would be allocated
+    // each time.
+    template <class MakeSql>
+    Statement& statement(std::uint64_t key, MakeSql&& sql);
     void readRow(Statement& statement, StoredRow& row) const;
     void fetch(Statement& statement, int limit, std::vector<StoredRow>& rows, size_t& used) const;
     bool fetchOne(Statement& statement, StoredRow& row) const;

@@ -2,15 +2,18 @@
 // The raw side of the benchmarks: one SQLite connection with the page cache the layer uses, its
 // prepared statements finalized with it. Any failure ends the benchmark with the SQL that failed.
 #include "BenchSupport.h"
+#include "platform/db/sqlite/PageCache.h"
 
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pond::bench {
@@ -21,16 +24,20 @@ public:
     {
         if (sqlite3_open(file.string().c_str(), &db_) != SQLITE_OK)
             fail("cannot open " + file.string());
-        exec("PRAGMA cache_size=-65536");
+        live().push_back(this);
+        files_.emplace_back("main", file);
+        sizePageCaches();
     }
     // Another file on the same connection as `schema`, with the page cache the layer gives each file.
     void attach(const std::filesystem::path& file, const std::string& schema)
     {
         exec("ATTACH '" + file.string() + "' AS " + schema);
-        exec("PRAGMA " + schema + ".cache_size=-65536");
+        files_.emplace_back(schema, file);
+        sizePageCaches();
     }
     ~RawConnection()
     {
+        std::erase(live(), this);
         for (sqlite3_stmt* statement : statements_)
             sqlite3_finalize(statement);
         sqlite3_close(db_);
@@ -119,6 +126,38 @@ public:
     }
 
 private:
+    // The layer's page caches: every file the raw side holds open sized by the layer's rule, within
+    // the budgets of its folder and of the process (platform/db/sqlite/PageCache.h).
+    static std::vector<RawConnection*>& live()
+    {
+        static auto* connections = new std::vector<RawConnection*>; // outlives any static connection
+        return *connections;
+    }
+    static void sizePageCaches()
+    {
+        std::vector<std::filesystem::path> folders;
+        std::vector<std::vector<std::pair<RawConnection*, const std::string*>>> files;
+        std::vector<std::vector<std::int64_t>> sizes;
+        for (RawConnection* connection : live())
+            for (const auto& [schema, path] : connection->files_) {
+                const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+                size_t f = static_cast<size_t>(std::find(folders.begin(), folders.end(), folder) - folders.begin());
+                if (f == folders.size()) {
+                    folders.push_back(folder);
+                    files.emplace_back();
+                    sizes.emplace_back();
+                }
+                std::error_code error;
+                const auto size = std::filesystem::file_size(path, error);
+                files[f].emplace_back(connection, &schema);
+                sizes[f].push_back(error ? 0 : static_cast<std::int64_t>(size));
+            }
+        const std::vector<std::vector<std::int64_t>> caches = db::pageCacheKiB(sizes);
+        for (size_t f = 0; f < files.size(); ++f)
+            for (size_t i = 0; i < files[f].size(); ++i)
+                files[f][i].first->exec("PRAGMA " + *files[f][i].second + ".cache_size=-" + std::to_string(caches[f][i]));
+    }
+
     // Finalized by the caller.
     sqlite3_stmt* prepareOnce(const std::string& sql)
     {
@@ -135,6 +174,7 @@ private:
 
     sqlite3* db_ = nullptr;
     std::vector<sqlite3_stmt*> statements_;
+    std::vector<std::pair<std::string, std::filesystem::path>> files_; // schema and file
 };
 
 } // namespace pond::bench

@@ -75,7 +75,10 @@ public:
         items.open();
         Field& key = items.field("key");
         Field& list = items.field("list");
+        // Each workload names the fields it reads, as the runs do: the walk the one it sums, the
+        // look-ups the key alone, which the index answers.
         t.walk = secondsOf([&] {
+            FieldsUsed used(items, {&list});
             long long seen = 0;
             double sum = 0;
             for (items.first(); !items.eof(); items.next()) {
@@ -85,6 +88,7 @@ public:
             check(seen == rows_ && sum > 0, "layer walk");
         });
         t.lookUp = secondsOf([&] {
+            FieldsUsed used(items, {&key});
             LongRun run(database);
             long long found = 0;
             for (long long i = 0; i < lookUps_; ++i) {
@@ -95,6 +99,7 @@ public:
             check(found == lookUps_, "layer look-up");
         });
         t.lookUpPost = secondsOf([&] {
+            FieldsUsed used(items, {&key});
             LongRun run(database);
             for (long long i = 0; i < lookUps_; ++i) {
                 items.setKey();
@@ -109,9 +114,11 @@ public:
         // An editing walk as the runs over the link files make it: each row edited and posted, and
         // a rule that opens a second cursor, looks a value up case-blind and closes it again.
         t.walkPost = secondsOf([&] {
+            FieldsUsed used(items, {&key});
             LongRun run(database);
             Table rule(database, "Items");
             rule.setIndexFieldNames("user");
+            rule.useFields({&rule.field("user")});
             long long walked = 0, taken = 0;
             for (items.first(); !items.eof() && walked < lookUps_; items.next(), ++walked) {
                 rule.open();

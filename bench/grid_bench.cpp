@@ -10,6 +10,7 @@
 #include "bench/BenchSupport.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+#include "platform/db/sqlite/PageCache.h"
 #include "platform/ui/grid/TableModel.h"
 #ifdef _WIN32
 #include "platform/ui/Window.h"
@@ -166,7 +167,9 @@ public:
         sqlite3* db = nullptr;
         if (sqlite3_open((folder_ / "links.sqlite").string().c_str(), &db) != SQLITE_OK)
             fail(db, "open");
-        sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+        // The page cache the layer gives a file of this size.
+        sqlite3_exec(db, ("PRAGMA cache_size=-" + std::to_string(pond::db::pageCacheKiB({{static_cast<std::int64_t>(
+            std::filesystem::file_size(folder_ / "links.sqlite"))}})[0][0])).c_str(), nullptr, nullptr, nullptr);
         auto prepare = [&](const char* sql) {
             sqlite3_stmt* statement = nullptr;
             if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)

@@ -9,6 +9,7 @@
 #include "data/VendorCopy.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+#include "platform/db/sqlite/PageCache.h"
 
 #include <sqlite3.h>
 
@@ -153,7 +154,9 @@ double raw(const VendorMaster& master)
     sqlite3* db = nullptr;
     if (sqlite3_open(master.file().string().c_str(), &db) != SQLITE_OK)
         fail("cannot open " + master.file().string());
-    sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+    // The page cache the layer gives a file of this size.
+    sqlite3_exec(db, ("PRAGMA cache_size=-" + std::to_string(pond::db::pageCacheKiB({{static_cast<std::int64_t>(
+        std::filesystem::file_size(master.file()))}})[0][0])).c_str(), nullptr, nullptr, nullptr);
     std::vector<Row> rows;
     double seconds = secondsOf([&] {
         sqlite3_stmt* select = nullptr;

@@ -370,7 +370,8 @@ void TDMKATLEX::KatlexVendors1tsvendorValidate(db::Field& field)
 }
 
 ItemCodeLookup::ItemCodeLookup(TDMKATLEX& dm, db::Table& lookup)
-    : dm_(dm), lookup_(lookup), wasOpen_(lookup.active()), outer_(dm.itemCodeLookup_)
+    : dm_(dm), lookup_(lookup), wasOpen_(lookup.active()), fieldsUsed_(lookup, {&lookup.field("itemcode")}),
+      outer_(dm.itemCodeLookup_)
 {
     if (!wasOpen_)
         lookup_.open();

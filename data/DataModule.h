@@ -60,6 +60,7 @@ private:
     TDMKATLEX& dm_;
     db::Table& lookup_;
     bool wasOpen_;
+    db::FieldsUsed fieldsUsed_; // the code alone, found through the index
     ItemCodeLookup* outer_;
     std::string missed_;
     bool hasMissed_ = false;

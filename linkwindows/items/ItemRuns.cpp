@@ -86,6 +86,7 @@ void ItemLinkRuns::Update(std::string_view Ffield)
         const bool upcItemCode = equalsIgnoringCase(Ffield, "katlexcode");
         db::Field& itemcode = katlex.field("itemcode");
         db::Field& source = katlex.field(fullUpc ? std::string_view("katlexcode") : Ffield);
+        db::FieldsUsed used(katlex, {&itemcode, &source});
         // The rule of every write asks this look-up too, and trusts the miss that let the write go.
         data::ItemCodeLookup codes(dm_, katlexlu);
 
@@ -147,6 +148,11 @@ void ItemLinkRuns::autoreconcile()
         db::Field& katlexcode = katlex.field("katlexcode");
         db::Field& altcode1 = katlex.field("altcode1");
         db::Field& hostItem = items.field("itemcode");
+        // The host item is found by its code alone, through the index.
+        db::FieldsUsed linkFields(katlex, {&itemcode, &katlexcode, &altcode1});
+        db::FieldsUsed itemFields(items, {&hostItem});
+        db::Table& vendors = *dm_.katlexvendors;
+        db::FieldsUsed vendorFields(vendors, {&vendors.field("altven1"), &vendors.field("TSvendor")});
         // The rule of every write finds the code through the rule's look-up, open for the whole run.
         data::ItemCodeLookup codes(dm_, *dm_.katlexlu2);
 

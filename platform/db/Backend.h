@@ -35,10 +35,13 @@ namespace pond::db {
 // A row's identity in its table for as long as the row exists, whatever the order; never 0.
 using RowId = std::int64_t;
 
-// One row as read: its identity and every declared field, in the declaration's order.
+// One row as read: its identity and every declared field, in the declaration's order. A `partial`
+// row holds only the fields its cursor's shape reads (see CursorShape::fields); the others are null
+// there until the row is read whole.
 struct StoredRow {
     RowId rowid = 0;
     std::vector<Value> values;
+    bool partial = false;
 };
 
 enum class ReadDirection { Forward, Backward };
@@ -50,6 +53,10 @@ struct CursorShape {
     TableDef table;    // as the dataset declares it; the fields read are these, in this order
     int order = -1;    // position in table.indexes; -1 for row-id order
     bool filtered = false;
+    // The fields the reads must fill, marked by position (always the order's segments among them);
+    // empty for every field. A backend may read more, even every field: rows that lack a field are
+    // marked `partial`. Writes are not limited by it.
+    std::vector<bool> fields;
 };
 
 // The reads and writes of one table in one order, prepared once and run many times. A cursor is in

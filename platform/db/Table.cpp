@@ -220,7 +220,7 @@ Value Table::masterValue() const {
         master_->settle();
     if (!master_ || segments_.empty() || !master_->active() || master_->window_.empty())
         return {};
-    const Value& value = master_->window_[master_->current_].values[static_cast<size_t>(masterFieldPosition_)];
+    const Value& value = master_->heldValue(master_->window_[master_->current_], static_cast<size_t>(masterFieldPosition_));
     const FieldDef& own = def_.fields[static_cast<size_t>(segments_.front())];
     try {
         return convert::fromText(own, convert::toText(master_->def_.fields[static_cast<size_t>(masterFieldPosition_)], value));
@@ -246,7 +246,7 @@ void Table::followMaster() {
 
 Cursor& Table::cursor() {
     if (!cursor_) {
-        CursorShape shape{def_, -1, master_ != nullptr};
+        CursorShape shape{def_, -1, master_ != nullptr, used_};
         if (order_)
             shape.order = static_cast<int>(order_ - def_.indexes.data());
         try {
@@ -268,7 +268,81 @@ Cursor& Table::cursor() {
 void Table::releaseStatements() {
     if (store_ && cursor_)
         store_->giveBack(std::move(cursor_));
+    if (store_ && wholeCursor_)
+        store_->giveBack(std::move(wholeCursor_));
     cursor_.reset();
+    wholeCursor_.reset();
+}
+
+// ---------------------------------------------------------------- the fields used
+
+void Table::useFields(const std::vector<Field*>& fields) {
+    std::vector<bool> used;
+    if (!fields.empty()) {
+        used.assign(def_.fields.size(), false);
+        for (Field* field : fields) {
+            if (&field->table() != this)
+                throw Error("Table " + def_.name + ": field " + field->name() + " belongs to another table");
+            used[static_cast<size_t>(*def_.fieldIndex(field->name()))] = true;
+        }
+    }
+    if (used == used_)
+        return;
+    checkBrowseMode();
+    const bool readsMore = !used_.empty() && (used.empty() || [&] {
+        for (size_t i = 0; i < used.size(); ++i)
+            if (used[i] && !used_[i])
+                return true;
+        return false;
+    }());
+    fieldsUsed_ = fields;
+    used_ = std::move(used);
+    releaseStatements();
+    lastReadPosition_ = -1; // read with the fields used before
+    // Rows read before lack fields that are now taken as read: the current row is read again,
+    // where it stands, under the new choice.
+    if (!active() || unread_ || window_.empty() || !readsMore)
+        return;
+    const bool eof = eof_, bof = bof_;
+    const std::int64_t position = positionKnown() ? position_ : -1;
+    Row current = window_[current_];
+    windowSize_ = 16;
+    if (!fetchByRowid(current.rowid, spare_)) {
+        standAfterLoss(current);
+        changed(TableChange::DataChanged);
+        return;
+    }
+    standOn(spare_, false);
+    eof_ = eof;
+    bof_ = bof;
+    if (position >= 0)
+        setPosition(position);
+}
+
+bool Table::readsField(size_t position) const {
+    return used_.empty() || used_[position] ||
+           std::find(segments_.begin(), segments_.end(), static_cast<int>(position)) != segments_.end();
+}
+
+const Value& Table::heldValue(Row& row, size_t position) {
+    if (row.partial && !readsField(position))
+        readWhole(row, nullptr);
+    return row.values[position];
+}
+
+void Table::readWhole(Row& row, const std::vector<bool>* kept) {
+    if (!wholeCursor_) {
+        try {
+            wholeCursor_ = store_->takeCursor(CursorShape{def_, -1, false, {}});
+        } catch (const Error& error) {
+            throw Error("Table " + def_.name + ": " + error.what());
+        }
+    }
+    const bool found = wholeCursor_->readRow(row.rowid, whole_);
+    for (size_t i = 0; found && i < def_.fields.size(); ++i)
+        if (!readsField(i) && !(kept && (*kept)[i]))
+            std::swap(row.values[i], whole_.values[i]);
+    row.partial = false;
 }
 
 void Table::fetchEnd(Direction direction, int limit, std::vector<Row>& rows) {
@@ -487,9 +561,12 @@ void Table::readRows(std::int64_t position, int count,
     if (count <= 0 || position >= total)
         return;
     count = static_cast<int>(std::min<std::int64_t>(count, total - position));
-    auto hand = [&](std::int64_t at, const Row& read) {
+    auto hand = [&](std::int64_t at, Row& read) {
         bool pending = (state_ == TableState::Edit) && read.rowid == buffer_.rowid;
-        row(at, pending ? buffer_.values : read.values);
+        Row& shown = pending ? buffer_ : read;
+        if (shown.partial)
+            readWhole(shown, pending ? &modified_ : nullptr);
+        row(at, shown.values);
     };
     std::int64_t at = position;
     std::optional<Row> last;
@@ -513,7 +590,7 @@ void Table::readRows(std::int64_t position, int count,
     }
     if (at < position + count) {
         fetchFrom(*last, Direction::Forward, static_cast<int>(position + count - at), scratch_);
-        for (const Row& read : scratch_)
+        for (Row& read : scratch_)
             hand(at++, read);
         if (!scratch_.empty())
             last = scratch_.back();
@@ -585,8 +662,8 @@ bool Table::gotoKey() {
     if (keyLength == 0)
         throw Error("Table " + def_.name + ": no key value was set for index " + indexName());
     lookupKey_.resize(keyLength);
-    for (size_t j = 0; j < keyLength; ++j)
-        lookupKey_[j] = key_.values[static_cast<size_t>(segments_[j])];
+    for (size_t j = 0; j < keyLength; ++j) // the key is spent: a look-up needs setKey again
+        lookupKey_[j] = std::move(key_.values[static_cast<size_t>(segments_[j])]);
     spare_.resize(1);
     if (!cursor().findKey(lookupKey_, spare_.front())) {
         spare_.clear();
@@ -665,12 +742,14 @@ const Value& Table::currentValue(int position) const {
     switch (state_) {
     case TableState::Edit:
     case TableState::Insert:
+        if (buffer_.partial && !modified_[index] && !readsField(index))
+            const_cast<Table*>(this)->readWhole(const_cast<Row&>(buffer_), &modified_);
         return buffer_.values[index];
     case TableState::SetKey:
         return key_.values[index];
     case TableState::Browse:
         settle();
-        return window_.empty() ? nullValue : window_[current_].values[index];
+        return window_.empty() ? nullValue : const_cast<Table*>(this)->heldValue(const_cast<Row&>(window_[current_]), index);
     case TableState::Inactive:
         break;
     }
@@ -775,8 +854,10 @@ void Table::post() {
     }
     if (state_ != TableState::Edit && state_ != TableState::Insert)
         return;
+    // A field the edit left alone and never read keeps what the file holds: it is not written.
     for (size_t i = 0; i < def_.fields.size(); ++i)
-        if (def_.fields[i].required && isNull(buffer_.values[i]))
+        if (def_.fields[i].required && isNull(buffer_.values[i]) &&
+            !(buffer_.partial && !modified_[i] && !readsField(i)))
             throw Error("Field " + def_.fields[i].name + " of table " + def_.name + " must have a value");
     const bool inserting = state_ == TableState::Insert;
     // An update that leaves every segment of the order as it was keeps the row where it stands, with

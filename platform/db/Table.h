@@ -173,6 +173,14 @@ public:
     // The first row, in the current order, whose field equals the whole value, case ignored.
     bool locate(std::string_view fieldName, std::string_view value);
 
+    // --- the fields a run uses
+    // Walks and look-ups then copy only these fields (and the segments of the order) from the file:
+    // a look-up that needs no more than the order's segments is answered by the index alone. Any
+    // other field still shows its value: asking for it reads the row whole. Writes are not limited
+    // by it. Empty: every field, as before the first call. A pending edit is posted first.
+    void useFields(const std::vector<Field*>& fields);
+    const std::vector<Field*>& fieldsUsed() const { return fieldsUsed_; }
+
     // --- reading every row at once
     // Hands `row` the values of `fields`, in that order, of every row the dataset shows, in its
     // order, read from the file in one statement: a copy of many rows that needs few of the fields.
@@ -213,6 +221,14 @@ private:
     using Direction = ReadDirection;
 
     const Value& currentValue(int position) const;
+    // Whether walks and look-ups read the field at `position` (see useFields).
+    bool readsField(size_t position) const;
+    // The value at `position` of a row read along the order, the row read whole first when it
+    // lacks that field.
+    const Value& heldValue(Row& row, size_t position);
+    // Fills the fields a partial row lacks from the file, leaving those marked in `kept` (an edit's
+    // own values) as they are; a row gone meanwhile keeps them empty.
+    void readWhole(Row& row, const std::vector<bool>* kept);
     void assign(int position, Value value);
     void requireActive() const;
     void checkBrowseMode();
@@ -262,6 +278,10 @@ private:
 
     std::unique_ptr<Cursor> cursor_;
     Value cursorFilter_;                // the master value the cursor was last given
+    std::vector<Field*> fieldsUsed_;    // empty: every field
+    std::vector<bool> used_;            // by position, as fieldsUsed_; empty: every field
+    std::unique_ptr<Cursor> wholeCursor_; // reads rows whole by row id, when a run asks for a field it did not name
+    Row whole_;                         // its row
 
     std::int64_t position_ = -1;        // of window_[current_], while positionStamp_ holds
     ChangeStamp positionStamp_;
@@ -294,6 +314,31 @@ private:
 
     std::vector<TableObserver*> observers_;
     int controlsDisabled_ = 0;
+};
+
+// The fields a run uses (Table::useFields) for a scope; the dataset reads those it read before again
+// at its end, also when an error ends it. An edit still open then is left open, never posted by the
+// scope's end: the dataset keeps the run's fields until its next scope (any other is still read
+// when asked for).
+class FieldsUsed {
+public:
+    FieldsUsed(Table& table, const std::vector<Field*>& fields) : table_(table), before_(table.fieldsUsed()) {
+        table_.useFields(fields);
+    }
+    ~FieldsUsed() {
+        if (table_.state() == TableState::Edit || table_.state() == TableState::Insert)
+            return;
+        try {
+            table_.useFields(before_);
+        } catch (...) {
+        }
+    }
+    FieldsUsed(const FieldsUsed&) = delete;
+    FieldsUsed& operator=(const FieldsUsed&) = delete;
+
+private:
+    Table& table_;
+    std::vector<Field*> before_;
 };
 
 // Disables a dataset's controls for a scope, and enables them again also when an error ends it.

@@ -181,6 +181,9 @@ private:
     struct Fields;
     // The fields the rules read and write, looked up once.
     Fields& fields();
+    // Names to each dataset the fields the run's decisions read, for as long as the scopes live:
+    // look-ups and walks then copy only those (any other field is read when asked for).
+    std::vector<std::unique_ptr<db::FieldsUsed>> useRunFields();
     // Sets a dataset's order only when it is another one: the name is parsed once per run.
     void orderBy(db::Table& table, std::string_view fieldNames, std::string& known);
     void decideItem(const TItmRec& record, LineChanges& line);

@@ -93,6 +93,27 @@ PricePush::Fields& PricePush::fields()
     return *fields_;
 }
 
+std::vector<std::unique_ptr<db::FieldsUsed>> PricePush::useRunFields()
+{
+    const Fields& f = fields();
+    std::vector<db::Field*> selection = f.selection;
+    selection.insert(selection.end(), f.prices.begin(), f.prices.end());
+    std::vector<db::Field*> items = f.costs;
+    items.insert(items.end(), {f.itemcode, f.datestamp, f.poUnit});
+    std::vector<std::unique_ptr<db::FieldsUsed>> scopes;
+    auto use = [&](db::Table& table, const std::vector<db::Field*>& fields) {
+        scopes.push_back(std::make_unique<db::FieldsUsed>(table, fields));
+    };
+    use(*dm_.TRImport, selection);
+    use(*dm_.katlex, {f.linkCode, f.linkItem});
+    use(*dm_.updateitems, items);
+    use(*dm_.katlexvendors, {f.maker, f.makerVendor});
+    use(*dm_.katlexvendorslu, {f.vendor});
+    use(*dm_.supplieritems, {f.supplierItem, f.supplier, f.suppliersitemcode, f.mostrecentprice});
+    use(*dm_.icclass, {f.itemClass});
+    return scopes;
+}
+
 void PricePush::orderBy(db::Table& table, std::string_view fieldNames, std::string& known)
 {
     if (known.empty() || table.indexName() != known) {

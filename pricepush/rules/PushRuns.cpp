@@ -275,6 +275,7 @@ void PricePush::previewEach(const std::function<void(const TItmRec&, const LineC
     db::LongRun storeReads(dm_.ptrdata, db::LongRun::Reading);
     dm_.katlexvendors->setIndexFieldNames("katlexven");
     db::ControlsDisabled quiet(*dm_.katlexvendors);
+    auto fieldsUsed = useRunFields();
     TItmRec record;
     LineChanges line;
     auto visit = [&] {
@@ -366,6 +367,7 @@ void PricePush::pushEach(std::int64_t range, const std::function<bool(TItmRec&)>
     bool stopped = false;
     {
         db::ControlsDisabled quiet(*dm_.katlexvendors);
+        auto fieldsUsed = useRunFields();
         Batches batches(*this);
         inBatches(
             [&] {

@@ -643,6 +643,171 @@ TEST_P(DatasetTest, AScanReadsTheRowsShownAfterPostingAPendingEditAndStaysOnItsR
     EXPECT_THROW(links.scan({}, [](const std::vector<Value>&) {}), pond::Error);
 }
 
+// ---------------------------------------------------------------- the fields a run uses
+
+namespace {
+
+// Every field of Sample as text, for the rows a test appends and then reads back.
+std::vector<std::string> sampleTexts(Table& sample) {
+    std::vector<std::string> texts;
+    for (const auto& field : sample.fields())
+        texts.push_back(field->asString());
+    return texts;
+}
+
+void appendSampleRows(Table& sample, int rows) {
+    for (int i = 0; i < rows; ++i) {
+        sample.append();
+        sample.field("name").setString("ROW" + std::to_string(100 + i));
+        sample.field("count").setInteger(i);
+        sample.field("price").setFloat(i + 0.5);
+        if (i % 3 != 0) // some rows leave fields empty, so a null is told from a value left behind
+            sample.field("day").setDate(pond::Date{2026, 1 + i % 12, 1 + i % 28});
+        sample.field("flag").setBoolean(i % 2 == 0);
+        if (i % 4 != 1)
+            sample.field("moment").setTime(pond::db::Time{i % 24, i % 60, 0});
+        sample.field("cost").setFloat(i * 1.25);
+        sample.field("small").setInteger(-i);
+        sample.field("method").setInteger(i % 7);
+        sample.post();
+    }
+}
+
+} // namespace
+
+// Walks, windows read again in both directions, look-ups and locates with only some fields named
+// show the same values of every field as without: a field not named is read when asked for.
+TEST_P(DatasetTest, AFieldNotNamedAmongTheFieldsUsedStillShowsItsValue) {
+    pond::setShortDateFormat("dd/mm/yyyy");
+    Table sample(database, "Sample");
+    sample.open();
+    appendSampleRows(sample, 70); // past the first windows of 16 and 32 rows
+    std::vector<std::vector<std::string>> whole;
+    for (sample.first(); !sample.eof(); sample.next())
+        whole.push_back(sampleTexts(sample));
+    ASSERT_EQ(whole.size(), 70u);
+
+    sample.useFields({&sample.field("price")});
+    std::vector<std::vector<std::string>> seen;
+    for (sample.first(); !sample.eof(); sample.next()) {
+        if (seen.size() % 5 == 0) // some rows only through the fields named
+            EXPECT_EQ(sample.field("price").asString(), whole[seen.size()][1]);
+        seen.push_back(sampleTexts(sample));
+    }
+    EXPECT_EQ(seen, whole);
+    std::vector<std::vector<std::string>> backward;
+    for (sample.last(); !sample.bof(); sample.prior())
+        backward.push_back(sampleTexts(sample));
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, whole);
+
+    // Only the key: answered by the index, every other field read when asked for.
+    sample.useFields({&sample.field("name")});
+    sample.setKey();
+    sample.field("name").setString("row137");
+    ASSERT_TRUE(sample.gotoKey());
+    EXPECT_EQ(sampleTexts(sample), whole[37]);
+    ASSERT_TRUE(sample.locate("count", "52"));
+    EXPECT_EQ(sampleTexts(sample), whole[52]);
+
+    // Naming more fields on a row read with fewer reads it again: none shows a stale empty value.
+    sample.useFields({&sample.field("day"), &sample.field("cost")});
+    EXPECT_EQ(sample.field("day").asString(), whole[52][6]);
+    EXPECT_EQ(sample.field("cost").asString(), whole[52][8]);
+    sample.last();
+    sample.next();
+    ASSERT_TRUE(sample.eof());
+    {
+        FieldsUsed every(sample, {});
+        EXPECT_TRUE(sample.eof()) << "the row is read again where it stands";
+        EXPECT_EQ(sampleTexts(sample), whole.back());
+    }
+    EXPECT_EQ(sample.fieldsUsed().size(), 2u) << "the fields used before come back at the scope's end";
+
+    // A grid over the dataset gets whole rows.
+    sample.readRows(30, 20, [&](std::int64_t at, const std::vector<Value>& values) {
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < values.size(); ++i)
+            texts.push_back(pond::db::convert::toText(sample.fields()[i]->def(), values[i]));
+        EXPECT_EQ(texts, whole[static_cast<size_t>(at)]) << "row " << at;
+    });
+    Table links(database, "KATLEX");
+    EXPECT_THROW(sample.useFields({&links.field("itemcode")}), pond::Error);
+}
+
+// A post after a look-up that read only the key writes the fields assigned and leaves every other
+// field as the file holds it; required fields never read do not refuse it, and a field assigned
+// keeps its new value when another one not named is read afterwards.
+TEST_P(DatasetTest, APostAfterALookUpOfTheKeyAloneWritesEveryFieldRight) {
+    pond::setShortDateFormat("dd/mm/yyyy");
+    Table rows(database, "Required");
+    rows.open();
+    for (const char* code : {"A", "B", "C"}) {
+        rows.append();
+        rows.field("code").setString(code);
+        rows.field("day").setString("01/02/2026");
+        rows.field("count").setInteger(7);
+        rows.field("price").setFloat(2.5);
+        rows.field("note").setString(std::string("note ") + code);
+        rows.post();
+    }
+    Table other(database, "Required");
+    other.open();
+
+    rows.useFields({&rows.field("code")});
+    rows.setKey();
+    rows.field("code").setString("B");
+    ASSERT_TRUE(rows.gotoKey());
+    rows.edit();
+    rows.field("extra").setInteger(42);
+    EXPECT_EQ(rows.field("note").asString(), "note B") << "a field not named, read during the edit";
+    EXPECT_EQ(rows.field("extra").asString(), "42") << "the edit's own value stays";
+    rows.post();
+
+    // Another dataset changes a field this one never read; the next edit writes only its own.
+    other.setKey();
+    other.field("code").setString("C");
+    ASSERT_TRUE(other.gotoKey());
+    other.edit();
+    other.field("note").setString("by other");
+    other.post();
+    rows.setKey();
+    rows.field("code").setString("C");
+    ASSERT_TRUE(rows.gotoKey());
+    rows.edit();
+    rows.field("price").setFloat(9.75);
+    rows.post();
+
+    rows.useFields({});
+    std::vector<std::string> seen;
+    for (rows.first(); !rows.eof(); rows.next())
+        seen.push_back(rows.field("code").asString() + " " + rows.field("day").asString() + " " +
+                       rows.field("count").asString() + " " + rows.field("price").asString() + " " +
+                       rows.field("note").asString() + " " + rows.field("extra").asString());
+    EXPECT_EQ(seen, (std::vector<std::string>{"A 01/02/2026 7 2.5 note A ", "B 01/02/2026 7 2.5 note B 42",
+                                              "C 01/02/2026 7 9.75 by other "}));
+}
+
+// A detail follows its master's field also when the master's walk did not name it.
+TEST_P(DatasetTest, ADetailFollowsAMasterFieldTheMastersRunDidNotName) {
+    Table links(database, "KATLEX");
+    links.setIndexFieldNames("itemcode");
+    Table catalog(database, "TRImport");
+    catalog.setIndexName("trimport_0");
+    catalog.setMaster(&links, "katlexcode");
+    links.open();
+    catalog.open();
+    for (int i = 1; i <= 3; ++i) {
+        appendRow(links, {{"katlexcode", "ABC123-0000" + std::to_string(i)}, {"itemcode", "ITEM" + std::to_string(i)}});
+        appendRow(catalog, {{"MfrName", "Maker " + std::to_string(i)}});
+    }
+    links.useFields({&links.field("itemcode")});
+    std::vector<std::string> makers;
+    for (links.first(); !links.eof(); links.next())
+        makers.push_back(catalog.field("UPC").asString() + " " + catalog.field("MfrName").asString());
+    EXPECT_EQ(makers, (std::vector<std::string>{"ABC123-00001 Maker 1", "ABC123-00002 Maker 2", "ABC123-00003 Maker 3"}));
+}
+
 // ---------------------------------------------------------------- master and detail
 
 TEST_P(DatasetTest, ADetailShowsTheMastersRowsAndAppendedRowsTakeItsValue) {

@@ -1030,6 +1030,7 @@ Statement& OdbcCursor::run(const Query& query, bool readsRows) {
 void OdbcCursor::readInto(Statement& statement, StoredRow& row) {
     row.rowid = std::get<std::int64_t>(statement.column(0, Statement::Kind::Integer));
     row.values.resize(shape_.table.fields.size());
+    row.partial = false; // every field is read, whatever the shape asks for
     for (size_t i = 0; i < shape_.table.fields.size(); ++i) {
         Value value = statement.column(static_cast<int>(i + 1), kindOf(shape_.table.fields[i]));
         if (auto* text = std::get_if<std::string>(&value); text && text->empty())

@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
+#include "platform/db/sqlite/PageCache.h"
 #include "platform/db/sqlite/TableCursor.h"
 
 #include <map>
@@ -96,8 +97,12 @@ void prepareFile(sqlite::Connection& connection) {
     rebuildCaseIndexesBuiltByAnotherRule(connection);
 }
 
-void setCacheSize(sqlite::Connection& connection, const std::string& schema) {
-    connection.execute("PRAGMA " + sqlite::quoted(schema) + ".cache_size=-65536");
+// Every folder's connection in the process, for the page cache budget they share. Never destroyed:
+// a connection held by a static object (the data module's) leaves it when the process ends, after
+// a list destroyed with the statics would be gone.
+std::vector<FolderConnection*>& liveFolders() {
+    static auto* folders = new std::vector<FolderConnection*>;
+    return *folders;
 }
 
 std::string qualified(const std::string& schema, std::string_view name) {
@@ -126,9 +131,53 @@ std::shared_ptr<FolderConnection> FolderConnection::of(const std::filesystem::pa
     return connection;
 }
 
+FolderConnection::FolderConnection(std::string folder) : folder_(std::move(folder)) {
+    liveFolders().push_back(this);
+}
+
 FolderConnection::~FolderConnection() {
+    std::erase(liveFolders(), this); // the others grow into its share at their next sizing
     if (connection_ && inTransaction())
         sqlite3_exec(connection_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void FolderConnection::sizePageCaches() noexcept {
+    try {
+        std::vector<FolderConnection*> folders;
+        std::vector<std::vector<std::int64_t>> sizes;
+        for (FolderConnection* folder : liveFolders()) {
+            if (!folder->connection_)
+                continue;
+            folders.push_back(folder);
+            sizes.emplace_back();
+            for (const auto& file : folder->files_) {
+                std::error_code error;
+                const auto size = std::filesystem::file_size(file.second, error);
+                sizes.back().push_back(error ? 0 : static_cast<std::int64_t>(size));
+            }
+        }
+        const std::vector<std::vector<std::int64_t>> caches = pageCacheKiB(sizes);
+        for (size_t f = 0; f < folders.size(); ++f) {
+            size_t i = 0;
+            for (const auto& file : folders[f]->files_) {
+                const std::int64_t cache = caches[f][i++];
+                std::int64_t& set = folders[f]->cacheKiB_[file.first];
+                if (set == cache)
+                    continue;
+                // A refused pragma leaves the cache as it was, which only costs speed.
+                const std::string pragma = "PRAGMA " + sqlite::quoted(file.first) + ".cache_size=-" + std::to_string(cache);
+                if (sqlite3_exec(folders[f]->connection_->handle(), pragma.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+                    set = cache;
+            }
+        }
+    } catch (...) {
+        // Out of memory while sizing: the caches stay as they were.
+    }
+}
+
+std::int64_t FolderConnection::cacheKiB(const std::string& schema) const {
+    auto found = cacheKiB_.find(schema);
+    return found == cacheKiB_.end() ? 0 : found->second;
 }
 
 std::string FolderConnection::open(const std::filesystem::path& file) {
@@ -136,9 +185,10 @@ std::string FolderConnection::open(const std::filesystem::path& file) {
     if (!connection_) {
         auto connection = std::make_unique<sqlite::Connection>(utf8FileName(file), busyTimeoutMs);
         prepareFile(*connection);
-        setCacheSize(*connection, "main");
         connection_ = std::move(connection);
         mainFile_ = key;
+        files_["main"] = std::filesystem::absolute(file);
+        sizePageCaches();
         return "main";
     }
     if (key == mainFile_)
@@ -159,11 +209,12 @@ std::string FolderConnection::open(const std::filesystem::path& file) {
     attach.run();
     attached_[key] = schema;
     try {
-        setCacheSize(*connection_, schema);
+        files_[schema] = std::filesystem::absolute(file);
     } catch (...) {
         close(schema);
         throw;
     }
+    sizePageCaches();
     return schema;
 }
 
@@ -184,6 +235,9 @@ void FolderConnection::close(const std::string& schema) noexcept {
         return;
     }
     std::erase_if(attached_, [&](const auto& entry) { return entry.second == schema; });
+    files_.erase(schema);
+    cacheKiB_.erase(schema);
+    sizePageCaches();
 }
 
 void FolderConnection::detachLeft() noexcept {
@@ -199,8 +253,10 @@ bool FolderConnection::inTransaction() const {
 
 void FolderConnection::beginRun(bool reading) {
     // BEGIN IMMEDIATE takes the write lock of every file on the connection at once.
-    if (runDepth_ == 0)
+    if (runDepth_ == 0) {
+        sizePageCaches(); // the files may have grown since
         connection_->execute(reading ? "BEGIN" : "BEGIN IMMEDIATE");
+    }
     ++runDepth_;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,7 +25,7 @@ class FolderConnection {
 public:
     // The folder's connection while the process holds any of its files, or a new one.
     static std::shared_ptr<FolderConnection> of(const std::filesystem::path& folder);
-    explicit FolderConnection(std::string folder) : folder_(std::move(folder)) {}
+    explicit FolderConnection(std::string folder);
     ~FolderConnection();
     FolderConnection(const FolderConnection&) = delete;
     FolderConnection& operator=(const FolderConnection&) = delete;
@@ -46,6 +47,13 @@ public:
     void rollbackRun(int runs) noexcept;
     bool inTransaction() const;
 
+    // Sizes the page cache of every file open in the process (every folder's connection) from the
+    // files' sizes now, within the budgets of their folder and of the process (PageCache.h). Done
+    // when a file comes or goes and when a run begins, since files grow.
+    static void sizePageCaches() noexcept;
+    // The page cache of the file of that schema, in KiB, as last set.
+    std::int64_t cacheKiB(const std::string& schema) const;
+
 private:
     void detachLeft() noexcept;
 
@@ -53,6 +61,8 @@ private:
     std::unique_ptr<sqlite::Connection> connection_; // opened on the folder's first file
     std::string mainFile_;                           // its pool key
     std::unordered_map<std::string, std::string> attached_; // schema by the file's pool key
+    std::map<std::string, std::filesystem::path> files_;    // every file on the connection by its schema
+    std::map<std::string, std::int64_t> cacheKiB_;          // the page cache set on each, by schema
     std::vector<std::string> leaving_;               // schemas closed while a transaction held them
     int nextSchema_ = 1;
     int runDepth_ = 0;

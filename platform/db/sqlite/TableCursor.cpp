@@ -84,6 +84,12 @@ TableCursor::TableCursor(Connection& connection, const std::string& schema, cons
     }
     if (filtered_ && segments_.empty())
         throw Error("Table " + def_.name + " needs an index order to follow its master");
+    // The order's segments are always read: the next window starts from them.
+    for (size_t i = 0; i < def_.fields.size(); ++i) {
+        bool segment = std::find(segments_.begin(), segments_.end(), static_cast<int>(i)) != segments_.end();
+        if (shape.fields.empty() || segment || (i < shape.fields.size() && shape.fields[i]))
+            columns_.push_back(static_cast<int>(i));
+    }
 }
 
 std::string TableCursor::shapeKey(const CursorShape& shape) {
@@ -91,10 +97,13 @@ std::string TableCursor::shapeKey(const CursorShape& shape) {
     key += '\n';
     key += std::to_string(shape.order);
     key += shape.filtered ? "f" : "a";
-    for (const FieldDef& field : shape.table.fields) {
+    for (size_t i = 0; i < shape.table.fields.size(); ++i) {
+        const FieldDef& field = shape.table.fields[i];
         key += '\n';
         key += field.name;
         key += static_cast<char>('a' + static_cast<int>(field.type));
+        if (!shape.fields.empty() && !(i < shape.fields.size() && shape.fields[i]))
+            key += '-'; // not read
     }
     return key;
 }
@@ -128,9 +137,11 @@ std::string TableCursor::orderSql(ReadDirection direction) const {
 std::string TableCursor::filterSql() const { return segmentSql(0) + " = ?"; }
 
 std::string TableCursor::selectSql() const {
+    // Only the fields the shape reads: a look-up that reads no more than the order's segments is
+    // answered by the index alone, which holds them and the row id.
     std::string sql = "SELECT rowid";
-    for (const FieldDef& field : def_.fields)
-        sql += ", " + sqlite::quoted(field.name);
+    for (int field : columns_)
+        sql += ", " + sqlite::quoted(def_.fields[static_cast<size_t>(field)].name);
     return sql + " FROM " + table_;
 }
 
@@ -141,7 +152,8 @@ int TableCursor::bindFilter(Statement& statement) {
     return 2;
 }
 
-Statement& TableCursor::statement(std::uint64_t key, const std::function<std::string()>& sql) {
+template <class MakeSql>
+Statement& TableCursor::statement(std::uint64_t key, MakeSql&& sql) {
     auto& slot = statements_[key];
     if (!slot) {
         try {
@@ -159,8 +171,15 @@ Statement& TableCursor::statement(std::uint64_t key, const std::function<std::st
 void TableCursor::readRow(Statement& statement, StoredRow& row) const {
     row.rowid = statement.columnInt(0);
     row.values.resize(def_.fields.size());
-    for (size_t i = 0; i < def_.fields.size(); ++i)
-        readValue(statement, static_cast<int>(i) + 1, def_.fields[i], row.values[i]);
+    row.partial = columns_.size() < def_.fields.size();
+    if (row.partial)
+        for (Value& value : row.values)
+            if (!isNull(value))
+                value = std::monostate{}; // a field not read holds nothing left from the row before
+    for (size_t column = 0; column < columns_.size(); ++column) {
+        auto field = static_cast<size_t>(columns_[column]);
+        readValue(statement, static_cast<int>(column) + 1, def_.fields[field], row.values[field]);
+    }
 }
 
 void TableCursor::fetch(Statement& statement, int limit, std::vector<StoredRow>& rows, size_t& used) const {

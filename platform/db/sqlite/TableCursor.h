@@ -42,7 +42,11 @@ public:
     void erase(RowId rowid) override;
 
 private:
-    Statement& statement(std::uint64_t key, const std::function<std::string()>& sql);
+    // The prepared statement of that key, prepared from `sql()` when first needed. A template, not a
+    // std::function: the look-ups call it once per row, and a function object would be allocated
+    // each time.
+    template <class MakeSql>
+    Statement& statement(std::uint64_t key, MakeSql&& sql);
     void readRow(Statement& statement, StoredRow& row) const;
     void fetch(Statement& statement, int limit, std::vector<StoredRow>& rows, size_t& used) const;
     bool fetchOne(Statement& statement, StoredRow& row) const;
@@ -68,6 +72,7 @@ private:
     std::string table_; // schema-qualified and quoted
     const IndexDef* order_ = nullptr; // within def_; nullptr: row order
     std::vector<int> segments_;       // field positions of the order
+    std::vector<int> columns_;        // field positions the reads fill, in the declaration's order
     bool filtered_ = false;
     Value filter_;
     std::string shapeKey_;

@@ -33,7 +33,7 @@ Value defaultValue(const FieldDef& field) {
     return {};
 }
 
-constexpr int largestWindow = 1024;
+
 constexpr size_t largestSegmentCount = 32; // keeps the null pattern of a key within a backend's cache key
 
 } // namespace
@@ -306,7 +306,7 @@ void Table::useFields(const std::vector<Field*>& fields) {
     const bool eof = eof_, bof = bof_;
     const std::int64_t position = positionKnown() ? position_ : -1;
     Row current = window_[current_];
-    windowSize_ = 16;
+    windowSize_ = kFirstWindow;
     if (!fetchByRowid(current.rowid, spare_)) {
         standAfterLoss(current);
         changed(TableChange::DataChanged);
@@ -377,7 +377,7 @@ void Table::standOn(std::vector<Row>& rows, bool fromEnd) {
 }
 
 void Table::standAfterLoss(const Row& lost) {
-    windowSize_ = 16;
+    windowSize_ = kFirstWindow;
     fetchFrom(lost, Direction::Forward, windowSize_, spare_);
     if (!spare_.empty()) {
         standOn(spare_, false);
@@ -412,7 +412,7 @@ void Table::first() {
 void Table::last() {
     requireActive();
     checkBrowseMode();
-    windowSize_ = 16;
+    windowSize_ = kFirstWindow;
     fetchEnd(Direction::Backward, windowSize_, spare_);
     std::reverse(spare_.begin(), spare_.end());
     standOn(spare_, true);
@@ -450,7 +450,7 @@ bool Table::step(Direction direction) {
     if (forward ? current_ + 1 < window_.size() : current_ > 0) {
         current_ = forward ? current_ + 1 : current_ - 1;
     } else {
-        windowSize_ = std::min(windowSize_ * 2, largestWindow);
+        windowSize_ = std::min(windowSize_ * 2, kLargestWindow);
         fetchFrom(window_[current_], direction, windowSize_, spare_);
         if (spare_.empty()) {
             pastTheEnd = true;
@@ -538,7 +538,7 @@ void Table::moveToRecNo(std::int64_t position) {
             changed(TableChange::DataChanged);
             return;
         }
-        windowSize_ = 16;
+        windowSize_ = kFirstWindow;
         fetchFrom(spare_.front(), Direction::Forward, windowSize_ - 1, scratch_);
         for (Row& row : scratch_)
             spare_.push_back(std::move(row));
@@ -612,7 +612,7 @@ bool Table::gotoBookmark(const Bookmark& bookmark) {
     checkBrowseMode();
     if (!bookmark || !fetchByRowid(bookmark.rowid, spare_))
         return false;
-    windowSize_ = 16;
+    windowSize_ = kFirstWindow;
     standOn(spare_, false);
     changed(TableChange::RowMoved);
     return true;
@@ -629,7 +629,7 @@ void Table::refresh() {
         return;
     }
     Row current = window_[current_];
-    windowSize_ = 16;
+    windowSize_ = kFirstWindow;
     if (fetchByRowid(current.rowid, spare_))
         standOn(spare_, false);
     else
@@ -669,7 +669,7 @@ bool Table::gotoKey() {
         spare_.clear();
         return false;
     }
-    windowSize_ = 16;
+    windowSize_ = kFirstWindow;
     standOn(spare_, false);
     changed(TableChange::RowMoved);
     return true;
@@ -686,7 +686,7 @@ bool Table::gotoNearest() {
     fetchFrom(from, Direction::Forward, 1, spare_);
     if (spare_.empty())
         return false;
-    windowSize_ = 16;
+    windowSize_ = kFirstWindow;
     standOn(spare_, false);
     changed(TableChange::RowMoved);
     return true;
@@ -713,7 +713,7 @@ bool Table::locate(std::string_view fieldName, std::string_view value) {
         spare_.clear();
         return false;
     }
-    windowSize_ = 16;
+    windowSize_ = kFirstWindow;
     standOn(spare_, false);
     changed(TableChange::RowMoved);
     return true;
@@ -899,7 +899,7 @@ void Table::post() {
     } else {
         spare_.resize(1);
         std::swap(spare_.front(), buffer_);
-        windowSize_ = 16;
+        windowSize_ = kFirstWindow;
         standOn(spare_, false);
     }
     buffer_ = {};

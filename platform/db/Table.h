@@ -296,7 +296,11 @@ private:
     std::vector<Row> spare_;            // the window before, kept for its memory
     mutable bool unread_ = false;       // opened, the first row not read yet
     size_t current_ = 0;
-    int windowSize_ = 16;
+    // A walk reads ahead in a window that starts small, for the look-ups that read one row, and
+    // doubles as the walk goes on, up to the largest.
+    static constexpr int kFirstWindow = 16;
+    static constexpr int kLargestWindow = 1024;
+    int windowSize_ = kFirstWindow;
     bool eof_ = true;
     bool bof_ = true;
     ChangeStamp readStamp_;             // of the store when window_ was read

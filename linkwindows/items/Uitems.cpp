@@ -72,14 +72,15 @@ void Titems::createControls()
     for (const TopButton& b : {TopButton{IDB_ITEMS_AUTORECONCILE, "&Auto Reconcile Items", kHelpAutoReconcile},
                                TopButton{IDB_ITEMS_UPC, "Use &UPC Itemcode as TS Item Code", kHelpUpc},
                                TopButton{IDB_ITEMS_CATALOG, "Use &Vendor Catalog No as TS Item Code", kHelpCatalog},
-                               TopButton{IDB_ITEMS_FULL_UPC, "Use &Full UPC code as TS Item Code", kHelpFullUpc}})
+                               TopButton{IDB_ITEMS_FULL_UPC, "Use &Full UPC code as TS Item Code", kHelpFullUpc},
+                               TopButton{IDB_ITEMS_SUGGEST, "&Suggest Links", kHelpSuggest}})
         SetWindowContextHelpId(createControl(self, "BUTTON", b.text, WS_TABSTOP | BS_PUSHBUTTON, b.id, font_), b.help);
 }
 
 int Titems::layOutTopBar(int width)
 {
     int left = scaled(kMargin), top = scaled(kMargin);
-    for (int id : {IDB_ITEMS_AUTORECONCILE, IDB_ITEMS_UPC, IDB_ITEMS_CATALOG, IDB_ITEMS_FULL_UPC}) {
+    for (int id : {IDB_ITEMS_AUTORECONCILE, IDB_ITEMS_UPC, IDB_ITEMS_CATALOG, IDB_ITEMS_FULL_UPC, IDB_ITEMS_SUGGEST}) {
         const int buttonWidth = ui::fittedButtonWidth(control(id), scaled(75));
         if (left > scaled(kMargin) && left + buttonWidth > width - scaled(kMargin)) {
             left = scaled(kMargin);
@@ -177,6 +178,8 @@ bool Titems::command(int id)
     case IDB_ITEMS_FINISH: btncloseClick(); return true;
     case IDB_ITEMS_HELP: btnHelpClick(); return true;
     case IDM_ITEMS_DELETE_ALL: deleteallClick(); return true;
+    case IDB_ITEMS_SUGGEST: suggestClick(); return true;
+    case IDM_ITEMS_UNDO_ACCEPT: undoAcceptClick(); return true;
     case IDOK: pressFocusedButton(); return true;
     case IDCANCEL: return true; // Escape leaves the window open: "&Finish" closes it
     }

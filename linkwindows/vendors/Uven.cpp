@@ -130,6 +130,8 @@ void Tven::createControls()
         SendMessageA(toolTip_, TTM_SETMAXTIPWIDTH, 0, ui::scaled(320));
     }
 
+    suggest_ = button("&Suggest Links", IDB_VEN_SUGGEST, BS_PUSHBUTTON);
+    SetWindowContextHelpId(suggest_, IDH_SUGGESTIONS);
     vendorGrid_.create(hwnd(), IDL_VEN_VENDORS, RECT{});
     vendorGrid_.setReadOnly(true);
     vendorGrid_.setColumns({column("VENDOR", 10, "Vendor", true), column("VNAME", 30, "Name", true)});
@@ -146,6 +148,12 @@ void Tven::createControls()
     SetWindowSubclass(linkGrid_.hwnd(), &lookupKeys, 1, reinterpret_cast<DWORD_PTR>(hwnd()));
     linkGrid_.onDropDown = [this](ui::grid::DataGrid&) { ui::guarded([&] { venlookDropDown(); }); };
     linkGrid_.onContextMenu = [this](ui::grid::DataGrid&, POINT screen) { showLinkMenu(screen); };
+    linkGrid_.onKey = [this](ui::grid::DataGrid&, WPARAM key) {
+        if (key != 'Z' || GetKeyState(VK_CONTROL) >= 0)
+            return false;
+        PostMessageA(hwnd(), WM_COMMAND, IDM_VEN_UNDO_ACCEPT, 0); // run as the menu item runs
+        return true;
+    };
     linkGrid_.onDragOver = [](ui::grid::DataGrid&, POINT) { return true; };
     linkGrid_.onDragDrop = [this](ui::grid::DataGrid& source, POINT) {
         if (&source == &vendorGrid_)
@@ -176,6 +184,9 @@ void Tven::setUpLayout()
     anchors_.setDesign({scaled(kDesignWidth), scaled(kDesignHeight)});
     anchors_.add(autoreconcile_, RECT{scaled(8), scaled(8), scaled(8) + ui::fittedButtonWidth(autoreconcile_, scaled(170)),
                                       scaled(8 + 25)},
+                 ui::kAnchorTopLeft);
+    const int suggestLeft = scaled(8 + 4) + ui::fittedButtonWidth(autoreconcile_, scaled(170));
+    anchors_.add(suggest_, RECT{suggestLeft, scaled(8), suggestLeft + ui::fittedButtonWidth(suggest_, scaled(100)), scaled(8 + 25)},
                  ui::kAnchorTopLeft);
     anchors_.add(vendorGrid_.hwnd(), at(0, kTopBar, kVendorPanel, bottom), kAnchorLeft | kAnchorTop | kAnchorBottom);
     anchors_.add(linkGrid_.hwnd(), at(kVendorPanel, kTopBar, kDesignWidth, bottom), ui::kAnchorAll);
@@ -211,6 +222,8 @@ void Tven::command(int id)
     case IDB_VEN_HELP: btnHelpClick(); break;
     case IDM_VEN_DELETE_ALL: deleteallClick(); break;
     case IDM_VEN_LOOKUP: venlookDropDown(); break;
+    case IDB_VEN_SUGGEST: suggestClick(); break;
+    case IDM_VEN_UNDO_ACCEPT: undoAcceptClick(); break;
     }
 }
 
@@ -242,7 +255,8 @@ LRESULT Tven::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return result;
     }
     case WM_COMMAND:
-        if (lParam == 0 || reinterpret_cast<HWND>(lParam) == autoreconcile_ || reinterpret_cast<HWND>(lParam) == finish_ ||
+        if (lParam == 0 || reinterpret_cast<HWND>(lParam) == autoreconcile_ || reinterpret_cast<HWND>(lParam) == suggest_ ||
+            reinterpret_cast<HWND>(lParam) == finish_ ||
             reinterpret_cast<HWND>(lParam) == help_ || LOWORD(wParam) == IDOK) {
             const int id = LOWORD(wParam);
             ui::guarded([&] { command(id); });

@@ -118,16 +118,20 @@ struct HostVendor {
     std::string code, name; // code in the stored form
 };
 struct Manufacturer {
-    std::string code; // altven1
-    std::string name; // katlexven
+    std::string code;     // altven1
+    std::string name;     // katlexven: the name cut to the link file's 10 characters
+    std::string fullName; // the selection's MfrName for the manufacturer's UPCs, when a selection row has it
+};
+// One linked catalog row of a manufacturer: the host vendors with a supplier row for its host item.
+struct LinkedItemVendors {
+    std::string manufacturer; // the manufacturer code, characters 1 to 6 of the row's UPC
+    std::vector<std::string> vendors;
 };
 struct VendorSuggestionInput {
     std::vector<HostVendor> vendors;
     std::vector<Manufacturer> manufacturers;    // the unlinked rows, in the order suggested
     std::vector<std::string> linkedVendorCodes; // host vendors other manufacturers hold: never suggested
-    // The host vendors of the supplier rows of the host items that each manufacturer's linked
-    // catalog rows stand for: (manufacturer code, vendor code), one pair per such supplier row.
-    std::vector<std::pair<std::string, std::string>> vendorsOfLinkedItems;
+    std::vector<LinkedItemVendors> linkedItems;
 };
 
 SuggestionRun suggestItems(const ItemSuggestionInput& input, const SuggestionRejections& rejections,

@@ -410,22 +410,6 @@ TEST_F(ItemsWindowTest, KeyboardTabOrderMnemonicsEnterAndEscape)
     EXPECT_EQ(main->childCount(), 0);
 }
 
-// The suggestions a test gives the window in place of the engine's: each row's candidates with their
-// confidence, the description "Item " and the code, the evidence "test".
-links::SuggestionRun fixedSuggestions(const std::vector<std::pair<std::string, std::vector<std::pair<std::string, double>>>>& rows)
-{
-    links::SuggestionRun run;
-    for (const auto& [upc, candidates] : rows) {
-        links::CatalogRowSuggestions row;
-        row.catalogCode = upc;
-        row.catalogNumber = "cat " + upc.substr(7);
-        for (const auto& [code, confidence] : candidates)
-            row.suggestions.push_back({code, "Item " + code, confidence, "test"});
-        run.rows.push_back(row);
-    }
-    return run;
-}
-
 // Alt+S in the window, as its dialog manager routes the mnemonic: the suggestions dialog opens and
 // returns when its steps are played.
 void suggestByKeyboard(Titems& window, ui::MdiFrame& frame)
@@ -573,6 +557,27 @@ TEST_F(ItemsWindowTest, TheSuggestionsDialogOpensWholeInTheMainWindowWithItsHelp
     EXPECT_LE(dialogBox.right, frameBox.right);
     EXPECT_LE(dialogBox.bottom, frameBox.bottom);
     EXPECT_EQ(help.topics, (std::vector<int>{IDH_SUGGESTIONS, IDH_SUGGESTIONS}));
+}
+
+TEST_F(ItemsWindowTest, TheEnginesSuggestionAcceptedByEnterIsWrittenAndShownInTheLinkGrid)
+{
+    // The catalog writes the host's item code with a dash.
+    addItems({{"BA97619", 1}, {"ZZ00001", 1}});
+    addLinks({{"111111-00001", "BA-97619"}});
+    Titems& window = open();
+    std::vector<std::string> offered;
+    whenSuggestionsShown({[&](links::TSuggestions& d) {
+        offered = shownSuggestions(d);
+        typeKey(VK_RETURN);
+    }});
+    suggestByKeyboard(window, *main);
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered[0].substr(0, offered[0].find(' ')), "*111111-00001>BA97619");
+    EXPECT_EQ(linkedCode("111111-00001"), "BA97619");
+    const std::vector<std::string> rows = listRows(window.linkGrid.hwnd());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].substr(0, rows[0].find('|')), "BA97619");
+    EXPECT_TRUE(shown.errors.empty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // a timer, so the keys a step posts are taken by the dialog (its dialog manager included) before the
 // next step looks at the result. Windows tree.
 #include "linkwindows/common/TSuggestions.h"
+#include "linkwindows/suggest/LinkSuggestions.h"
 #include "platform/ui/ErrorHandler.h"
 
 #include <commctrl.h>
@@ -95,6 +96,22 @@ inline std::vector<std::string> shownSuggestions(links::TSuggestions& dialog)
         rows.push_back(std::string(row == selected ? "*" : "") + code + ">" + host + " (" + place + ")");
     }
     return rows;
+}
+
+// The suggestions a test gives a link window in place of the engine's: each row's candidates with their
+// confidence, the description "Item " and the code, the evidence "test".
+inline links::SuggestionRun fixedSuggestions(const std::vector<std::pair<std::string, std::vector<std::pair<std::string, double>>>>& rows)
+{
+    links::SuggestionRun run;
+    for (const auto& [code, candidates] : rows) {
+        links::CatalogRowSuggestions row;
+        row.catalogCode = code;
+        row.catalogNumber = "cat " + code;
+        for (const auto& [code, confidence] : candidates)
+            row.suggestions.push_back({code, "Item " + code, confidence, "test"});
+        run.rows.push_back(row);
+    }
+    return run;
 }
 
 } // namespace pond::test

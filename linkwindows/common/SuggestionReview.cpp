@@ -60,17 +60,24 @@ std::string LinkTarget::write(std::string_view catalogCode, std::string_view cod
 
 void RejectedSuggestions::load()
 {
-    pairs_.clear();
-    if (!store_.active())
-        store_.open();
+    std::set<std::pair<std::string, std::string>> read;
+    try {
+        if (!store_.active())
+            store_.open();
+    } catch (const Error& error) {
+        unavailable_ = error.what();
+        return;
+    }
+    unavailable_.reset();
     store_.scan({&store_.field("kind"), &store_.field("catalogcode"), &store_.field("hostcode")},
                 [&](const std::vector<db::Value>& values) {
                     const auto* kind = std::get_if<std::string>(&values[0]);
                     const auto* catalog = std::get_if<std::string>(&values[1]);
                     const auto* host = std::get_if<std::string>(&values[2]);
                     if (kind && catalog && host && equalsIgnoringCase(*kind, kind_))
-                        pairs_.insert(pairKey(*catalog, *host));
+                        read.insert(pairKey(*catalog, *host));
                 });
+    pairs_ = std::move(read);
 }
 
 bool RejectedSuggestions::rejected(std::string_view catalogCode, std::string_view hostCode) const
@@ -82,6 +89,10 @@ void RejectedSuggestions::add(std::string_view catalogCode, std::string_view hos
 {
     if (rejected(catalogCode, hostCode))
         return;
+    if (unavailable_) {
+        pairs_.insert(pairKey(catalogCode, hostCode));
+        return;
+    }
     try {
         store_.append();
         store_.field("kind").setString(kind_);

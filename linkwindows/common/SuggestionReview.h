@@ -56,12 +56,15 @@ private:
 };
 
 // The rejected suggestions of one kind of link ("I" item links, "V" manufacturers) in the private
-// store's table of them.
+// store's table of them. A store laid down before that table existed has no room for them: they are
+// then kept by this object only, and unavailable() says why.
 class RejectedSuggestions {
 public:
     RejectedSuggestions(db::Table& store, std::string kind) : store_(store), kind_(std::move(kind)) {}
-    // Reads those of this kind; before any other call.
+    // Reads those of this kind, before the other calls and again for each review. When the table
+    // cannot be read, the rejections held so far stay.
     void load();
+    const std::optional<std::string>& unavailable() const { return unavailable_; }
     bool rejected(std::string_view catalogCode, std::string_view hostCode) const;
     // Stored at once; a pair stored already is kept once.
     void add(std::string_view catalogCode, std::string_view hostCode);
@@ -72,6 +75,7 @@ private:
     db::Table& store_;
     std::string kind_;
     std::set<std::pair<std::string, std::string>> pairs_;
+    std::optional<std::string> unavailable_;
 };
 
 // The accepted suggestions of a link window, newest last, each with the code its row held before;

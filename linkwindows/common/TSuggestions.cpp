@@ -296,6 +296,9 @@ INT_PTR TSuggestions::onMessage(UINT message, WPARAM, LPARAM)
 void reviewSuggestions(std::vector<SuggestionRow> rows, LinkTarget& target, RejectedSuggestions& rejections,
                        AcceptedLinks& accepted, SuggestionTitles titles, HWND owner)
 {
+    if (rejections.unavailable())
+        messages().note("Rejected suggestions cannot be kept in the add-on's data files: " + *rejections.unavailable() +
+                        "\nThey are passed over until the link window closes.");
     SuggestionReview review(std::move(rows), target, rejections, accepted);
     if (review.open().empty()) {
         messages().note("There are no suggestions: every catalog row is linked, or none has a likely match.");

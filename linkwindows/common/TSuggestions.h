@@ -124,7 +124,7 @@ void repaintAfter(ui::grid::DataGrid& grid, Step&& step)
 
 // "Suggest Links" of a link window once the suggestions are made: the rows whose every candidate was
 // rejected before are left out, and the dialog opens over `owner` unless no row is left, which a
-// note says instead.
+// note says instead. Rejections the private store cannot keep are noted first.
 void reviewSuggestions(std::vector<SuggestionRow> rows, LinkTarget& target, RejectedSuggestions& rejections,
                        AcceptedLinks& accepted, SuggestionTitles titles, HWND owner);
 

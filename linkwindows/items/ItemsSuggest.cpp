@@ -10,8 +10,6 @@ namespace pond::links {
 
 namespace {
 
-constexpr const char* kRejectedKind = "I"; // item link rows in the table of rejected suggestions
-
 LinkTarget itemLinks(data::TDMKATLEX& dm) { return LinkTarget(dm.ptrdata, *dm.katlex, "katlexcode", "itemcode"); }
 } // namespace
 
@@ -20,13 +18,12 @@ void Titems::suggestClick()
     // What the link grid holds unposted is written first, so the suggestions see it.
     if (!detailGrid.postPendingEdit() || !linkGrid.postPendingEdit())
         return;
-    RejectedSuggestions rejections(*dm_.trreject, kRejectedKind);
-    rejections.load();
-    const auto rejected = engineRejections<SuggestionRejections>(rejections, SuggestionKind::Item);
+    rejections_.load();
+    const auto rejected = engineRejections<SuggestionRejections>(rejections_, SuggestionKind::Item);
     const SuggestionRun run = suggestLinks ? suggestLinks(rejected) : suggestItemLinks(dm_, rejected, feedback_);
     LinkTarget target = itemLinks(dm_);
     repaintAfter(linkGrid, [&] {
-        reviewSuggestions(suggestionRows(run), target, rejections, accepted_,
+        reviewSuggestions(suggestionRows(run), target, rejections_, accepted_,
                           {"Suggested Item Links", "KATLEX UPC", "Catalog No. / Description", "Suggested Item",
                            "Description"},
                           GetAncestor(hwnd(), GA_ROOT));

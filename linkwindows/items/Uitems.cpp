@@ -34,7 +34,8 @@ HWND createControl(HWND parent, const char* className, const char* text, DWORD s
 
 Titems& Titems::open(ui::MdiFrame& frame, data::TDMKATLEX& dm, WindowPlacement placement)
 {
-    for (db::Table* table : {dm.venitm.get(), dm.katlex.get(), dm.items.get(), dm.katlexvendors.get(), dm.TRImportlu.get()})
+    for (db::Table* table : {dm.venitm.get(), dm.katlex.get(), dm.items.get(), dm.katlexvendors.get(), dm.TRImportlu.get(),
+                             dm.trreject.get()})
         if (!table)
             throw Error("The item link file cannot be shown: the add-on's data files are not open");
     return *new Titems(frame, dm, std::move(placement));

@@ -96,6 +96,7 @@ private:
     ProgressFeedback feedback_{progress};
     ItemLinkRuns runs_{dm_, feedback_};
     AcceptedLinks accepted_; // the accepted suggestions, for their undo
+    RejectedSuggestions rejections_{*dm_.trreject, "I"}; // item link rows in the table of rejections
     HFONT font_ = nullptr; // the main window's, not ours
     ui::AnchorLayout anchors_; // the grids and the bottom bar, under the top bar
 };

@@ -72,6 +72,8 @@ Tven::~Tven()
 
 Tven& Tven::open(ui::MdiFrame& frame, data::TDMKATLEX& dm, VendorLinksContext context)
 {
+    if (!dm.trreject)
+        throw Error("The vendor link file cannot be shown: the add-on's data files are not open");
     auto* window = new Tven(dm, std::move(context));
     try {
         window->FormCreate(frame);

@@ -89,6 +89,7 @@ private:
     ui::grid::Navigator vendorNavigator_, linkNavigator_;
     ui::ProgressGauge progress_;
     AcceptedLinks accepted_; // the accepted suggestions, for their undo
+    RejectedSuggestions rejections_{*dm_.trreject, "V"}; // manufacturers in the table of rejections
     HWND autoreconcile_ = nullptr, suggest_ = nullptr, finish_ = nullptr, help_ = nullptr, toolTip_ = nullptr;
     HFONT font_ = nullptr; // we don't own it: the system's dialog font
     ui::AnchorLayout anchors_;

@@ -11,8 +11,6 @@ namespace pond::links {
 
 namespace {
 
-constexpr const char* kRejectedKind = "V"; // manufacturers in the table of rejected suggestions
-
 LinkTarget vendorLinks(data::TDMKATLEX& dm) { return LinkTarget(dm.ptrdata, *dm.katlexvendors, "altven1", "TSvendor"); }
 
 } // namespace
@@ -22,15 +20,14 @@ void Tven::suggestClick()
     // A vendor set into the row and not yet posted is written first, so the suggestions see it.
     if (!linkGrid_.postPendingEdit())
         return;
-    RejectedSuggestions rejections(*dm_.trreject, kRejectedKind);
-    rejections.load();
-    const auto rejected = engineRejections<SuggestionRejections>(rejections, SuggestionKind::Vendor);
+    rejections_.load();
+    const auto rejected = engineRejections<SuggestionRejections>(rejections_, SuggestionKind::Vendor);
     ProgressFeedback feedback(progress_);
     const SuggestionRun run =
         suggestLinks ? suggestLinks(rejected) : suggestVendorLinks(dm_, Cdsven_.rows(), rejected, feedback);
     LinkTarget target = vendorLinks(dm_);
     repaintAfter(linkGrid_, [&] {
-        reviewSuggestions(suggestionRows(run), target, rejections, accepted_,
+        reviewSuggestions(suggestionRows(run), target, rejections_, accepted_,
                           {"Suggested Vendor Links", "KATLEX MFR Code", "Katlex Mfr Name", "Suggested Vendor", "Name"},
                           GetAncestor(hwnd(), GA_ROOT));
     });

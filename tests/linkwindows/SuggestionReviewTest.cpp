@@ -1,6 +1,8 @@
 // The review of suggested links over a company of its own: what an accept writes and what the link
 // file rules refuse, what a rejection leaves in the private store, the accept-all run and the undo.
 #include "linkwindows/common/SuggestionReview.h"
+#include "data/StoreBuilder.h"
+#include "data/Tables.h"
 #include "platform/core/Errors.h"
 #include "tests/linkwindows/LinkFilesFixture.h"
 
@@ -96,6 +98,33 @@ TEST_F(SuggestionReviewTest, RejectionsAreKeptInThePrivateStoreForTheNextReview)
     // A row whose every candidate was rejected is not listed at all.
     SuggestionReview none({{"111111-00001", "A", {candidate("PIPE-2", 0.99)}}}, *target, reopened, accepted);
     EXPECT_TRUE(none.open().empty());
+}
+
+TEST_F(SuggestionReviewTest, AStoreMadeBeforeTheTableOfRejectionsKeepsThemForTheReviewsOfTheWindowOnly)
+{
+    addLinks({{"111111-00001", "A"}});
+    // The private store as an earlier version laid it down: its dictionary knows three tables.
+    dm->ptrdata.disconnect();
+    data::writeDictionary(company->location + "PVData" + data::test::separator() + "TRData",
+                          {data::trimportTable(), data::katlexTable(), data::travenTable()});
+    dm->ptrdata.connect();
+    dm->katlex->open();
+    RejectedSuggestions old(*dm->trreject, "I");
+    old.load();
+    ASSERT_TRUE(old.unavailable());
+    EXPECT_NE(old.unavailable()->find("trreject"), std::string::npos) << *old.unavailable();
+
+    SuggestionReview r({{"111111-00001", "A", {candidate("PIPE-1", 0.99), candidate("PIPE-2", 0.8)}}}, *target, old,
+                       accepted);
+    r.reject(r.open()[0]);
+    EXPECT_EQ(shown(r), std::vector<std::string>{"111111-00001>PIPE-2"});
+    // Read again for the window's next review, the rejection made meanwhile holds; the accepts work.
+    old.load();
+    SuggestionReview next({{"111111-00001", "A", {candidate("PIPE-1", 0.99), candidate("PIPE-2", 0.8)}}}, *target,
+                          old, accepted);
+    EXPECT_EQ(shown(next), std::vector<std::string>{"111111-00001>PIPE-2"});
+    next.accept(next.open()[0]);
+    EXPECT_EQ(links(), std::vector<std::string>{"111111-00001=PIPE-2"});
 }
 
 TEST_F(SuggestionReviewTest, TheOneHostCodeRuleRefusesAnAcceptAndTheRowStaysOpen)

@@ -49,7 +49,7 @@ BOOL CALLBACK setHelpId(HWND control, LPARAM id)
 
 std::vector<std::string> SuggestionsModel::fieldNames() const
 {
-    return {"catalogcode", "catalogtext", "hostcode", "hosttext", "confidence", "candidate", "evidence"};
+    return {"catalogcode", "hostcode", "confidence", "candidate", "catalogtext", "hosttext", "evidence"};
 }
 
 std::int64_t SuggestionsModel::currentRow() { return review_.open().empty() ? -1 : current_; }
@@ -144,11 +144,11 @@ void TSuggestions::onInit()
     };
     const std::vector<std::string> fields = model_.fieldNames();
     grid_.setColumns({column(fields[SuggestionsModel::CatalogCode], 12, titles_.catalogCode),
-                      column(fields[SuggestionsModel::CatalogText], 16, titles_.catalogText),
                       column(fields[SuggestionsModel::HostCode], 12, titles_.hostCode),
-                      column(fields[SuggestionsModel::HostText], 16, titles_.hostText),
                       column(fields[SuggestionsModel::Confidence], 7, "Confidence", true),
                       column(fields[SuggestionsModel::Candidate], 7, "Candidate"),
+                      column(fields[SuggestionsModel::CatalogText], 16, titles_.catalogText),
+                      column(fields[SuggestionsModel::HostText], 16, titles_.hostText),
                       column(fields[SuggestionsModel::Evidence], 30, "Evidence")});
     grid_.setReadOnly(true);
     grid_.setModel(&model_);

@@ -27,7 +27,9 @@ struct SuggestionTitles {
 // The review's open rows as a grid's rows, read-only.
 class SuggestionsModel : public ui::grid::GridModel {
 public:
-    enum Field { CatalogCode, CatalogText, HostCode, HostText, Confidence, Candidate, Evidence, kFields };
+    // In the order shown: what decides first (the row, the code offered, how sure), then the two
+    // descriptions side by side, then why.
+    enum Field { CatalogCode, HostCode, Confidence, Candidate, CatalogText, HostText, Evidence, kFields };
     explicit SuggestionsModel(SuggestionReview& review) : review_(review) {}
 
     std::vector<std::string> fieldNames() const override;

@@ -27,7 +27,9 @@ extern "C" __declspec(dllexport) int __stdcall run_push(const char* dataloc, con
     arguments.UpdateRG = costMethod;
     arguments.ItemPrice = itemPrice;
     arguments.RGVendor = vendorPrice;
-    arguments.previewFile = previewFile;
+    const bool suggest = (options & POND_PUSH_SUGGEST_LINKS) != 0;
+    arguments.previewFile = suggest ? nullptr : previewFile;
+    arguments.suggestionsFile = suggest ? previewFile : nullptr;
     arguments.report = report;
     return pond::app::runScheduledPush(arguments);
 }

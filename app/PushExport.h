@@ -24,12 +24,14 @@ typedef void(__stdcall* PondPushReport)(int kind, const char* text);
 /* The options of a run, or-ed together. */
 enum PondPushOption {
     POND_PUSH_UPDATE_RUN = 1,        /* the update run over the trade file, not the normal run over the selection */
-    POND_PUSH_LEAVE_OUT_FLAGGED = 2  /* price lines with a flagged change are left out, and counted */
+    POND_PUSH_LEAVE_OUT_FLAGGED = 2, /* price lines with a flagged change are left out, and counted */
+    POND_PUSH_SUGGEST_LINKS = 4      /* no run: the link suggestions for every unlinked catalog item and
+                                        manufacturer are written to previewFile as CSV; nothing is changed */
 };
 
 /* costMethod, itemPrice, vendorPrice: the indexes of the three choices, as the window numbers them.
    previewFile: null for a run, else the CSV file the preview of the run is written to instead, and
-   nothing is changed. report hears every note and error; nothing is shown on the screen. */
+   nothing is changed (with POND_PUSH_SUGGEST_LINKS: the file of the link suggestions). report hears every note and error; nothing is shown on the screen. */
 typedef int(__stdcall* PondRunPush)(const char* dataLocation, const char* userId, const char* password, int options,
                                     int costMethod, int itemPrice, int vendorPrice, const char* previewFile,
                                     PondPushReport report);

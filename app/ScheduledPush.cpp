@@ -7,6 +7,7 @@
 #include "app/Session.h"
 #include "data/DataModule.h"
 #include "hostenv/TSSet.h"
+#include "linkwindows/suggest/SuggestionsCsv.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Paths.h"
@@ -96,6 +97,43 @@ void writePreview(pricepush::PricePush& push, const std::string& file)
                     " was written to " + file + "; nothing was changed.");
 }
 
+// Only the link suggestions: every unlinked catalog item's and manufacturer's, as CSV; nothing is
+// written but the file, and that whole or not at all: it goes in under its name once complete.
+PondPushResult writeSuggestions(data::TDMKATLEX& dm, const std::string& file)
+{
+    StopOnConsoleBreak stop;
+    links::SuggestionOptions options;
+    options.stopRequested = [] { return stopAsked.load(); };
+    links::NoFeedback quiet;
+    const links::SuggestionRejections none;
+    const links::SuggestionRun items = links::suggestItemLinks(dm, none, quiet, options);
+    const links::SuggestionRun vendors =
+        items.stopped ? links::SuggestionRun{} : links::suggestVendorLinks(dm, dm.Cdsven.rows(), none, quiet, options);
+    if (items.stopped || vendors.stopped) {
+        messages().note("Stopped: no suggestions file was written.");
+        return POND_PUSH_STOPPED;
+    }
+    const std::string partial = file + ".part";
+    std::int64_t lines = 0;
+    bool written = false;
+    {
+        std::ofstream out(ansiPath(partial), std::ios::binary | std::ios::trunc);
+        if (out) {
+            lines = links::writeSuggestionsCsv(items, vendors, out);
+            out.flush();
+            written = static_cast<bool>(out);
+        }
+    }
+    if (!written || !MoveFileExA(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(partial.c_str());
+        throw Failure{POND_PUSH_RUN_FAILED, "The suggestions file given cannot be written"};
+    }
+    messages().note(std::to_string(lines) + (lines == 1 ? " suggestion" : " suggestions") + " for " +
+                    std::to_string(items.rows.size()) + " catalog items and " + std::to_string(vendors.rows.size()) +
+                    " manufacturers were written to " + file + "; nothing was changed.");
+    return POND_PUSH_DONE;
+}
+
 // The run once the host has signed the user on: from here on a run that an error ends still leaves
 // its row in the day's summary file and its block in the day's log, saying what ended it.
 class SignedOnRun {
@@ -147,6 +185,8 @@ private:
         if (!data::DMKATLEX)
             throw Failure{POND_PUSH_SIGN_ON, "The add-on's data files cannot be opened"};
         data::TDMKATLEX& dm = *data::DMKATLEX;
+        if (arguments_.suggestionsFile)
+            return writeSuggestions(dm, arguments_.suggestionsFile);
         // Runs a kill left are settled from their journals first, so their lines reach the day's log.
         pricepush::settleKilledRuns(dm, filing_.systemFolder, filing_.dataLocation);
         pricepush::recoverUpdateLogs(filing_.systemFolder);
@@ -192,7 +232,7 @@ private:
     std::string endedByError(const std::string& text) noexcept
     {
         try {
-            if (arguments_.previewFile)
+            if (arguments_.previewFile || arguments_.suggestionsFile)
                 return {};
             log_.note("Ended by an error: " + text);
             log_.close();

@@ -15,6 +15,7 @@ struct ScheduledPushArguments {
     bool leaveOutFlagged = false;
     int UpdateRG = 0, ItemPrice = 0, RGVendor = 0;
     const char* previewFile = nullptr;
+    const char* suggestionsFile = nullptr; // instead of a run, the link suggestions as CSV: nothing is changed
     PondPushReport report = nullptr;
 };
 

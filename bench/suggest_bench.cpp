@@ -4,7 +4,7 @@
 // written, so the reference is no SQLite program but the exact auto-reconcile's matching on the same
 // rows, in memory, measured in the same run.
 //     suggest_time rows=N ratio=R             R = suggestion time / exact matching time, at N
-//     suggest_growth rows=N ratio=G           G = suggestion time at N / at N / 2
+//     suggest_time_growth rows=N ratio=G      G = suggestion time at N / at N / 2
 //     suggest_memory rows=N ratio=M           M = peak memory at N / at N / 2 (the host's size doubles)
 //     suggest_quality_T rows=N ratio=Q precision=P recall=R exact_recall=E
 //                                             at confidence T (99, 95, 90): P, R of the best suggestions
@@ -148,9 +148,13 @@ int main(int argc, char** argv)
     bench::Options options = bench::parseOptions(argc, argv, "suggest_bench", 100000, 1000);
     const std::string& suffix = options.suffix;
     try {
-        const Measured half = measure(options.rows / 2, options.rounds);
-        const double halfPeak = half.peak;
-        const double halfSeconds = half.seconds;
+        // Only the half's figures are kept: its rows are gone before the full size is measured.
+        double halfPeak = 0, halfSeconds = 0;
+        {
+            const Measured half = measure(options.rows / 2, options.rounds);
+            halfPeak = half.peak;
+            halfSeconds = half.seconds;
+        }
         Measured full = measure(options.rows, options.rounds);
         const auto codes = catalogCodes(full.catalog.items);
         const testing::Quality exact = exactQuality(full);
@@ -170,7 +174,7 @@ int main(int argc, char** argv)
 
         std::printf("suggest_time%s rows=%lld ratio=%.2f seconds=%.2f\n", suffix.c_str(), options.rows,
                     full.seconds / full.exactSeconds, full.seconds);
-        std::printf("suggest_growth%s rows=%lld ratio=%.2f\n", suffix.c_str(), options.rows, full.seconds / halfSeconds);
+        std::printf("suggest_time_growth%s rows=%lld ratio=%.2f\n", suffix.c_str(), options.rows, full.seconds / halfSeconds);
         std::printf("suggest_memory%s rows=%lld ratio=%.2f peak_mib=%.0f\n", suffix.c_str(), options.rows,
                     full.peak / halfPeak, full.peak);
         for (double threshold : {0.99, 0.95, 0.90}) {

@@ -2,6 +2,7 @@
 //
 //   pondrick-push --data <company folder> --user <host user> [--cost C] [--price P] [--vendor V] [--update]
 //                 [--leave-out-flagged] [--preview FILE.csv]
+//   pondrick-push --data <company folder> --user <host user> --suggest FILE.csv
 //
 // The password comes from the environment variable PONDRICK_PASSWORD or, when that is not set, from
 // the first line of standard input; never from the command line, so it shows in no process list or
@@ -45,12 +46,16 @@ void usage(FILE* out)
 {
     std::fprintf(out, "usage: pondrick-push --data <company folder> --user <host user> [--cost C] [--price P]\n"
                       "                     [--vendor V] [--update] [--leave-out-flagged] [--preview FILE.csv]\n"
+                      "       pondrick-push --data <company folder> --user <host user> --suggest FILE.csv\n"
                       "\n"
                       "  --update             the update run over the trade file an update issue left, instead\n"
                       "                       of the normal run over the catalog selection\n"
                       "  --leave-out-flagged  leave out the price lines with a flagged change (a change of more\n"
                       "                       than 25 per cent, a unit mismatch, ...), as the window's option does\n"
                       "  --preview            only write the preview of the run to FILE.csv; nothing is changed\n"
+                      "  --suggest            no run: write the link suggestions for every unlinked catalog item\n"
+                      "                       and manufacturer to FILE.csv (Kind,Catalog code,Suggested code,\n"
+                      "                       Confidence,Evidence); nothing is changed\n"
                       "\n"
                       "The password is read from the environment variable PONDRICK_PASSWORD, or else from the\n"
                       "first line of standard input; it is never taken from the command line.\n"
@@ -167,8 +172,8 @@ std::string libraryBesideProgram()
 
 int main(int argc, char** argv)
 {
-    std::string data, user, preview;
-    bool update = false, leaveOutFlagged = false, havePreview = false;
+    std::string data, user, preview, suggestions;
+    bool update = false, leaveOutFlagged = false, havePreview = false, haveSuggestions = false;
     int choices[3] = {0, 0, 0};
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -184,6 +189,7 @@ int main(int argc, char** argv)
             continue;
         }
         const bool takesValue = argument == "--data" || argument == "--user" || argument == "--preview" ||
+                                argument == "--suggest" ||
                                 argument == "--cost" || argument == "--price" || argument == "--vendor";
         // An argument is named by its place, never repeated: a password typed in the wrong place
         // would be printed otherwise.
@@ -198,6 +204,8 @@ int main(int argc, char** argv)
             user = value;
         else if (argument == "--preview")
             preview = value, havePreview = true;
+        else if (argument == "--suggest")
+            suggestions = value, haveSuggestions = true;
         else {
             for (int c = 0; c < 3; ++c) {
                 if (argument != kChoices[c].option)
@@ -212,6 +220,11 @@ int main(int argc, char** argv)
     }
     if (data.empty() || user.empty())
         return fail(POND_PUSH_USAGE, "--data and --user are needed (--help lists the arguments)");
+    if (haveSuggestions && (havePreview || update || leaveOutFlagged))
+        return fail(POND_PUSH_USAGE, "--suggest makes no run: it goes without --preview, --update and "
+                                     "--leave-out-flagged (--help lists the arguments)");
+    if (haveSuggestions && suggestions.empty())
+        return fail(POND_PUSH_USAGE, "--suggest needs a file name (--help lists the arguments)");
 
     const std::string library = libraryBesideProgram();
     HMODULE module = LoadLibraryExA(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -230,9 +243,11 @@ int main(int argc, char** argv)
         wipe(password);
         return fail(POND_PUSH_USAGE, "--user is the password: give the host user there (--help lists the arguments)");
     }
-    const int options = (update ? POND_PUSH_UPDATE_RUN : 0) | (leaveOutFlagged ? POND_PUSH_LEAVE_OUT_FLAGGED : 0);
+    const int options = (update ? POND_PUSH_UPDATE_RUN : 0) | (leaveOutFlagged ? POND_PUSH_LEAVE_OUT_FLAGGED : 0) |
+                        (haveSuggestions ? POND_PUSH_SUGGEST_LINKS : 0);
+    const char* file = haveSuggestions ? suggestions.c_str() : havePreview ? preview.c_str() : nullptr;
     const int result = runPush(data.c_str(), user.c_str(), password.c_str(), options, choices[0], choices[1],
-                               choices[2], havePreview ? preview.c_str() : nullptr, &report);
+                               choices[2], file, &report);
     wipe(password);
     std::fflush(stdout);
     FreeLibrary(module);

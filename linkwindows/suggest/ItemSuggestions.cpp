@@ -25,7 +25,7 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 // How strong each kind of code evidence is alone; descriptions and units add to it or take from it.
 constexpr double kSameCodeAtLinkedVendor = 0.99;
 constexpr double kSameAsHostItemCode = 0.97;
-constexpr double kSameCodeAtOtherVendor = 0.95;
+constexpr double kSameCodeAtOtherVendor = 0.92;
 constexpr double kUpcItemCode = 0.90;
 constexpr double kAffixAtLinkedVendor = 0.94;
 constexpr double kAffixAsHostItemCode = 0.90;
@@ -38,6 +38,8 @@ constexpr double kUnitsDisagree = 0.08;
 // vendor, one character apart, with a suffix taken off): the code may be another item's.
 constexpr double kDifferentDescriptions = 0.4;
 constexpr double kDescriptionsContradictCode = 0.85;
+// The most an item found by its description alone gets when the catalog number is another item's code.
+constexpr double kDescribedAgainstCode = 0.85;
 constexpr double kHighest = 0.999;
 
 // Posting lists longer than this stand for words too common to find candidates by; a row stops
@@ -497,7 +499,7 @@ Candidate ItemSuggester::evaluate(const RowContext& context, std::uint32_t item,
     }
     const int units = unitsAgree(context.row.unit, host.poUnit);
     if (units > 0) {
-        candidate.confidence += (1 - candidate.confidence) * 0.2;
+        candidate.confidence += (1 - candidate.confidence) * 0.1;
         candidate.evidence.push_back("the unit " + shown(context.row.unit) + " agrees with the PO unit " + shown(host.poUnit));
     } else if (units < 0) {
         candidate.confidence = std::max(0.0, candidate.confidence - kUnitsDisagree);
@@ -548,10 +550,20 @@ std::vector<Candidate> ItemSuggester::candidates(const CatalogItem& row, const S
     for (const CodeHit& hit : hits)
         if (allowed(hit.item))
             found.push_back(evaluate(context, hit.item, &hit));
+    // A catalog number that is another item's code speaks against an item found by its description.
+    const bool numberIsAnotherCode = std::any_of(hits.begin(), hits.end(), [](const CodeHit& hit) {
+        return hit.strength >= kAffixAtOtherVendor;
+    });
     for (std::uint32_t item : described) {
         const bool byCode = std::any_of(hits.begin(), hits.end(), [&](const CodeHit& hit) { return hit.item == item; });
-        if (!byCode && allowed(item))
-            found.push_back(evaluate(context, item, nullptr));
+        if (byCode || !allowed(item))
+            continue;
+        Candidate candidate = evaluate(context, item, nullptr);
+        if (numberIsAnotherCode && candidate.confidence > kDescribedAgainstCode) {
+            candidate.confidence = kDescribedAgainstCode;
+            candidate.evidence.push_back("but the catalog number is another item's code");
+        }
+        found.push_back(std::move(candidate));
     }
     return ranking::best(std::move(found), options);
 }

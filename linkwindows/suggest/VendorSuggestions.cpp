@@ -38,6 +38,13 @@ std::string joined(const std::vector<std::string>& words)
     return text;
 }
 
+bool tradeWord(std::string_view word)
+{
+    static const std::vector<std::string_view> words{"SUPPLY", "DISTRIBUTION", "SALES", "WHOLESALE", "SERVICES",
+                                                     "WAREHOUSE", "CENTER", "MATERIALS"};
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
 class VendorSuggester {
 public:
     explicit VendorSuggester(const VendorSuggestionInput& input) : in_(input)
@@ -123,22 +130,25 @@ double VendorSuggester::nameMatch(const std::vector<std::string>& words, bool la
     double total = 0, covered = 0;
     std::vector<char> used(name.size(), 0);
     for (size_t i = 0; i < words.size(); ++i) {
-        const double w = weight(words[i]);
-        total += w;
+        // The word the link file cut counts as the vendor's word it begins.
         const bool cut = lastCut && i + 1 == words.size();
-        for (size_t n = 0; n < name.size(); ++n) {
-            if (used[n])
+        bool matched = false;
+        for (size_t n = 0; n < name.size() && !matched; ++n) {
+            if (used[n] || !(name[n] == words[i] || (cut && name[n].compare(0, words[i].size(), words[i]) == 0)))
                 continue;
-            if (name[n] == words[i] || (cut && name[n].compare(0, words[i].size(), words[i]) == 0)) {
-                used[n] = 1;
-                covered += cut ? weight(name[n]) * std::min(1.0, static_cast<double>(words[i].size()) / name[n].size()) : w;
-                break;
-            }
+            used[n] = 1;
+            matched = true;
+            const double w = weight(name[n]);
+            total += w;
+            covered += w;
         }
+        if (!matched)
+            total += weight(words[i]);
     }
     double extra = 0, all = 0;
     for (size_t n = 0; n < name.size(); ++n) {
-        const double w = weight(name[n]);
+        // "Supply", "Sales": a vendor's name says what it does besides whose goods it sells.
+        const double w = weight(name[n]) * (tradeWord(name[n]) ? 0.25 : 1.0);
         all += w;
         if (!used[n])
             extra += w;
@@ -221,7 +231,7 @@ std::vector<Candidate> VendorSuggester::candidates(const Manufacturer& row, cons
         candidate.host = vendor;
         if (evidence.code > 0)
             candidate.evidence.push_back(evidence.codeText);
-        const double byName = evidence.name >= 0.5 ? kWholeName * evidence.name * evidence.name : 0;
+        const double byName = evidence.name >= 0.5 ? kWholeName * evidence.name : 0;
         if (evidence.name > 0)
             candidate.evidence.push_back("the names " + inQuotes(shown(nameText)) + " and " +
                                          inQuotes(shown(in_.vendors[vendor].name)) + " agree in " +

@@ -406,4 +406,70 @@ TEST_F(ConsolePushTest, ARunMatchesTheWindowsRunOnTheSameRows)
     EXPECT_EQ(rows[3], rows[1]);
 }
 
+// The link suggestions as an office reviews them: one CSV file, written whole, and nothing else changed.
+TEST_F(ConsolePushTest, SuggestionsGoToAWholeFileAndChangeNothing)
+{
+    {
+        data::TDMKATLEX& dm = data::CreateDMKATLEX({host.companyDir, host.systemDir, nullptr, {}});
+        write(*dm.updateitems, {{"itemcode", "HOST-4"}, {"itemdescription", "4 IN SQUARE BOX 1.5 DP"}, {"defaultpouom", "EA"}});
+        write(*dm.updateitems, {{"itemcode", "HOST-6"}, {"itemdescription", "6 IN SQUARE BOX 1.5 DP"}, {"defaultpouom", "EA"}});
+        write(*dm.supplieritems, {{"itemcode", "HOST-4"}, {"supplier", "       100"}, {"suppliersitemcode", "BA97619"}});
+        write(*dm.supplieritems, {{"itemcode", "HOST-6"}, {"supplier", "       100"}, {"suppliersitemcode", "BA97620"}});
+        write(*dm.Vendors, {{"VENDOR", "COLDHA"}, {"VNAME", "Coldharbour Elec. Supply"}});
+        write(*dm.TRImport, {{"UPC", "111111-00005"}, {"CatNum", "BA-97619"}, {"UOM", "E"}});
+        write(*dm.TRImport, {{"UPC", "222222-00001"}, {"MfrName", "COLDHARBOUR ELECTRIC"}});
+        data::addok = true;
+        write(*dm.katlex, {{"katlexcode", "111111-00005"}, {"altcode1", "BA-97619"}, {"altcode3", "BOX, SQ, 4\", 1-1/2\" DEEP"}});
+        write(*dm.katlex, {{"katlexcode", "222222-00001"}, {"altcode1", "ZZ-1"}});
+        data::AutoRec = true;
+        write(*dm.katlexvendors, {{"altven1", "111111"}, {"TSvendor", "       100"}, {"katlexven", "111111"}});
+        write(*dm.katlexvendors, {{"altven1", "222222"}, {"katlexven", "COLDHARBOU"}});
+        data::addok = data::AutoRec = false;
+        data::FreeDMKATLEX();
+    }
+    const std::vector<std::string> before = hostRows();
+    const std::string file = folder.path("suggestions.csv");
+    tools::writeTextFile(file, "an older list, longer than the new one will be\r\n" + std::string(4000, 'x'));
+    const Ran ran = run(company() + " --suggest \"" + file + "\"", "s3cret!\n");
+    EXPECT_EQ(ran.exitCode, static_cast<DWORD>(POND_PUSH_DONE)) << ran.err;
+    EXPECT_EQ(ran.err, "");
+    const std::string listed = readTextFile(file);
+    EXPECT_EQ(listed.rfind("Kind,Catalog code,Suggested code,Confidence,Evidence\r\nitem,111111-00005,HOST-4,0.9", 0), 0u)
+        << listed;
+    EXPECT_NE(listed.find(",\"catalog number \"\"BA-97619\"\" written alike is the item code \"\"BA97619\"\""),
+              std::string::npos) << listed;
+    EXPECT_NE(listed.find("\r\nvendor,222222,COLDHA,0."), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("HOST-6"), std::string::npos) << listed; // a 6" box is no 4" box
+    EXPECT_EQ(listed.find("older"), std::string::npos) << listed;
+    EXPECT_EQ(listed.substr(listed.size() - 2), "\r\n");
+    EXPECT_NE(ran.out.find("were written to " + file + "; nothing was changed."), std::string::npos) << ran.out;
+    EXPECT_FALSE(fs::exists(file + ".part"));
+    EXPECT_EQ(hostRows(), before);
+    EXPECT_FALSE(fs::exists(host.systemDir + "\\Pondrick\\logs")); // no run, no log, no summary
+
+    // A file that cannot be written: an error naming the argument, and no part of a file left behind.
+    const std::string aFolder = folder.path("AFolder");
+    CreateDirectoryA(aFolder.c_str(), nullptr);
+    struct Case {
+        const char* name;
+        std::string target;
+    };
+    for (const Case& c : {Case{"a folder that is not there", folder.path("Nowhere\\s.csv")}, Case{"a folder", aFolder}}) {
+        SCOPED_TRACE(c.name);
+        const Ran refused = run(company() + " --suggest \"" + c.target + "\"", "s3cret!\n");
+        EXPECT_EQ(refused.exitCode, static_cast<DWORD>(POND_PUSH_RUN_FAILED)) << refused.out << refused.err;
+        EXPECT_EQ(refused.err, "pondrick-push: The suggestions file given cannot be written\n");
+        EXPECT_FALSE(fs::exists(c.target + ".part"));
+    }
+    EXPECT_TRUE(fs::is_directory(aFolder));
+
+    // With a run's own options it is refused before anything is read.
+    for (const std::string& options : {" --preview \"" + file + "\"", std::string(" --update"), std::string(" --leave-out-flagged")}) {
+        const Ran refused = run(company() + " --suggest \"" + file + "\"" + options, "s3cret!\n");
+        EXPECT_EQ(refused.exitCode, static_cast<DWORD>(POND_PUSH_USAGE)) << options;
+        EXPECT_NE(refused.err.find("--suggest makes no run"), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(readTextFile(file), listed);
+}
+
 } // namespace

@@ -33,34 +33,35 @@ std::vector<std::string> codeSegments(std::string_view code)
     return segments;
 }
 
-// Leading zeros of each group of digits dropped, a group of zeros kept as one.
-void appendWithoutLeadingZeros(std::string& out, std::string_view segment)
+// Leading zeros of each run of digits dropped, a run of zeros kept as one zero.
+std::string withoutLeadingZeros(std::string_view letters)
 {
-    for (size_t i = 0; i < segment.size(); ++i) {
-        const char c = segment[i];
-        const bool groupStart = isDigit(c) && (i == 0 || !isDigit(segment[i - 1]));
-        if (groupStart && c == '0') {
+    std::string out;
+    for (size_t i = 0; i < letters.size(); ++i) {
+        const char c = letters[i];
+        const bool runStart = isDigit(c) && (i == 0 || !isDigit(letters[i - 1]));
+        if (runStart && c == '0') {
             size_t end = i;
-            while (end + 1 < segment.size() && segment[end + 1] == '0')
+            while (end + 1 < letters.size() && letters[end + 1] == '0')
                 ++end;
-            if (end + 1 < segment.size() && isDigit(segment[end + 1])) {
-                i = end; // the zeros go; the digit after them starts the group
-                continue;
-            }
-            out += '0';
+            if (end + 1 >= letters.size() || !isDigit(letters[end + 1]))
+                out += '0';
             i = end;
             continue;
         }
         out += c;
     }
+    return out;
 }
 
+// The segments from `from` to `to` as one code: joined first, so that punctuation never decides
+// where a run of digits begins, then without leading zeros.
 std::string joinedNormal(const std::vector<std::string>& segments, size_t from, size_t to)
 {
-    std::string out;
+    std::string joined;
     for (size_t i = from; i < to; ++i)
-        appendWithoutLeadingZeros(out, segments[i]);
-    return out;
+        joined += segments[i];
+    return withoutLeadingZeros(joined);
 }
 
 // The words a pack size or a packing is written with at the end of a code.
@@ -240,11 +241,14 @@ std::vector<Lexeme> lexemes(std::string_view text)
     return out;
 }
 
+constexpr size_t kLongestExactNumber = 15;
+
 double numberValue(const std::string& digits) { return std::strtod(digits.c_str(), nullptr); }
 
 bool properFraction(const std::string& numerator, const std::string& denominator, double& value)
 {
-    if (numerator.find('.') != std::string::npos || denominator.find('.') != std::string::npos)
+    if (numerator.find('.') != std::string::npos || denominator.find('.') != std::string::npos ||
+        numerator.size() > kLongestExactNumber || denominator.size() > kLongestExactNumber)
         return false;
     const double n = numberValue(numerator), d = numberValue(denominator);
     static constexpr std::array<double, 6> denominators{2, 4, 8, 16, 32, 64};
@@ -288,6 +292,12 @@ DescriptionForm descriptionForm(std::string_view description)
         if (fractionAt(i, value)) { // "3/4"
             form.numbers.push_back(numberText(value));
             i += 2;
+            continue;
+        }
+        // A number beyond a double's exact digits stays as written, without its leading zeros.
+        if (l.text.size() > kLongestExactNumber) {
+            const size_t first = std::min(l.text.find_first_not_of('0'), l.text.size() - 1);
+            form.numbers.push_back(l.text.substr(first));
             continue;
         }
         value = numberValue(l.text);

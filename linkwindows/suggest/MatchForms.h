@@ -8,8 +8,9 @@
 
 namespace pond::links {
 
-// A code without letter case, blanks and punctuation, and with the leading zeros of each group of
-// digits dropped: "ba-097619" and "BA 97619" both give "BA97619"; "000" gives "0".
+// A code without letter case, blanks and punctuation, and then with the leading zeros of each run
+// of digits dropped: "ba-097619" and "BA 97619" both give "BA97619", "1-05" gives "105", "000" "0".
+// A normal code is its own normal code.
 std::string normalCode(std::string_view code);
 
 // The code's normal forms with a pack suffix or a short prefix taken off ("BA97619-BX", "BA97619/10",

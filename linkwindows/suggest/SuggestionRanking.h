@@ -63,7 +63,15 @@ inline double eitherOf(double a, double b) { return 1 - (1 - a) * (1 - b); }
 
 inline std::string percent(double share) { return std::to_string(static_cast<int>(share * 100 + 0.5)) + " %"; }
 
-inline std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+inline std::string inQuotes(std::string_view text)
+{
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
 
 // A candidate on its way to a suggestion.
 struct Candidate {

@@ -1,6 +1,8 @@
 // The forms the link suggestions compare texts in: where two writings of one code or description
 // must meet, and where two look-alikes must not.
 #include "linkwindows/suggest/MatchForms.h"
+#include "tests/fuzz/CorpusFiles.h"
+#include "tests/fuzz/MatchFormsInvariants.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +26,8 @@ TEST(MatchForms, CodesWrittenDifferentlyMeetAndOthersDoNot)
         {"A0B0", "AB", false},           // a zero alone is a digit of its own
         {"BA97619", "BA97618", false},
         {"BA-97619", "BA-976190", false},
-        {"1-05", "105", false},          // the zero that leads the second group goes, not the first group's
+        {"1-05", "105", true},           // punctuation goes first: no run of digits begins at it
+        {"BA-0-97619", "BA097619", true},
         {"", "-", true},
     };
     for (const Case& c : cases)
@@ -131,6 +134,14 @@ TEST(MatchForms, CatalogUnitsAgainstPoUnits)
     };
     for (const Case& c : cases)
         EXPECT_EQ(unitsAgree(c.catalog, c.host), c.agree) << c.catalog << " / " << c.host;
+}
+
+// The fuzzer's corpus: hand-written texts and its findings, each a regression test.
+TEST(MatchFormsCorpus, EveryInputKeepsTheInvariants)
+{
+    pond::fuzz::forEachCorpusInput(POND_MATCH_FORMS_CORPUS, [](const std::string& name, const std::string& bytes) {
+        EXPECT_EQ(links::fuzz::matchFormsViolation(bytes), "") << name;
+    });
 }
 
 } // namespace

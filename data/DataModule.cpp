@@ -255,6 +255,8 @@ void TDMKATLEX::createPrivateDatasets()
     katlexvendorslu->setIndexFieldNames("TSvendor");
     dskatlexven.DataSet = katlexvendorslu.get();
     supplieritems->setMaster(katlexvendorslu.get(), "TSvendor");
+
+    trreject = dataset(ptrdata, trrejectTable());
 }
 
 void TDMKATLEX::openVendors()

@@ -83,7 +83,7 @@ public:
 
     db::Session PvSession;
     db::Database PTSDATA;    // host PO/IV: itmmastr, icsuppitms, icclass
-    db::Database ptrdata;    // private store: TRImport, KATLEX, traven
+    db::Database ptrdata;    // private store: TRImport, KATLEX, traven, trreject
     db::Database PACOFFDATA; // host AP: MASTER_APM_R9
 
     // Each exists from start-up on, whatever its database holds; opening one fails with the reason
@@ -91,6 +91,7 @@ public:
     std::unique_ptr<db::Table> items, updateitems, venitm, supplieritems, icclass;
     std::unique_ptr<db::Table> TRImport, TRImportlu, katlex, katlexlu, katlexlu2, katlexvendors, katlexvendorslu;
     std::unique_ptr<db::Table> Vendors;
+    std::unique_ptr<db::Table> trreject; // the suggested links the user rejected
 
     TDataSource dskatlex, dskatlexven;
     TDataSetProvider Dspven;

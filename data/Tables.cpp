@@ -105,6 +105,16 @@ const TableDef& travenTable()
     return table;
 }
 
+const TableDef& trrejectTable()
+{
+    // Suggested links the user rejected: kind "I" for an item link row (catalogcode: its UPC,
+    // hostcode: the host item code), "V" for a manufacturer (its code, the host vendor code).
+    static const TableDef table = declare("trreject", "trdata.sqlite",
+        {text("kind", 1, true), text("catalogcode", 20, true), text("hostcode", 20, true)},
+        {{"trreject_0", true, true, {"kind", "catalogcode", "hostcode"}}});
+    return table;
+}
+
 const TableDef& itmmastrTable()
 {
     static const TableDef table = declare("itmmastr", "itmmastr.sqlite",
@@ -155,7 +165,7 @@ const TableDef& vendorMasterTable()
     return table;
 }
 
-std::vector<TableDef> privateTables() { return {trimportTable(), katlexTable(), travenTable()}; }
+std::vector<TableDef> privateTables() { return {trimportTable(), katlexTable(), travenTable(), trrejectTable()}; }
 std::vector<TableDef> hostInventoryTables() { return {itmmastrTable(), icsuppitmsTable(), icclassTable()}; }
 std::vector<TableDef> hostPayablesTables() { return {vendorMasterTable()}; }
 

@@ -15,6 +15,7 @@ namespace pond::data {
 const db::TableDef& trimportTable();
 const db::TableDef& katlexTable();
 const db::TableDef& travenTable();
+const db::TableDef& trrejectTable(); // the suggested links the user rejected
 // Host PO/IV, database "PTSDATA".
 const db::TableDef& itmmastrTable();
 const db::TableDef& icsuppitmsTable();

@@ -93,6 +93,12 @@ void Titems::createGrids()
     linkGrid.onDragOver = [](ui::grid::DataGrid&, POINT) { return true; };
     linkGrid.onDragDrop = [this](ui::grid::DataGrid& source, POINT) { wwDBGrid2DragDrop(source); };
     linkGrid.onContextMenu = [this](ui::grid::DataGrid&, POINT screen) { showPopup(screen); };
+    linkGrid.onKey = [this](ui::grid::DataGrid&, WPARAM key) {
+        if (key != 'Z' || GetKeyState(VK_CONTROL) >= 0)
+            return false;
+        PostMessageA(hwnd(), WM_COMMAND, IDM_ITEMS_UNDO_ACCEPT, 0); // run as the menu item runs
+        return true;
+    };
 
     detailGrid.create(self, IDL_ITEMS_DETAILS, none);
     detailGrid.setLayoutKey("software\\norvane\\katlex\\detailitmgrid", false);

@@ -35,7 +35,8 @@ HWND createControl(HWND parent, const char* className, const char* text, DWORD s
 
 Titems& Titems::open(ui::MdiFrame& frame, data::TDMKATLEX& dm, WindowPlacement placement)
 {
-    for (db::Table* table : {dm.venitm.get(), dm.katlex.get(), dm.items.get(), dm.katlexvendors.get(), dm.TRImportlu.get()})
+    for (db::Table* table : {dm.venitm.get(), dm.katlex.get(), dm.items.get(), dm.katlexvendors.get(), dm.TRImportlu.get(),
+                             dm.trreject.get()})
         if (!table)
             throw Error("The item link file cannot be shown: the add-on's data files are not open");
     return *new Titems(frame, dm, std::move(placement));
@@ -74,14 +75,15 @@ void Titems::createControls()
     for (const TopButton& b : {TopButton{IDB_ITEMS_AUTORECONCILE, "&Auto Reconcile Items", kHelpAutoReconcile},
                                TopButton{IDB_ITEMS_UPC, "Use &UPC Itemcode as TS Item Code", kHelpUpc},
                                TopButton{IDB_ITEMS_CATALOG, "Use &Vendor Catalog No as TS Item Code", kHelpCatalog},
-                               TopButton{IDB_ITEMS_FULL_UPC, "Use &Full UPC code as TS Item Code", kHelpFullUpc}})
+                               TopButton{IDB_ITEMS_FULL_UPC, "Use &Full UPC code as TS Item Code", kHelpFullUpc},
+                               TopButton{IDB_ITEMS_SUGGEST, "&Suggest Links", kHelpSuggest}})
         SetWindowContextHelpId(createControl(self, "BUTTON", b.text, WS_TABSTOP | BS_PUSHBUTTON, b.id, font_), b.help);
 }
 
 int Titems::layOutTopBar(int width)
 {
     int left = scaled(kMargin), top = scaled(kMargin);
-    for (int id : {IDB_ITEMS_AUTORECONCILE, IDB_ITEMS_UPC, IDB_ITEMS_CATALOG, IDB_ITEMS_FULL_UPC}) {
+    for (int id : {IDB_ITEMS_AUTORECONCILE, IDB_ITEMS_UPC, IDB_ITEMS_CATALOG, IDB_ITEMS_FULL_UPC, IDB_ITEMS_SUGGEST}) {
         const int buttonWidth = ui::fittedButtonWidth(control(id), scaled(75));
         if (left > scaled(kMargin) && left + buttonWidth > width - scaled(kMargin)) {
             left = scaled(kMargin);
@@ -178,6 +180,8 @@ void Titems::registerCommands()
     commands_.on(IDB_ITEMS_FINISH, [this] { btncloseClick(); });
     commands_.on(IDB_ITEMS_HELP, [this] { btnHelpClick(); });
     commands_.on(IDM_ITEMS_DELETE_ALL, [this] { deleteallClick(); });
+    commands_.on(IDB_ITEMS_SUGGEST, [this] { suggestClick(); });
+    commands_.on(IDM_ITEMS_UNDO_ACCEPT, [this] { undoAcceptClick(); });
     commands_.on(IDOK, [this] { pressFocusedButton(); });
     commands_.on(IDCANCEL, [] {}); // Escape leaves the window open: "&Finish" closes it
 }

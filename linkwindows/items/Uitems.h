@@ -5,10 +5,13 @@
 // through the data module's datasets, so the link file rules hold for every write.
 //
 // One class split by concern: Uitems.cpp (creation, layout, commands, placement), ItemsGrids.cpp
-// (the grids and navigators), ItemsDrag.cpp (drag and drop), ItemsRuns.cpp (the runs).
+// (the grids and navigators), ItemsDrag.cpp (drag and drop), ItemsRuns.cpp (the runs), ItemsSuggest.cpp
+// ("&Suggest Links" and the undo of its accepts).
 #include "data/DataModule.h"
 #include "linkwindows/common/ProgressFeedback.h"
+#include "linkwindows/common/SuggestionReview.h"
 #include "linkwindows/items/ItemRuns.h"
+#include "linkwindows/suggest/LinkSuggestions.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Mdi.h"
@@ -43,7 +46,8 @@ public:
     // Help topics of the window ("&Help") and of its controls (F1).
     static constexpr int kHelpWindow = IDH_ITEM_LINKS, kHelpAutoReconcile = IDH_AUTO_RECONCILE_ITEMS,
                          kHelpHostGrid = IDH_ITEM_GRID, kHelpLinkGrid = IDH_LINK_GRID, kHelpUpc = IDH_UPC_ITEMCODE,
-                         kHelpCatalog = IDH_VENDOR_CATALOG_NO, kHelpFullUpc = IDH_UPC_ITEMCODE;
+                         kHelpCatalog = IDH_VENDOR_CATALOG_NO, kHelpFullUpc = IDH_UPC_ITEMCODE,
+                         kHelpSuggest = IDH_SUGGESTIONS;
 
     // Handlers, as the buttons and the menu run them.
     void FormShow();
@@ -58,6 +62,12 @@ public:
     void deleteallClick();
     void wwDBGrid2DragDrop(ui::grid::DataGrid& source);
     bool getvendor(std::string& ItemVen) { return runs_.getvendor(ItemVen); }
+    // "&Suggest Links": the suggestions for the unlinked rows in their dialog; the accepts made there
+    // are undone, newest first, by undoAcceptClick until the window closes.
+    void suggestClick();
+    void undoAcceptClick();
+    // Makes the suggestions; the engine unless a test sets another.
+    std::function<SuggestionRun(const SuggestionRejections&)> suggestLinks;
 
     // The controls, for the tests that drive the window.
     ui::grid::DataGrid hostGrid, linkGrid, detailGrid;
@@ -85,6 +95,8 @@ private:
     WindowPlacement placement_;
     ProgressFeedback feedback_{progress};
     ItemLinkRuns runs_{dm_, feedback_};
+    AcceptedLinks accepted_; // the accepted suggestions, for their undo
+    RejectedSuggestions rejections_{*dm_.trreject, "I"}; // item link rows in the table of rejections
     HFONT font_ = nullptr; // the main window's, not ours
     ui::AnchorLayout anchors_; // the grids and the bottom bar, under the top bar
 };

@@ -76,6 +76,8 @@ Tven::~Tven()
 
 Tven& Tven::open(ui::MdiFrame& frame, data::TDMKATLEX& dm, VendorLinksContext context)
 {
+    if (!dm.trreject)
+        throw Error("The vendor link file cannot be shown: the add-on's data files are not open");
     auto* window = new Tven(dm, std::move(context));
     try {
         window->FormCreate(frame);
@@ -134,6 +136,8 @@ void Tven::createControls()
         SendMessageA(toolTip_, TTM_SETMAXTIPWIDTH, 0, ui::scaled(320));
     }
 
+    suggest_ = button("&Suggest Links", IDB_VEN_SUGGEST, BS_PUSHBUTTON);
+    SetWindowContextHelpId(suggest_, IDH_SUGGESTIONS);
     vendorGrid_.create(hwnd(), IDL_VEN_VENDORS, RECT{});
     vendorGrid_.setReadOnly(true);
     vendorGrid_.setColumns({column("VENDOR", 10, "Vendor", true), column("VNAME", 30, "Name", true)});
@@ -150,6 +154,12 @@ void Tven::createControls()
     SetWindowSubclass(linkGrid_.hwnd(), &lookupKeys, 1, reinterpret_cast<DWORD_PTR>(hwnd()));
     linkGrid_.onDropDown = [this](ui::grid::DataGrid&) { ui::guarded([&] { venlookDropDown(); }); };
     linkGrid_.onContextMenu = [this](ui::grid::DataGrid&, POINT screen) { showLinkMenu(screen); };
+    linkGrid_.onKey = [this](ui::grid::DataGrid&, WPARAM key) {
+        if (key != 'Z' || GetKeyState(VK_CONTROL) >= 0)
+            return false;
+        PostMessageA(hwnd(), WM_COMMAND, IDM_VEN_UNDO_ACCEPT, 0); // run as the menu item runs
+        return true;
+    };
     linkGrid_.onDragOver = [](ui::grid::DataGrid&, POINT) { return true; };
     linkGrid_.onDragDrop = [this](ui::grid::DataGrid& source, POINT) {
         if (&source == &vendorGrid_)
@@ -180,6 +190,9 @@ void Tven::setUpLayout()
     anchors_.setDesign({scaled(kDesignWidth), scaled(kDesignHeight)});
     anchors_.add(autoreconcile_, RECT{scaled(8), scaled(8), scaled(8) + ui::fittedButtonWidth(autoreconcile_, scaled(170)),
                                       scaled(8 + 25)},
+                 ui::kAnchorTopLeft);
+    const int suggestLeft = scaled(8 + 4) + ui::fittedButtonWidth(autoreconcile_, scaled(170));
+    anchors_.add(suggest_, RECT{suggestLeft, scaled(8), suggestLeft + ui::fittedButtonWidth(suggest_, scaled(100)), scaled(8 + 25)},
                  ui::kAnchorTopLeft);
     anchors_.add(vendorGrid_.hwnd(), at(0, kTopBar, kVendorPanel, bottom), kAnchorLeft | kAnchorTop | kAnchorBottom);
     anchors_.add(linkGrid_.hwnd(), at(kVendorPanel, kTopBar, kDesignWidth, bottom), ui::kAnchorAll);
@@ -214,6 +227,8 @@ void Tven::registerCommands()
     commands_.on(IDB_VEN_HELP, [this] { btnHelpClick(); });
     commands_.on(IDM_VEN_DELETE_ALL, [this] { deleteallClick(); });
     commands_.on(IDM_VEN_LOOKUP, [this] { venlookDropDown(); });
+    commands_.on(IDB_VEN_SUGGEST, [this] { suggestClick(); });
+    commands_.on(IDM_VEN_UNDO_ACCEPT, [this] { undoAcceptClick(); });
 }
 
 void Tven::showLinkMenu(POINT screen)

@@ -5,8 +5,11 @@
 // itself when closed; it keeps its own copy of the host vendors, taken when it opens.
 //
 // Split by concern: Uven.cpp creation, layout, closing and help; UvenRuns.cpp the auto-reconcile and
-// emptying the link file; UvenDrag.cpp drag and drop and the vendor lookup.
+// emptying the link file; UvenDrag.cpp drag and drop and the vendor lookup; UvenSuggest.cpp "&Suggest
+// Links" and the undo of its accepts.
 #include "data/DataModule.h"
+#include "linkwindows/common/SuggestionReview.h"
+#include "linkwindows/suggest/LinkSuggestions.h"
 #include "linkwindows/vendors/VendorListModel.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Layout.h"
@@ -40,6 +43,12 @@ public:
     void deleteallClick();
     // A host vendor dragged from the vendor grid and dropped on the current link row.
     void wwDBGrid1DragDrop();
+    // "&Suggest Links": host vendors for the manufacturers without one, in their dialog; the accepts
+    // made there are undone, newest first, by undoAcceptClick until the window closes.
+    void suggestClick();
+    void undoAcceptClick();
+    // Makes the suggestions; the engine unless a test sets another.
+    std::function<SuggestionRun(const SuggestionRejections&)> suggestLinks;
 
     ui::grid::DataGrid& wwDBGrid1() { return linkGrid_; }  // the vendor link grid
     ui::grid::DataGrid& wwDBGrid2() { return vendorGrid_; } // the host vendor grid
@@ -47,6 +56,7 @@ public:
     ui::grid::Navigator& vendorNavigator() { return vendorNavigator_; }
     ui::ProgressGauge& progress() { return progress_; }
     HWND autoreconcile() const { return autoreconcile_; }
+    HWND suggest() const { return suggest_; }
     HWND toolTip() const { return toolTip_; }
     data::TClientDataSet& Cdsven() { return Cdsven_; }
 
@@ -78,7 +88,9 @@ private:
     ui::grid::DataGrid vendorGrid_, linkGrid_;
     ui::grid::Navigator vendorNavigator_, linkNavigator_;
     ui::ProgressGauge progress_;
-    HWND autoreconcile_ = nullptr, finish_ = nullptr, help_ = nullptr, toolTip_ = nullptr;
+    AcceptedLinks accepted_; // the accepted suggestions, for their undo
+    RejectedSuggestions rejections_{*dm_.trreject, "V"}; // manufacturers in the table of rejections
+    HWND autoreconcile_ = nullptr, suggest_ = nullptr, finish_ = nullptr, help_ = nullptr, toolTip_ = nullptr;
     HFONT font_ = nullptr; // we don't own it: the system's dialog font
     ui::AnchorLayout anchors_;
 };

@@ -27,10 +27,12 @@
 #define IDH_VENDOR_GRID 22
 #define IDH_VENDOR_LINK_GRID 23
 
-/* Windows: the industry dialog and the item link window share theirs */
+/* Windows: the industry dialog and the item link window share theirs; the suggested links dialog
+   serves both link windows */
 #define IDH_ITEM_LINKS 100
 #define IDH_VENDOR_LINKS 200
 #define IDH_VENDOR_LOOKUP 210
+#define IDH_SUGGESTIONS 220
 #define IDH_SEND_TO_POIV 300
 
 /* Send To PO/IV: the flags, the preview, Stop and the undo */

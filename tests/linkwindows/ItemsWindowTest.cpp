@@ -2,14 +2,18 @@
 // own and driven through its handlers and controls; boxes are recorded.
 #include "app/UMain.h"
 #include "data/DataModule.h"
+#include "linkwindows/common/SuggestionsRes.h"
 #include "linkwindows/items/ItemsRes.h"
 #include "linkwindows/items/Uitems.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/HelpRouter.h"
+#include "platform/ui/Module.h"
 #include "platform/win/Registry.h"
+#include "resources/help/HelpIds.h"
 #include "resources/resource.h"
 #include "tests/support/HelpTopics.h"
 #include "tests/support/Keys.h"
+#include "tests/linkwindows/SuggestionsDriver.h"
 #include "tests/app/AppFixture.h"
 
 #include <commctrl.h>
@@ -404,6 +408,176 @@ TEST_F(ItemsWindowTest, KeyboardTabOrderMnemonicsEnterAndEscape)
     IsDialogMessageA(self, &finish);
     main->processPendingMessages();
     EXPECT_EQ(main->childCount(), 0);
+}
+
+// Alt+S in the window, as its dialog manager routes the mnemonic: the suggestions dialog opens and
+// returns when its steps are played.
+void suggestByKeyboard(Titems& window, ui::MdiFrame& frame)
+{
+    SetFocus(window.linkGrid.hwnd());
+    MSG mnemonic{window.linkGrid.hwnd(), WM_SYSCHAR, 's', 0x20000000, 0, {}};
+    EXPECT_TRUE(IsDialogMessageA(window.hwnd(), &mnemonic));
+    frame.processPendingMessages();
+}
+
+TEST_F(ItemsWindowTest, SuggestionsAreAcceptedRejectedSteppedAndUndoneByKeyboardAndARejectionOutlivesTheWindow)
+{
+    addLinks({{"111111-00001", "A"}, {"111111-00002", "B"}, {"111111-00003", "C"}, {"111111-00004", "D"}});
+    const auto suggestions = fixedSuggestions({{"111111-00001", {{"PIPE-1", 0.99}, {"PIPE-9", 0.6}}},
+                                               {"111111-00002", {{"PIPE-2", 0.97}}},
+                                               {"111111-00003", {{"PIPE-3", 0.96}, {"PIPE-1", 0.5}}},
+                                               {"111111-00004", {{"PIPE-4", 0.8}}}});
+    Titems* window = &open();
+    window->suggestLinks = [&](const links::SuggestionRejections&) { return suggestions; };
+    SetForegroundWindow(main->hwnd());
+    shown.notes.clear(); // the first start's note about the store
+    std::vector<std::vector<std::string>> seen;
+    auto look = [&](links::TSuggestions& d) { seen.push_back(shownSuggestions(d)); };
+    whenSuggestionsShown({
+        look,
+        [&](links::TSuggestions& d) { look(d); typeKey(VK_RIGHT); },   // the first row's next candidate
+        [&](links::TSuggestions& d) { look(d); typeKey('N'); },        // and round to its first again
+        [&](links::TSuggestions& d) { look(d); typeKey(VK_RETURN); },  // accepted
+        [&](links::TSuggestions& d) { look(d); typeKey(VK_DELETE); },  // PIPE-2 rejected, its row's only one
+        [&](links::TSuggestions& d) { look(d); typeKey('Z', true); },  // the accept undone
+        [&](links::TSuggestions& d) { look(d); typeKey(VK_SHIFT); typeMnemonic('b'); }, // accept all at 95 %
+        [&](links::TSuggestions& d) { look(d); typeKey(VK_ESCAPE); },
+    });
+    suggestByKeyboard(*window, *main);
+    ASSERT_EQ(seen.size(), 8u);
+    EXPECT_EQ(seen[0], (std::vector<std::string>{"*111111-00001>PIPE-1 (1 of 2)", "111111-00002>PIPE-2 (1 of 1)",
+                                                 "111111-00003>PIPE-3 (1 of 2)", "111111-00004>PIPE-4 (1 of 1)"}));
+    EXPECT_EQ(seen[2][0], "*111111-00001>PIPE-9 (2 of 2)");
+    EXPECT_EQ(seen[3][0], "*111111-00001>PIPE-1 (1 of 2)");
+    EXPECT_EQ(seen[4], (std::vector<std::string>{"*111111-00002>PIPE-2 (1 of 1)", "111111-00003>PIPE-3 (1 of 2)",
+                                                 "111111-00004>PIPE-4 (1 of 1)"}));
+    EXPECT_EQ(seen[5], (std::vector<std::string>{"*111111-00003>PIPE-3 (1 of 2)", "111111-00004>PIPE-4 (1 of 1)"}));
+    EXPECT_EQ(seen[6], (std::vector<std::string>{"111111-00001>PIPE-1 (1 of 2)", "*111111-00003>PIPE-3 (1 of 2)",
+                                                 "111111-00004>PIPE-4 (1 of 1)"}));
+    EXPECT_EQ(seen[7], (std::vector<std::string>{"*111111-00004>PIPE-4 (1 of 1)"}));
+    EXPECT_EQ(shown.notes, std::vector<std::string>{"2 suggestions were accepted."});
+    EXPECT_TRUE(shown.errors.empty());
+
+    // The links are in the file and in the window's link grid.
+    EXPECT_EQ(linkedCode("111111-00001"), "PIPE-1");
+    EXPECT_EQ(linkedCode("111111-00002"), "");
+    EXPECT_EQ(linkedCode("111111-00003"), "PIPE-3");
+    window->linkGrid.repaint();
+    const std::vector<std::string> gridRows = listRows(window->linkGrid.hwnd());
+    ASSERT_EQ(gridRows.size(), 4u);
+    EXPECT_EQ(gridRows[0].substr(0, gridRows[0].find('|')), "PIPE-1");
+    EXPECT_EQ(gridRows[2].substr(0, gridRows[2].find('|')), "PIPE-3");
+
+    // Ctrl+Z on the link grid undoes the newest accept, and the grid shows it.
+    SetFocus(window->linkGrid.hwnd());
+    typeKey('Z', true);
+    main->processPendingMessages();
+    typeKey(VK_SHIFT); // Ctrl let go
+    main->processPendingMessages();
+    EXPECT_EQ(linkedCode("111111-00003"), "");
+    EXPECT_EQ(linkedCode("111111-00001"), "PIPE-1");
+    const std::vector<std::string> undoneRows = listRows(window->linkGrid.hwnd());
+    EXPECT_EQ(undoneRows[2].substr(0, undoneRows[2].find('|')), "");
+
+    // In the window opened again the rejection holds: the row suggested only PIPE-2 is not listed.
+    close(*window);
+    window = &open();
+    window->suggestLinks = [&](const links::SuggestionRejections& rejected) {
+        EXPECT_TRUE(rejected.rejected(links::SuggestionKind::Item, "111111-00002", "PIPE-2"));
+        return suggestions;
+    };
+    seen.clear();
+    whenSuggestionsShown({look});
+    suggestByKeyboard(*window, *main);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], (std::vector<std::string>{"*111111-00001>PIPE-1 (1 of 2)", "111111-00003>PIPE-3 (1 of 2)",
+                                                 "111111-00004>PIPE-4 (1 of 1)"}));
+    // What the window closed on cannot be undone any more.
+    shown.notes.clear();
+    window->undoAcceptClick();
+    EXPECT_EQ(shown.notes, std::vector<std::string>{"No accepted suggestion is left to undo."});
+    EXPECT_EQ(linkedCode("111111-00001"), "PIPE-1");
+}
+
+TEST_F(ItemsWindowTest, AnAcceptTheOneHostCodeRuleRefusesShowsTheRulesMessageAndTheRowStays)
+{
+    addLinks({{"111111-00001", "A"}, {"111111-00002", "B"}});
+    addLinks({}); // the second link row holds the code already
+    dm->katlex->setKey();
+    dm->katlex->field("katlexcode").setString("111111-00002");
+    ASSERT_TRUE(dm->katlex->gotoKey());
+    dm->katlex->edit();
+    dm->katlex->field("itemcode").setString("TAKEN");
+    dm->katlex->post();
+    Titems& window = open();
+    window.suggestLinks = [&](const links::SuggestionRejections&) {
+        return fixedSuggestions({{"111111-00001", {{"TAKEN", 0.99}}}});
+    };
+    std::vector<std::string> after;
+    whenSuggestionsShown({[](links::TSuggestions&) { typeKey(VK_RETURN); },
+                          [&](links::TSuggestions& d) { after = shownSuggestions(d); }});
+    suggestByKeyboard(window, *main);
+    EXPECT_EQ(shown.errors, std::vector<std::string>{"You cannot link the same TS item code to multiple items."});
+    EXPECT_EQ(after, std::vector<std::string>{"*111111-00001>TAKEN (1 of 1)"});
+    EXPECT_EQ(linkedCode("111111-00001"), "");
+    EXPECT_EQ(dm->katlex->state(), db::TableState::Browse);
+}
+
+TEST_F(ItemsWindowTest, TheSuggestionsDialogOpensWholeInTheMainWindowWithItsHelpTopic)
+{
+    // At the main window's first size, where the item link window opens.
+    SetWindowPos(main->hwnd(), nullptr, 0, 0, ui::scaled(746), ui::scaled(482), SWP_NOZORDER);
+    addLinks({{"111111-00001", "A"}});
+    Titems& window = open();
+    RECT button;
+    GetWindowRect(window.control(IDB_ITEMS_SUGGEST), &button);
+    RECT inside;
+    GetClientRect(window.hwnd(), &inside);
+    MapWindowPoints(window.hwnd(), nullptr, reinterpret_cast<POINT*>(&inside), 2);
+    EXPECT_TRUE(button.left >= inside.left && button.right <= inside.right && button.bottom <= inside.bottom);
+    EXPECT_EQ(ui::HelpRouter::contextOf(window.control(IDB_ITEMS_SUGGEST)), IDH_SUGGESTIONS);
+
+    window.suggestLinks = [&](const links::SuggestionRejections&) {
+        return fixedSuggestions({{"111111-00001", {{"PIPE-1", 0.99}}}});
+    };
+    RECT dialogBox{}, frameBox{};
+    whenSuggestionsShown({[&](links::TSuggestions& d) {
+        GetWindowRect(d.hwnd(), &dialogBox);
+        GetWindowRect(main->hwnd(), &frameBox);
+        expectEveryControlOpensAMappedTopic(d.hwnd());
+        EXPECT_EQ(ui::HelpRouter::contextOf(d.grid().hwnd()), IDH_SUGGESTIONS);
+        SendMessageA(d.item(IDB_SUGGEST_HELP), BM_CLICK, 0, 0);
+        // F1 on the grid, as the dialog gets it.
+        HELPINFO info{sizeof info, HELPINFO_WINDOW, 0, d.grid().hwnd(), 0, {}};
+        SendMessageA(d.hwnd(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    }});
+    suggestByKeyboard(window, *main);
+    EXPECT_GE(dialogBox.left, frameBox.left);
+    EXPECT_GE(dialogBox.top, frameBox.top);
+    EXPECT_LE(dialogBox.right, frameBox.right);
+    EXPECT_LE(dialogBox.bottom, frameBox.bottom);
+    EXPECT_EQ(help.topics, (std::vector<int>{IDH_SUGGESTIONS, IDH_SUGGESTIONS}));
+}
+
+TEST_F(ItemsWindowTest, TheEnginesSuggestionAcceptedByEnterIsWrittenAndShownInTheLinkGrid)
+{
+    // The catalog writes the host's item code with a dash.
+    addItems({{"BA97619", 1}, {"ZZ00001", 1}});
+    addLinks({{"111111-00001", "BA-97619"}});
+    Titems& window = open();
+    std::vector<std::string> offered;
+    whenSuggestionsShown({[&](links::TSuggestions& d) {
+        offered = shownSuggestions(d);
+        typeKey(VK_RETURN);
+    }});
+    suggestByKeyboard(window, *main);
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered[0].substr(0, offered[0].find(' ')), "*111111-00001>BA97619");
+    EXPECT_EQ(linkedCode("111111-00001"), "BA97619");
+    const std::vector<std::string> rows = listRows(window.linkGrid.hwnd());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].substr(0, rows[0].find('|')), "BA97619");
+    EXPECT_TRUE(shown.errors.empty());
 }
 
 } // namespace

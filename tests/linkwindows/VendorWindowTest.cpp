@@ -5,10 +5,12 @@
 #include "linkwindows/vendors/Uven.h"
 #include "linkwindows/vendors/UvenRes.h"
 #include "platform/core/Messages.h"
+#include "resources/help/HelpIds.h"
 #include "platform/ui/HelpRouter.h"
 #include "platform/ui/Mdi.h"
 #include "platform/win/Registry.h"
 #include "platform/db/sqlite/DataFile.h"
+#include "tests/linkwindows/SuggestionsDriver.h"
 #include "tests/support/HelpTopics.h"
 #include "tests/data/CompanyFixture.h"
 #include "tests/support/TestSupport.h"
@@ -504,6 +506,43 @@ TEST_F(VendorWindowTest, KeyboardTabOrderMnemonicsEnterAndEscape)
     frame->processPendingMessages();
     EXPECT_EQ(links::ven, nullptr) << "Enter closes the window through its default button";
     EXPECT_EQ(placementsSaved.size(), 1u);
+}
+
+TEST_F(VendorWindowTest, SuggestedVendorsAreAcceptedByKeyboardRefusedByTheRulesAndUndoneFromTheLinkGrid)
+{
+    addLinks({{"ACME", "000001", ""}, {"BORDER", "000002", "GRAY1"}, {"ZETA", "000003", ""}});
+    Tven& window = openWindow();
+    EXPECT_EQ(textOf(window.suggest()), "&Suggest Links");
+    EXPECT_EQ(ui::HelpRouter::contextOf(window.suggest()), IDH_SUGGESTIONS);
+    window.suggestLinks = [](const links::SuggestionRejections&) {
+        return test::fixedSuggestions({{"000001", {{"123", 0.99}}}, {"000003", {{"GRAY1", 0.97}, {"ABC", 0.4}}}});
+    };
+    std::vector<std::string> left;
+    test::whenSuggestionsShown({[](links::TSuggestions&) { test::typeKey(VK_RETURN); },
+                                [](links::TSuggestions&) { test::typeKey(VK_RETURN); }, // GRAY1 is BORDER's
+                                [&](links::TSuggestions& d) { left = test::shownSuggestions(d); }});
+    SetFocus(window.wwDBGrid1().hwnd());
+    MSG mnemonic{window.wwDBGrid1().hwnd(), WM_SYSCHAR, 's', 0x20000000, 0, {}};
+    EXPECT_TRUE(IsDialogMessageA(window.hwnd(), &mnemonic));
+    frame->processPendingMessages();
+
+    // The code the rules bring to the host's form; the vendor another manufacturer holds is refused
+    // with the rule's own message, and its row stays to decide.
+    EXPECT_EQ(vendorsByManufacturerCode()["000001"], "       123");
+    ASSERT_EQ(shown.errors.size(), 1u);
+    EXPECT_EQ(shown.errors[0].rfind("This Vendor is already matched against\nKATLEX Vendor ID BORDER", 0), 0u)
+        << shown.errors[0];
+    EXPECT_EQ(left, std::vector<std::string>{"*000003>GRAY1 (1 of 2)"});
+    EXPECT_EQ(vendorsByManufacturerCode()["000003"], "");
+    EXPECT_EQ(dm->katlexvendors->state(), db::TableState::Browse);
+
+    // Ctrl+Z on the link grid undoes the accept.
+    SetFocus(window.wwDBGrid1().hwnd());
+    test::typeKey('Z', true);
+    frame->processPendingMessages();
+    test::typeKey(VK_SHIFT);
+    frame->processPendingMessages();
+    EXPECT_EQ(vendorsByManufacturerCode()["000001"], "");
 }
 
 class VendorLookupTest : public VendorWindowTest {

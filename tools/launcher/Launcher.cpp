@@ -22,7 +22,8 @@
 // (send-to-poiv-undo.bmp with its completion box; the costs before and after printed), prints the
 // message and, once "&Finish" has closed the window, the day's update log with the undo's block
 // after the push's; then the item link window
-// after its auto-reconcile, with a row's details open (item-links.bmp); and it closes the main window,
+// after its auto-reconcile, with a row's details open (item-links.bmp), and its "&Suggest Links" dialog
+// over the main window (suggest-links.bmp); and it closes the main window,
 // so show_katlex returns and the launcher ends.
 //
 // With --visit link the visit ends after the catalog link: the main window is closed once the
@@ -529,6 +530,18 @@ void visitItemLinks(HWND main, const std::string& folder)
     clickCell(GetDlgItem(window, IDL_ITEMS_LINKS), 0, "Details");
     Sleep(1500);
     shoot(main, folder + "\\item-links.bmp");
+    // "&Suggest Links" on the rows the auto-reconcile left: the dialog over the main window.
+    PostMessageA(window, WM_COMMAND, IDB_ITEMS_SUGGEST, 0);
+    if (HWND suggestions = waitForWindow("#32770", "Suggested Item Links", self, 15000)) {
+        Sleep(700);
+        shoot(main, folder + "\\suggest-links.bmp");
+        PostMessageA(suggestions, WM_COMMAND, IDCANCEL, 0);
+        Sleep(300);
+    } else if (HWND box = waitForWindow("#32770", nullptr, self, 200)) {
+        std::printf("message box: %s\n", boxText(box).c_str());
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        Sleep(300);
+    }
     PostMessageA(window, WM_CLOSE, 0, 0);
     Sleep(500);
 }

@@ -8,6 +8,7 @@
 #include "data/DataModule.h"
 #include "hostenv/HostKey.h"
 #include "hostenv/TSSet.h"
+#include "linkwindows/common/SuggestionReview.h"
 #include "linkwindows/suggest/SuggestionsCsv.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Messages.h"
@@ -107,10 +108,18 @@ PondPushResult writeSuggestions(data::TDMKATLEX& dm, const std::string& file)
     links::SuggestionOptions options;
     options.stopRequested = [] { return stopAsked.load(); };
     links::NoFeedback quiet;
-    const links::SuggestionRejections none;
-    const links::SuggestionRun items = links::suggestItemLinks(dm, none, quiet, options);
+    // The pairs rejected in the link windows are left out here too; a store older than their table has none.
+    links::SuggestionRejections rejected;
+    if (dm.trreject) {
+        for (const auto& [code, kind] : {std::pair{"I", links::SuggestionKind::Item}, std::pair{"V", links::SuggestionKind::Vendor}}) {
+            links::RejectedSuggestions kept(*dm.trreject, code);
+            kept.load();
+            links::addRejections(rejected, kept, kind);
+        }
+    }
+    const links::SuggestionRun items = links::suggestItemLinks(dm, rejected, quiet, options);
     const links::SuggestionRun vendors =
-        items.stopped ? links::SuggestionRun{} : links::suggestVendorLinks(dm, dm.Cdsven.rows(), none, quiet, options);
+        items.stopped ? links::SuggestionRun{} : links::suggestVendorLinks(dm, dm.Cdsven.rows(), rejected, quiet, options);
     if (items.stopped || vendors.stopped) {
         messages().note("Stopped: no suggestions file was written.");
         return POND_PUSH_STOPPED;

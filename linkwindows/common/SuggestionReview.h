@@ -78,6 +78,24 @@ private:
     std::optional<std::string> unavailable_;
 };
 
+// The rejections kept in the private store, added to the engine's (its SuggestionRejections) as
+// pairs of `kind`: the link windows and the console's suggestions leave out the same pairs.
+template <class EngineRejections, class Kind>
+void addRejections(EngineRejections& into, const RejectedSuggestions& rejections, Kind kind)
+{
+    for (const auto& [catalogCode, hostCode] : rejections.pairs())
+        into.reject(kind, catalogCode, hostCode);
+}
+
+template <class EngineRejections, class Kind>
+EngineRejections engineRejections(const RejectedSuggestions& rejections, Kind kind)
+{
+    EngineRejections rejected;
+    addRejections(rejected, rejections, kind);
+    return rejected;
+}
+
+
 // The accepted suggestions of a link window, newest last, each with the code its row held before;
 // kept by the window until it closes, across the openings of its review.
 class AcceptedLinks {

@@ -101,16 +101,6 @@ std::vector<SuggestionRow> suggestionRows(const Run& run)
     return rows;
 }
 
-// The rejections kept in the private store as the engine takes them (its SuggestionRejections).
-template <class EngineRejections, class Kind>
-EngineRejections engineRejections(const RejectedSuggestions& rejections, Kind kind)
-{
-    EngineRejections rejected;
-    for (const auto& [catalogCode, hostCode] : rejections.pairs())
-        rejected.reject(kind, catalogCode, hostCode);
-    return rejected;
-}
-
 // Runs `step`, then shows what it wrote in `grid`, also when an error ended it.
 template <class Step>
 void repaintAfter(ui::grid::DataGrid& grid, Step&& step)

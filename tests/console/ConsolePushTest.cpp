@@ -447,6 +447,18 @@ TEST_F(ConsolePushTest, SuggestionsGoToAWholeFileAndChangeNothing)
     EXPECT_EQ(hostRows(), before);
     EXPECT_FALSE(fs::exists(host.systemDir + "\\Pondrick\\logs")); // no run, no log, no summary
 
+    // A pair rejected in a link window is not suggested here either.
+    {
+        data::TDMKATLEX& dm = data::CreateDMKATLEX({host.companyDir, host.systemDir, nullptr, {}});
+        write(*dm.trreject, {{"kind", "V"}, {"catalogcode", "222222"}, {"hostcode", "COLDHA"}});
+        data::FreeDMKATLEX();
+    }
+    const Ran again = run(company() + " --suggest \"" + file + "\"", "s3cret!\n");
+    EXPECT_EQ(again.exitCode, static_cast<DWORD>(POND_PUSH_DONE)) << again.err;
+    const std::string relisted = readTextFile(file);
+    EXPECT_EQ(relisted.find("vendor,222222,COLDHA"), std::string::npos) << relisted;
+    EXPECT_NE(relisted.find("\r\nitem,111111-00005,HOST-4,"), std::string::npos) << relisted;
+
     // A file that cannot be written: an error naming the argument, and no part of a file left behind.
     const std::string aFolder = folder.path("AFolder");
     CreateDirectoryA(aFolder.c_str(), nullptr);
@@ -469,7 +481,7 @@ TEST_F(ConsolePushTest, SuggestionsGoToAWholeFileAndChangeNothing)
         EXPECT_EQ(refused.exitCode, static_cast<DWORD>(POND_PUSH_USAGE)) << options;
         EXPECT_NE(refused.err.find("--suggest makes no run"), std::string::npos) << refused.err;
     }
-    EXPECT_EQ(readTextFile(file), listed);
+    EXPECT_EQ(readTextFile(file), relisted);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 //     push_memory rows=N ratio=M          M = the process's peak working set after the runs at N
 //                                         over the peak after the runs at N/2 (run first)
 #include "BenchSupport.h"
+#include "PeakMemory.h"
 #include "PushCompany.h"
 
 #include "platform/core/Messages.h"
@@ -31,12 +32,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#include <psapi.h>
-#else
-#include <sys/resource.h>
-#endif
 
 using namespace pond;
 
@@ -46,18 +41,6 @@ namespace fs = std::filesystem;
 using bench::secondsOf;
 using namespace bench::push;
 
-double peakMiB()
-{
-#ifdef _WIN32
-    PROCESS_MEMORY_COUNTERS counters{};
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
-#else
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-#endif
-}
 
 // ---------------------------------------------------------------- the two sides
 
@@ -353,7 +336,7 @@ Timing measure(long long items, const fs::path& folder, int rounds)
             (updateMode ? best.updateLayer : best.layer) = std::min(updateMode ? best.updateLayer : best.layer, layer);
             (updateMode ? best.updateRaw : best.raw) = std::min(updateMode ? best.updateRaw : best.raw, raw);
         }
-    best.peak = peakMiB();
+    best.peak = bench::peakMiB();
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     return best;

@@ -13,6 +13,7 @@
 //     suggest_vendors rows=N ratio=Q precision=P recall=R   the same for the manufacturers at 0.95
 // The table of every threshold and of each kind of difference goes to standard error, with the seconds.
 #include "BenchSupport.h"
+#include "PeakMemory.h"
 
 #include "tests/linkwindows/SuggestionCatalog.h"
 
@@ -20,30 +21,12 @@
 #include <map>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#include <psapi.h>
-#else
-#include <sys/resource.h>
-#endif
 
 using namespace pond;
 using namespace pond::links;
 
 namespace {
 
-double peakMiB()
-{
-#ifdef _WIN32
-    PROCESS_MEMORY_COUNTERS counters{};
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
-#else
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-#endif
-}
 
 struct Measured {
     double seconds = 0, exactSeconds = 0, peak = 0;
@@ -76,7 +59,7 @@ Measured measure(long long rows, int rounds)
         m.exactSeconds = std::min(m.exactSeconds, bench::secondsOf([&] { m.exact = testing::exactReconcile(m.catalog.items); }));
     }
     m.vendors = suggestVendors(m.catalog.vendors, {}, quiet);
-    m.peak = peakMiB();
+    m.peak = bench::peakMiB();
     return m;
 }
 

@@ -574,27 +574,16 @@ std::vector<Candidate> ItemSuggester::candidates(const CatalogItem& row, const S
 SuggestionRun suggestItems(const ItemSuggestionInput& input, const SuggestionRejections& rejections,
                            RunFeedback& feedback, const SuggestionOptions& options)
 {
-    FeedbackScope progress(feedback, static_cast<std::int64_t>(input.catalog.size()));
     const ItemSuggester suggester(input);
-    SuggestionRun run;
-    for (const CatalogItem& row : input.catalog) {
-        if (options.stopRequested && options.stopRequested()) {
-            run.stopped = true;
-            break;
-        }
-        progress.step();
-        std::vector<Candidate> best = suggester.candidates(row, rejections, options);
-        if (best.empty())
-            continue;
+    return ranking::suggestForEach(input.catalog, suggester, rejections, feedback, options,
+                                   [&](const CatalogItem& row, std::vector<Candidate>& best) {
         CatalogRowSuggestions suggestions{row.katlexcode, row.catalogNumber, row.description, {}};
         for (Candidate& candidate : best)
             suggestions.suggestions.push_back({input.items[candidate.host].itemcode,
                                                input.items[candidate.host].description, candidate.confidence,
                                                ranking::joinedEvidence(candidate.evidence)});
-        run.rows.push_back(std::move(suggestions));
-    }
-    progress.done();
-    return run;
+        return suggestions;
+    });
 }
 
 } // namespace pond::links

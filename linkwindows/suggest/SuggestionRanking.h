@@ -113,4 +113,27 @@ inline std::string joinedEvidence(const std::vector<std::string>& evidence)
     return text;
 }
 
+// One run over the catalog's rows: each row's best candidates from `suggester`, kept as the run's
+// rows by `listed(row, candidates)`, with the run's progress and its stop.
+template <class Row, class Suggester, class Listed>
+SuggestionRun suggestForEach(const std::vector<Row>& rows, const Suggester& suggester,
+                             const SuggestionRejections& rejections, RunFeedback& feedback,
+                             const SuggestionOptions& options, Listed&& listed)
+{
+    FeedbackScope progress(feedback, static_cast<std::int64_t>(rows.size()));
+    SuggestionRun run;
+    for (const Row& row : rows) {
+        if (options.stopRequested && options.stopRequested()) {
+            run.stopped = true;
+            break;
+        }
+        progress.step();
+        std::vector<Candidate> best = suggester.candidates(row, rejections, options);
+        if (!best.empty())
+            run.rows.push_back(listed(row, best));
+    }
+    progress.done();
+    return run;
+}
+
 } // namespace pond::links::ranking

@@ -250,26 +250,15 @@ std::vector<Candidate> VendorSuggester::candidates(const Manufacturer& row, cons
 SuggestionRun suggestVendors(const VendorSuggestionInput& input, const SuggestionRejections& rejections,
                              RunFeedback& feedback, const SuggestionOptions& options)
 {
-    FeedbackScope progress(feedback, static_cast<std::int64_t>(input.manufacturers.size()));
     const VendorSuggester suggester(input);
-    SuggestionRun run;
-    for (const Manufacturer& row : input.manufacturers) {
-        if (options.stopRequested && options.stopRequested()) {
-            run.stopped = true;
-            break;
-        }
-        progress.step();
-        std::vector<Candidate> best = suggester.candidates(row, rejections, options);
-        if (best.empty())
-            continue;
+    return ranking::suggestForEach(input.manufacturers, suggester, rejections, feedback, options,
+                                   [&](const Manufacturer& row, std::vector<Candidate>& best) {
         CatalogRowSuggestions suggestions{row.code, row.name, {}, {}};
         for (Candidate& candidate : best)
             suggestions.suggestions.push_back({input.vendors[candidate.host].code, input.vendors[candidate.host].name,
                                                candidate.confidence, ranking::joinedEvidence(candidate.evidence)});
-        run.rows.push_back(std::move(suggestions));
-    }
-    progress.done();
-    return run;
+        return suggestions;
+    });
 }
 
 } // namespace pond::links

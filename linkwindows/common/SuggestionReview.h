@@ -65,6 +65,15 @@ public:
     // cannot be read, the rejections held so far stay.
     void load();
     const std::optional<std::string>& unavailable() const { return unavailable_; }
+    // Why the rejections cannot be kept, the first time it is asked while they cannot: the window
+    // says so once in its life, not at every review.
+    std::optional<std::string> unavailableNotTold()
+    {
+        if (!unavailable_ || told_)
+            return std::nullopt;
+        told_ = true;
+        return unavailable_;
+    }
     bool rejected(std::string_view catalogCode, std::string_view hostCode) const;
     // Stored at once; a pair stored already is kept once.
     void add(std::string_view catalogCode, std::string_view hostCode);
@@ -76,6 +85,7 @@ private:
     std::string kind_;
     std::set<std::pair<std::string, std::string>> pairs_;
     std::optional<std::string> unavailable_;
+    bool told_ = false;
 };
 
 // The rejections kept in the private store, added to the engine's (its SuggestionRejections) as

@@ -296,9 +296,9 @@ INT_PTR TSuggestions::onMessage(UINT message, WPARAM, LPARAM)
 void reviewSuggestions(std::vector<SuggestionRow> rows, LinkTarget& target, RejectedSuggestions& rejections,
                        AcceptedLinks& accepted, SuggestionTitles titles, HWND owner)
 {
-    if (rejections.unavailable())
-        messages().note("Rejected suggestions cannot be kept in the add-on's data files: " + *rejections.unavailable() +
-                        "\nThey are passed over until the link window closes.");
+    if (const auto reason = rejections.unavailableNotTold())
+        messages().note("The suggestions you reject are passed over only until this window closes: this company's "
+                        "add-on data files are of an earlier version and cannot keep them.\n(" + *reason + ")");
     SuggestionReview review(std::move(rows), target, rejections, accepted);
     if (review.open().empty()) {
         messages().note("There are no suggestions: every catalog row is linked, or none has a likely match.");

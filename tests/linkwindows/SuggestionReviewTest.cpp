@@ -113,6 +113,7 @@ TEST_F(SuggestionReviewTest, AStoreMadeBeforeTheTableOfRejectionsKeepsThemForThe
     old.load();
     ASSERT_TRUE(old.unavailable());
     EXPECT_NE(old.unavailable()->find("trreject"), std::string::npos) << *old.unavailable();
+    EXPECT_EQ(old.unavailableNotTold(), old.unavailable()); // told once in the window's life
 
     SuggestionReview r({{"111111-00001", "A", {candidate("PIPE-1", 0.99), candidate("PIPE-2", 0.8)}}}, *target, old,
                        accepted);
@@ -120,6 +121,8 @@ TEST_F(SuggestionReviewTest, AStoreMadeBeforeTheTableOfRejectionsKeepsThemForThe
     EXPECT_EQ(shown(r), std::vector<std::string>{"111111-00001>PIPE-2"});
     // Read again for the window's next review, the rejection made meanwhile holds; the accepts work.
     old.load();
+    EXPECT_TRUE(old.unavailable());
+    EXPECT_EQ(old.unavailableNotTold(), std::nullopt);
     SuggestionReview next({{"111111-00001", "A", {candidate("PIPE-1", 0.99), candidate("PIPE-2", 0.8)}}}, *target,
                           old, accepted);
     EXPECT_EQ(shown(next), std::vector<std::string>{"111111-00001>PIPE-2"});

@@ -532,13 +532,21 @@ void visitItemLinks(HWND main, const std::string& folder)
     shoot(main, folder + "\\item-links.bmp");
     // "&Suggest Links" on the rows the auto-reconcile left: the dialog over the main window.
     PostMessageA(window, WM_COMMAND, IDB_ITEMS_SUGGEST, 0);
-    if (HWND suggestions = waitForWindow("#32770", "Suggested Item Links", self, 15000)) {
-        Sleep(700);
-        shoot(main, folder + "\\suggest-links.bmp");
-        PostMessageA(suggestions, WM_COMMAND, IDCANCEL, 0);
-        Sleep(300);
-    } else if (HWND box = waitForWindow("#32770", nullptr, self, 200)) {
+    // A note may come first (or instead: no suggestions); each is answered, and the dialog that
+    // follows one is still shot and closed, so nothing modal is left open behind the visit.
+    for (int boxes = 0; boxes < 3; ++boxes) {
+        if (HWND suggestions = waitForWindow("#32770", "Suggested Item Links", self, 15000)) {
+            Sleep(700);
+            shoot(main, folder + "\\suggest-links.bmp");
+            PostMessageA(suggestions, WM_COMMAND, IDCANCEL, 0);
+            Sleep(300);
+            break;
+        }
+        HWND box = waitForWindow("#32770", nullptr, self, 200);
+        if (!box)
+            break;
         std::printf("message box: %s\n", boxText(box).c_str());
+        std::fflush(stdout);
         PostMessageA(box, WM_COMMAND, IDOK, 0);
         Sleep(300);
     }

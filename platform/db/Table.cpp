@@ -238,7 +238,10 @@ void Table::followMaster() {
     checkBrowseMode();
     appliedMasterValue_ = std::move(value);
     forgetPlaces();
-    standOnFirst();
+    // Its first row is read when something asks for it: a run that walks the master reads no detail
+    // rows unless it looks at them.
+    window_.clear();
+    unread_ = true;
     changed(TableChange::DataChanged);
 }
 
@@ -469,6 +472,7 @@ bool Table::step(Direction direction) {
 }
 
 void Table::stepBy(int rows) {
+    settle(); // a dataset not read yet stands on its first row, neither before nor past the ends
     for (; rows > 0 && !eof_; --rows)
         step(Direction::Forward);
     for (; rows < 0 && !bof_; ++rows)

@@ -246,8 +246,9 @@ private:
     std::int64_t rowidAt(std::int64_t position, std::int64_t count);
     void standOn(std::vector<Row>& rows, bool fromEnd); // takes the rows, leaving the old window
     void standOnFirst(int rows = 16);
-    // An opened dataset reads its first row only when something needs it: a cursor opened for one
-    // look-up (a rule's) then reads only the row it looks up.
+    // An opened dataset, and a detail whose master moved to another value, reads its first row only
+    // when something needs it: a cursor opened for one look-up (a rule's) then reads only the row it
+    // looks up, and a run walking the master reads no detail rows it does not look at.
     void settle() const;
     bool step(Direction direction); // next() or prior(), telling no one; false when it did not move
     void stepBy(int rows);

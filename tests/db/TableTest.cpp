@@ -839,6 +839,36 @@ TEST_P(DatasetTest, ADetailShowsTheMastersRowsAndAppendedRowsTakeItsValue) {
     EXPECT_EQ(catalog.recordCount(), 2);
 }
 
+// A dataset opened, or a detail whose master moved to another value, reads its first row only when
+// asked; a move by rows starts from that row all the same.
+TEST_P(DatasetTest, MovingByRowsStartsFromTheFirstRowOfADatasetNotReadYet) {
+    Table vendors(database, "traven");
+    vendors.setIndexFieldNames("TSvendor");
+    Table sameVendor(database, "traven");
+    sameVendor.setIndexName("traven_0");
+    sameVendor.setMaster(&vendors, "TSvendor");
+    vendors.open();
+    sameVendor.open();
+    for (const char* vendor : {"V1", "V2"})
+        for (const char* maker : {"A", "B"})
+            appendRow(vendors, {{"TSvendor", vendor}, {"katlexven", maker}});
+    auto shown = [](Table& table) { return table.field("TSvendor").asString() + " " + table.field("katlexven").asString(); };
+    vendors.close();
+    vendors.open();
+    vendors.moveBy(1);
+    EXPECT_EQ(shown(vendors), "V1 B");
+    sameVendor.moveBy(1);
+    EXPECT_EQ(shown(sameVendor), "V1 B");
+    vendors.last();
+    sameVendor.moveBy(1);
+    EXPECT_EQ(shown(sameVendor), "V2 B");
+    EXPECT_FALSE(sameVendor.eof());
+    sameVendor.moveBy(1);
+    EXPECT_TRUE(sameVendor.eof());
+    vendors.first();
+    EXPECT_EQ(walk(sameVendor, "katlexven"), (std::vector<std::string>{"A", "B"}));
+}
+
 TEST_P(DatasetTest, DeletingAMasterRowCanCascadeThroughItsDetail) {
     Table links(database, "KATLEX");
     Table catalog(database, "TRImport");

@@ -170,6 +170,12 @@ void ItemLinkRuns::autoreconcile()
             return suppliers;
         };
 
+        // The link rows come in UPC order, so one manufacturer's rows follow each other: its host
+        // vendor is looked up once for them (nothing writes the vendor links during the run).
+        std::string maker;
+        std::optional<std::string> makersVendor; // as the supplier rows name it; none without a vendor link
+        bool makerLooked = false;
+
         // Committed also when a refused write ends the run, on purpose: the rows filled before stay.
         // On a server the host's tables and the private store are one connection, whose commit the
         // outer run of look-ups holds: it too commits after an error, or the rows would go with it.
@@ -193,9 +199,15 @@ void ItemLinkRuns::autoreconcile()
                     if (blank(catalogNumber))
                         continue;
                     std::optional<std::string> found;
-                    std::string vendor = link::getVenitemcode(upc);
-                    if (getvendor(vendor))
-                        found = supplierItems().bySupplier(data::Formatsupplier(vendor), catalogNumber);
+                    if (std::string thisMaker = link::getVenitemcode(upc); !makerLooked || thisMaker != maker) {
+                        maker = thisMaker;
+                        makerLooked = true;
+                        makersVendor.reset();
+                        if (getvendor(thisMaker))
+                            makersVendor = data::Formatsupplier(thisMaker);
+                    }
+                    if (makersVendor)
+                        found = supplierItems().bySupplier(*makersVendor, catalogNumber);
                     if (!found)
                         found = supplierItems().byCatalogNumber(catalogNumber);
                     if (found)

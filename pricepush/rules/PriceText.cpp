@@ -4,8 +4,8 @@
 #include "data/Supplier.h"
 #include "link/DecimalNumber.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace pond::pricepush {
 
@@ -24,14 +24,16 @@ std::string generalNumber(double value, char decimalSeparator)
 {
     if (!std::isfinite(value))
         return {};
+    // As printf's "%.15G" writes it, without the cost of a formatted print: a run writes one per price.
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.15G", value);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::general, 15);
+    *written.ptr = '\0';
     std::string text;
     // The exponent without its plus sign and leading zeros: 1E-5, 1E15.
     for (const char* c = buffer; *c; ++c) {
         if (*c == '.') {
             text += decimalSeparator;
-        } else if (*c == 'E') {
+        } else if (*c == 'e') {
             text += 'E';
             ++c;
             if (*c == '-')

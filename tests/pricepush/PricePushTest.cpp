@@ -178,7 +178,10 @@ TEST_F(PushTest, PriceLineTexts)
     for (const Number& n : {Number{12.5, '.', "12.5"}, Number{12.5, ',', "12,5"}, Number{0, '.', "0"},
                             Number{1234567.891, '.', "1234567.891"}, Number{0.1, '.', "0.1"},
                             Number{-3.25, '.', "-3.25"}, Number{0.00001, '.', "1E-5"}, Number{1e15, '.', "1E15"},
-                            Number{123456789012345.0, '.', "123456789012345"}})
+                            Number{123456789012345.0, '.', "123456789012345"}, Number{0.1 + 0.2, '.', "0.3"},
+                            Number{1.0 / 3, ',', "0,333333333333333"}, Number{-2.0 / 3, '.', "-0.666666666666667"},
+                            Number{1234567890123456.0, '.', "1.23456789012346E15"}, Number{1e-300, '.', "1E-300"},
+                            Number{0.0001, '.', "0.0001"}, Number{99.99995, '.', "99.99995"}})
         EXPECT_EQ(generalNumber(n.value, n.separator), n.text) << n.text;
     // What the general format writes reads back as the same price.
     for (double value : {12.5, 0.1, 1234567.891, 0.00001})

@@ -1,8 +1,8 @@
 // Times the datasets on the database server backend against the same work sent straight through
 // ODBC by this program the fastest way it reaches the same end state (prepared statements reused,
-// bound parameters, multi-row statements for the post, updates by key, one transaction where the
-// layer has one, keyset pages of 1,024 rows for a walk; each raw side says its strategy), on one
-// table of N rows in a schema of its own on
+// bound parameters, multi-row statements for the post, updates by key, only the columns the work
+// needs, one transaction where the layer has one, keyset pages of 1,024 rows for a walk; each raw
+// side says its strategy), on one table of N rows in a schema of its own on
 // the project's PostgreSQL server (scripts/pg-server; the data source in POND_PG_DSN). One line per
 // workload:
 //     NAME rows=N ratio=R          R = layer time / raw ODBC time
@@ -95,6 +95,12 @@ public:
         Database database(AliasFolders{folder_, folder_}, location());
         database.createTable("Items");
         database.createTable("Supply");
+        // No autovacuum starting in the middle of one side's work and not the other's: each side
+        // starts from tables vacuumed alike (fillSupply).
+        odbc::Environment environment;
+        odbc::Connection db(environment, connection_);
+        db.execute("ALTER TABLE " + schema_ + ".\"Items\" SET (autovacuum_enabled = off)");
+        db.execute("ALTER TABLE " + schema_ + ".\"Supply\" SET (autovacuum_enabled = off)");
     }
 
     StoreLocation location() const { return StoreLocation(StoreLocation::Engine::Odbc, connection_); }
@@ -129,7 +135,10 @@ public:
         t.posted = state();
         fillSupply();
         items.refresh();
+        // Each workload names the fields it reads, as the runs do: the walk the one it sums, the
+        // look-ups and the push the keys alone.
         t.walk = secondsOf([&] {
+            FieldsUsed used(items, {&list});
             long long seen = 0;
             double sum = 0;
             for (items.first(); !items.eof(); items.next()) {
@@ -139,6 +148,7 @@ public:
             check(seen == rows_ && sum > 0, "layer walk");
         });
         t.lookUp = secondsOf([&] {
+            FieldsUsed used(items, {&key});
             LongRun run(database, LongRun::Reading);
             long long found = 0;
             for (long long i = 0; i < lookUps_; ++i) {
@@ -149,6 +159,7 @@ public:
             check(found == lookUps_, "layer look-up");
         });
         t.lookUpPost = secondsOf([&] {
+            FieldsUsed used(items, {&key});
             LongRun run(database);
             for (long long i = 0; i < lookUps_; ++i) {
                 items.setKey();
@@ -170,6 +181,8 @@ public:
             Field& item = supply.field("item");
             Field& vendor = supply.field("vendor");
             Field& price = supply.field("price");
+            FieldsUsed usedItems(items, {&key});
+            FieldsUsed usedSupply(supply, {&item, &vendor});
             for (long long i = 0; i < rows_; ++i) {
                 std::string code = keyOf(scattered(i, rows_));
                 items.setKey();
@@ -243,51 +256,34 @@ public:
         });
         t.posted = state();
         fillSupply();
-        // Walk and look-up: every field of each row read, as a dataset shows the whole row, into
-        // columns bound once; the walk in keyset pages of kPage rows along the key's index (never
-        // OFFSET), the look-up by key through the unique index; statements prepared once.
-        const std::string select = "SELECT rowid, " + columns + " FROM " + items;
-        odbc::Statement first(db, select + " ORDER BY \"key\" NULLS FIRST LIMIT " + std::to_string(kPage));
-        odbc::Statement page(db, select + " WHERE \"key\" > ? ORDER BY \"key\" NULLS FIRST LIMIT " + std::to_string(kPage));
-        odbc::Statement find(db, select + " WHERE \"key\" = ?");
-        // Their columns bound once: a fetch fills the whole row in one call.
-        std::vector<odbc::Statement::BoundColumn> bound{{odbc::Statement::Kind::Integer, 0},
-                                                        {odbc::Statement::Kind::Text, 12}};
-        for (int c = 0; c < 6; ++c)
-            bound.push_back({odbc::Statement::Kind::Text, 30});
-        for (int c = 0; c < 5; ++c)
-            bound.push_back({odbc::Statement::Kind::Real, 0});
-        for (odbc::Statement* statement : {&first, &page, &find})
-            statement->bindColumns(bound);
-        struct Row {
-            std::int64_t rowid = 0;
-            std::string key;
-            std::vector<odbc::Datum> values;
-        } row;
-        auto read = [&](odbc::Statement& statement) {
-            row.rowid = std::get<std::int64_t>(statement.column(0, odbc::Statement::Kind::Integer));
-            row.key = std::get<std::string>(statement.column(1, odbc::Statement::Kind::Text));
-            row.values.resize(11);
-            for (int c = 0; c < 6; ++c)
-                row.values[static_cast<size_t>(c)] = statement.column(2 + c, odbc::Statement::Kind::Text);
-            for (int c = 0; c < 5; ++c)
-                row.values[static_cast<size_t>(6 + c)] = statement.column(8 + c, odbc::Statement::Kind::Real);
-        };
+        // Walk and look-up: only the columns the work needs, into columns bound once (a fetch
+        // fills them in one call): the walk reads the key (where the next page starts) and the
+        // field it sums, in keyset pages of kPage rows along the key's index (never OFFSET); the
+        // look-up reads the row number, by key through the unique index; statements prepared once.
+        odbc::Statement first(db, "SELECT \"key\", list FROM " + items + " ORDER BY \"key\" NULLS FIRST LIMIT " +
+                                      std::to_string(kPage));
+        odbc::Statement page(db, "SELECT \"key\", list FROM " + items + " WHERE \"key\" > ? ORDER BY \"key\" NULLS FIRST LIMIT " +
+                                     std::to_string(kPage));
+        odbc::Statement find(db, "SELECT rowid FROM " + items + " WHERE \"key\" = ?");
+        for (odbc::Statement* statement : {&first, &page})
+            statement->bindColumns({{odbc::Statement::Kind::Text, 12}, {odbc::Statement::Kind::Real, 0}});
+        find.bindColumns({{odbc::Statement::Kind::Integer, 0}});
         t.walk = secondsOf([&] {
             long long seen = 0;
             double sum = 0;
+            std::string lastKey;
             odbc::Statement* next = &first;
             for (;;) {
                 next->execute();
                 long long before = seen;
                 while (next->fetch()) {
-                    read(*next);
-                    sum += std::get<double>(row.values[6]);
+                    lastKey = std::get<std::string>(next->column(0, odbc::Statement::Kind::Text));
+                    sum += std::get<double>(next->column(1, odbc::Statement::Kind::Real));
                     ++seen;
                 }
                 if (seen - before < kPage)
                     break;
-                page.bind(1, std::string_view(row.key));
+                page.bind(1, std::string_view(lastKey));
                 next = &page;
             }
             check(seen == rows_ && sum > 0, "raw walk");
@@ -296,9 +292,7 @@ public:
             std::string wanted = keyOf(scattered(i, rows_));
             find.bind(1, std::string_view(wanted));
             find.execute();
-            bool found = find.fetch();
-            if (found)
-                read(find);
+            bool found = find.fetch() && std::get<std::int64_t>(find.column(0, odbc::Statement::Kind::Integer)) > 0;
             find.closeCursor();
             return found;
         };
@@ -392,8 +386,8 @@ private:
         db.execute("INSERT INTO " + schema_ + ".\"Supply\" (item, vendor, price) SELECT \"key\", 'V' || "
                    "((row_number() OVER (ORDER BY rowid) - 1) % 97), 0 FROM " +
                    schema_ + ".\"Items\"");
-        db.execute("ANALYZE " + schema_ + ".\"Items\"");
-        db.execute("ANALYZE " + schema_ + ".\"Supply\"");
+        db.execute("VACUUM ANALYZE " + schema_ + ".\"Items\"");
+        db.execute("VACUUM ANALYZE " + schema_ + ".\"Supply\"");
     }
 
     long long rows_;

@@ -667,9 +667,10 @@ std::vector<RowId> OdbcStore::takeRowNumbers(const std::string& table, int count
     for (char c : table)
         literal += c == '\'' ? std::string("''") : std::string(1, c);
     literal += "'";
-    const std::string sql = "SELECT string_agg(CAST(nextval(CAST(pg_get_serial_sequence(" + literal + ", '" +
-                            std::string(kRowNumberColumn) +
-                            "') AS regclass)) AS varchar), ',') FROM generate_series(1, CAST(? AS integer))";
+    // The sequence is found once per statement (in a subquery of one row), not once per number.
+    const std::string sql = "SELECT string_agg(CAST(nextval(s.pond_sequence) AS varchar), ',') FROM (SELECT "
+                            "CAST(pg_get_serial_sequence(" + literal + ", '" + std::string(kRowNumberColumn) +
+                            "') AS regclass) AS pond_sequence OFFSET 0) AS s CROSS JOIN generate_series(1, CAST(? AS integer))";
     std::string numbers = perform(true, [&] {
         Statement& statement = heldStatement(sql);
         statement.bind(1, std::int64_t{count});

@@ -297,8 +297,9 @@ private:
     std::vector<int> columns_;    // the fields read, by position: those of the shape and the order's segments
     std::vector<Statement::BoundColumn> rowColumns_; // of a row read: the row number, then each of columns_
     bool uniqueOrder_ = false;    // the order's index allows no two rows one key
-    std::string insertSql_, readRowSql_[2]; // readRow: by whether the filter is empty
+    std::string insertSql_, eraseSql_, readRowSql_[2], countSql_[2]; // [1]: the filter is empty
     std::map<std::vector<bool>, std::string> findKeySql_, updateSql_;
+    std::map<std::pair<int, bool>, std::string> locateSql_; // by field and whether the value is empty
     std::vector<int> segments_;   // field positions of the order
     bool foldOrder_ = false;      // the order's index ignores case
     Value filter_;
@@ -1213,12 +1214,14 @@ void OdbcCursor::readFrom(const StoredRow& from, ReadDirection direction, int li
 bool OdbcCursor::readRow(RowId rowid, StoredRow& row) {
     store_.sendHeld(tableKey_, shape_.table, true);
     Query query;
-    std::vector<std::string> conditions{quotedName(kRowNumberColumn) + " = CAST(? AS bigint)"};
+    std::vector<std::string> conditions;
     query.add(nullptr, rowid);
     addFilter(conditions, query);
     std::string& sql = readRowSql_[shape_.filtered && isNull(filter_) ? 1 : 0];
-    if (sql.empty())
+    if (sql.empty()) {
+        conditions.insert(conditions.begin(), quotedName(kRowNumberColumn) + " = CAST(? AS bigint)");
         sql = selectSql() + whereSql(conditions);
+    }
     query.sql = sql;
     return fetchOne(query, row);
 }
@@ -1272,21 +1275,26 @@ bool OdbcCursor::findKey(const std::vector<Value>& key, StoredRow& row) {
 bool OdbcCursor::locate(int field, const Value& value, StoredRow& row) {
     store_.sendHeld(tableKey_, shape_.table); // the held updates may change what this reads
     const FieldDef& def = shape_.table.fields.at(static_cast<size_t>(field));
-    std::string column = quotedName(names_.columns[static_cast<size_t>(field)]);
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);
-    if (isNull(value)) {
-        conditions.push_back(column + " IS NULL");
-    } else if (def.type == FieldType::String) {
-        std::string fold = quotedName(store_.schema()) + ".pond_fold(";
-        conditions.push_back(fold + column + ") = " + fold + "CAST(? AS varchar))");
+    if (!isNull(value))
         query.add(&def, value);
-    } else {
-        conditions.push_back(column + " = " + parameterExpression(def));
-        query.add(&def, value);
+    // The SQL differs by the field, whether its value is empty and whether the filter is.
+    std::string& sql = locateSql_[{shape_.filtered && isNull(filter_) ? -1 - field : field, isNull(value)}];
+    if (sql.empty()) {
+        std::string column = quotedName(names_.columns[static_cast<size_t>(field)]);
+        if (isNull(value)) {
+            conditions.push_back(column + " IS NULL");
+        } else if (def.type == FieldType::String) {
+            std::string fold = quotedName(store_.schema()) + ".pond_fold(";
+            conditions.push_back(fold + column + ") = " + fold + "CAST(? AS varchar))");
+        } else {
+            conditions.push_back(column + " = " + parameterExpression(def));
+        }
+        sql = selectSql() + whereSql(conditions) + orderSql(ReadDirection::Forward) + " LIMIT 1";
     }
-    query.sql = selectSql() + whereSql(conditions) + orderSql(ReadDirection::Forward) + " LIMIT 1";
+    query.sql = sql;
     return fetchOne(query, row);
 }
 
@@ -1295,7 +1303,10 @@ std::int64_t OdbcCursor::count() {
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);
-    query.sql = "SELECT count(*) FROM " + table_ + whereSql(conditions);
+    std::string& sql = countSql_[shape_.filtered && isNull(filter_) ? 1 : 0];
+    if (sql.empty())
+        sql = "SELECT count(*) FROM " + table_ + whereSql(conditions);
+    query.sql = sql;
     return store_.perform(false, [&] {
         Statement& statement = run(query);
         std::int64_t rows = statement.fetch() ? std::get<std::int64_t>(statement.column(0, Statement::Kind::Integer)) : 0;
@@ -1447,7 +1458,7 @@ bool OdbcCursor::update(RowId rowid, const std::vector<Value>& values, const std
         StoredRow row;
         return readRow(rowid, row);
     }
-    std::string rowNumber = quotedName(kRowNumberColumn);
+    const std::string rowNumber = build ? quotedName(kRowNumberColumn) : std::string();
     if (build)
         sql = "UPDATE " + table_ + " AS r SET " + set + " WHERE r." + rowNumber + " = CAST(? AS bigint)";
     query.add(nullptr, rowid);
@@ -1495,7 +1506,9 @@ bool OdbcCursor::update(RowId rowid, const std::vector<Value>& values, const std
 void OdbcCursor::erase(RowId rowid) {
     store_.sendHeld(tableKey_, shape_.table);
     Query query;
-    query.sql = "DELETE FROM " + table_ + " WHERE " + quotedName(kRowNumberColumn) + " = CAST(? AS bigint)";
+    if (eraseSql_.empty())
+        eraseSql_ = "DELETE FROM " + table_ + " WHERE " + quotedName(kRowNumberColumn) + " = CAST(? AS bigint)";
+    query.sql = eraseSql_;
     query.add(nullptr, rowid);
     std::int64_t rows = store_.perform(true, [&] { return run(query).rowsAffected(); });
     store_.wrote(rows);

@@ -466,23 +466,32 @@ void runRound(long long rows, const std::filesystem::path& folder, const Place& 
     rawTimes.pushed = stateOf(rawPlace);
 }
 
-// The best of a few rounds.
-std::pair<Timings, Timings> measure(long long rows, const std::filesystem::path& folder, const Place& layerPlace,
-                                    const Place& rawPlace, int rounds) {
+// The best of a few rounds at N/2 and at N rows, the two sizes taking turns so that a load that
+// comes and goes weighs on the growth's both ends alike.
+struct Measured {
+    Timings layerHalf, rawHalf, layer, raw;
+};
+
+Measured measure(long long rows, const std::filesystem::path& folder, const Place& layerPlace, const Place& rawPlace,
+                 int rounds) {
     lay(folder, layerPlace);
     lay(folder, rawPlace);
-    Timings bestLayer, bestRaw;
+    Measured best;
     for (int r = 0; r < rounds; ++r) {
-        Timings layer, raw;
-        runRound(rows, folder, layerPlace, rawPlace, layer, raw, r);
-        bestLayer.keepBest(layer);
-        bestRaw.keepBest(raw);
-        check(bestLayer.posted == bestRaw.posted, "the end state of the post (layer and raw differ)");
-        check(bestLayer.lookedUpAndPosted == bestRaw.lookedUpAndPosted,
-              "the end state of the look-ups with posts (layer and raw differ)");
-        check(bestLayer.pushed == bestRaw.pushed, "the end state of the push (layer and raw differ)");
+        for (bool half : {true, false}) {
+            Timings layer, raw;
+            runRound(half ? rows / 2 : rows, folder, layerPlace, rawPlace, layer, raw, r);
+            Timings& bestLayer = half ? best.layerHalf : best.layer;
+            Timings& bestRaw = half ? best.rawHalf : best.raw;
+            bestLayer.keepBest(layer);
+            bestRaw.keepBest(raw);
+            check(bestLayer.posted == bestRaw.posted, "the end state of the post (layer and raw differ)");
+            check(bestLayer.lookedUpAndPosted == bestRaw.lookedUpAndPosted,
+                  "the end state of the look-ups with posts (layer and raw differ)");
+            check(bestLayer.pushed == bestRaw.pushed, "the end state of the push (layer and raw differ)");
+        }
     }
-    return {bestLayer, bestRaw};
+    return best;
 }
 
 } // namespace
@@ -513,8 +522,7 @@ int main(int argc, char** argv) {
                 db.execute("CREATE SCHEMA " + place->schema);
             }
         }
-        auto [layerHalf, rawHalf] = measure(rows / 2, base.path() / "half", layerPlace, rawPlace, options.rounds);
-        auto [layer, raw] = measure(rows, base.path() / "full", layerPlace, rawPlace, options.rounds);
+        auto [layerHalf, rawHalf, layer, raw] = measure(rows, base.path(), layerPlace, rawPlace, options.rounds);
         {
             odbc::Environment environment;
             odbc::Connection db(environment, admin);

@@ -444,11 +444,11 @@ void runRound(long long rows, const std::filesystem::path& folder, const Place& 
     RawSide raw(rows, rawPlace);
     auto both = [&](double Timings::*what, auto&& layerWork, auto&& rawWork) {
         if (turn++ % 2 == 0) {
-            rawTimes.*what = rawWork();
-            layerTimes.*what = layerWork();
+            rawTimes.*what = std::min(rawTimes.*what, rawWork());
+            layerTimes.*what = std::min(layerTimes.*what, layerWork());
         } else {
-            layerTimes.*what = layerWork();
-            rawTimes.*what = rawWork();
+            layerTimes.*what = std::min(layerTimes.*what, layerWork());
+            rawTimes.*what = std::min(rawTimes.*what, rawWork());
         }
     };
     both(&Timings::post, [&] { return layer.post(); }, [&] { return raw.post(); });
@@ -456,8 +456,12 @@ void runRound(long long rows, const std::filesystem::path& folder, const Place& 
     rawTimes.posted = stateOf(rawPlace);
     fillSupply(layerPlace);
     fillSupply(rawPlace);
-    both(&Timings::walk, [&] { return layer.walk(); }, [&] { return raw.walk(); });
-    both(&Timings::lookUp, [&] { return layer.lookUp(); }, [&] { return raw.lookUp(); });
+    // The reads change nothing: each is measured twice, the shorter time counting, as they are
+    // short enough for one pause of the shared machine to weigh on one side alone.
+    for (int pass = 0; pass < 2; ++pass) {
+        both(&Timings::walk, [&] { return layer.walk(); }, [&] { return raw.walk(); });
+        both(&Timings::lookUp, [&] { return layer.lookUp(); }, [&] { return raw.lookUp(); });
+    }
     both(&Timings::lookUpPost, [&] { return layer.lookUpPost(); }, [&] { return raw.lookUpPost(); });
     layerTimes.lookedUpAndPosted = stateOf(layerPlace);
     rawTimes.lookedUpAndPosted = stateOf(rawPlace);

@@ -1,8 +1,8 @@
 // Times the datasets on the database server backend against the same work sent straight through
 // ODBC by this program the fastest way it reaches the same end state (prepared statements reused,
-// bound parameters, multi-row statements for the post, updates by key, one transaction where the
-// layer has one, keyset pages of 1,024 rows for a walk; each raw side says its strategy), on one
-// table of N rows in a schema of its own on
+// bound parameters, multi-row statements for the post, updates by key, only the columns the work
+// needs, one transaction where the layer has one, keyset pages of 1,024 rows for a walk; each raw
+// side says its strategy), on tables of N rows in a schema of each side's own on
 // the project's PostgreSQL server (scripts/pg-server; the data source in POND_PG_DSN). One line per
 // workload:
 //     NAME rows=N ratio=R          R = layer time / raw ODBC time
@@ -73,112 +73,184 @@ struct Timings {
     }
 };
 
-class Bench {
+// Where one side works: a schema of its own holding both tables, so that the two sides measure
+// each workload one right after the other (a load on the shared machine then weighs on both
+// alike), with a connection string whose search path names the schema.
+struct Place {
+    std::string schema;
+    std::string connection;
+    std::string items() const { return schema + ".\"Items\""; }
+    std::string supply() const { return schema + ".\"Supply\""; }
+};
+
+void lay(const std::filesystem::path& folder, const Place& place) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "FILE.DDF") << "Items items.sqlite\nSupply items.sqlite\n";
+    std::ofstream fields(folder / "FIELD.DDF");
+    fields << "Items key string(12) required\n";
+    for (const char* c : textColumns)
+        fields << "Items " << c << " string(30)\n";
+    for (const char* c : realColumns)
+        fields << "Items " << c << " float\n";
+    fields << "Items cost decimal(15.4)\nItems stamp date\n";
+    fields << "Supply item string(12)\nSupply vendor string(10)\nSupply price decimal(15.4)\n";
+    fields.close();
+    std::ofstream(folder / "INDEX.DDF") << "Items items_key unique case key\n"
+                                        << "Items items_user duplicates nocase user\n"
+                                        << "Supply supply_0 unique case item vendor\n";
+    Database database(AliasFolders{folder, folder}, StoreLocation(StoreLocation::Engine::Odbc, place.connection));
+    database.createTable("Items");
+    database.createTable("Supply");
+    // No autovacuum starting in the middle of one side's work and not the other's: each side
+    // starts from tables vacuumed alike (fillSupply).
+    odbc::Environment environment;
+    odbc::Connection db(environment, place.connection);
+    db.execute("ALTER TABLE " + place.items() + " SET (autovacuum_enabled = off)");
+    db.execute("ALTER TABLE " + place.supply() + " SET (autovacuum_enabled = off)");
+}
+
+void emptyTables(const Place& place) {
+    odbc::Environment environment;
+    odbc::Connection db(environment, place.connection);
+    db.execute("TRUNCATE " + place.items() + ", " + place.supply());
+}
+
+// What both tables hold, every field but the row numbers, as one digest.
+std::string stateOf(const Place& place) {
+    odbc::Environment environment;
+    odbc::Connection db(environment, place.connection);
+    std::string fields = "\"key\"";
+    for (const char* c : textColumns)
+        fields += std::string(", \"") + c + "\"";
+    for (const char* c : realColumns)
+        fields += std::string(", \"") + c + "\"";
+    fields += ", cost, stamp";
+    odbc::Statement digest(db, "SELECT (SELECT md5(string_agg(concat_ws('|', " + fields + "), E'\\n' ORDER BY \"key\")) FROM " +
+                                   place.items() + ") || '/' || (SELECT coalesce(md5(string_agg(concat_ws('|', "
+                                   "item, vendor, price), E'\\n' ORDER BY item, vendor)), '') FROM " +
+                                   place.supply() + ")");
+    digest.execute();
+    check(digest.fetch(), "the digest of the tables");
+    return std::get<std::string>(digest.column(0, odbc::Statement::Kind::Text));
+}
+
+// One supplier row per item, bulk-loaded on the server: not measured.
+void fillSupply(const Place& place) {
+    odbc::Environment environment;
+    odbc::Connection db(environment, place.connection);
+    db.execute("TRUNCATE " + place.supply());
+    db.execute("INSERT INTO " + place.supply() + " (item, vendor, price) SELECT \"key\", 'V' || "
+               "((row_number() OVER (ORDER BY rowid) - 1) % 97), 0 FROM " + place.items());
+    db.execute("VACUUM ANALYZE " + place.items());
+    db.execute("VACUUM ANALYZE " + place.supply());
+}
+
+// The workloads through the datasets, one call each, in the order the round runs them.
+class LayerSide {
 public:
-    Bench(long long rows, const std::filesystem::path& folder, std::string connection, std::string schema)
-        : rows_(rows), lookUps_(std::max(rows / 10, 1LL)), folder_(folder), connection_(std::move(connection)),
-          schema_(std::move(schema)) {
-        std::filesystem::create_directories(folder_);
-        std::ofstream(folder_ / "FILE.DDF") << "Items items.sqlite\nSupply items.sqlite\n";
-        std::ofstream fields(folder_ / "FIELD.DDF");
-        fields << "Items key string(12) required\n";
-        for (const char* c : textColumns)
-            fields << "Items " << c << " string(30)\n";
-        for (const char* c : realColumns)
-            fields << "Items " << c << " float\n";
-        fields << "Items cost decimal(15.4)\nItems stamp date\n";
-        fields << "Supply item string(12)\nSupply vendor string(10)\nSupply price decimal(15.4)\n";
-        fields.close();
-        std::ofstream(folder_ / "INDEX.DDF") << "Items items_key unique case key\n"
-                                             << "Items items_user duplicates nocase user\n"
-                                             << "Supply supply_0 unique case item vendor\n";
-        Database database(AliasFolders{folder_, folder_}, location());
-        database.createTable("Items");
-        database.createTable("Supply");
+    LayerSide(long long rows, const std::filesystem::path& folder, const Place& place)
+        : rows_(rows), lookUps_(std::max(rows / 10, 1LL)),
+          database_(AliasFolders{folder, folder}, StoreLocation(StoreLocation::Engine::Odbc, place.connection)),
+          items_(database_, "Items") {
+        emptyTables(place);
+        items_.setIndexFieldNames("key");
+        items_.open();
     }
 
-    StoreLocation location() const { return StoreLocation(StoreLocation::Engine::Odbc, connection_); }
-
-    Timings layer() {
-        Timings t;
-        Database database(AliasFolders{folder_, folder_}, location());
-        Table items(database, "Items");
-        items.setIndexFieldNames("key");
-        items.open();
-        Field& key = items.field("key");
-        Field& list = items.field("list");
-        emptyTables();
-        t.post = secondsOf([&] {
-            LongRun run(database);
+    double post() {
+        Field& key = items_.field("key");
+        return secondsOf([&] {
+            LongRun run(database_);
             std::vector<Field*> texts, reals;
             for (const char* c : textColumns)
-                texts.push_back(&items.field(c));
+                texts.push_back(&items_.field(c));
             for (const char* c : realColumns)
-                reals.push_back(&items.field(c));
+                reals.push_back(&items_.field(c));
             for (long long i = 0; i < rows_; ++i) {
-                items.append();
+                items_.append();
                 key.setString(keyOf(scattered(i, rows_)));
                 for (int c = 0; c < 6; ++c)
                     texts[static_cast<size_t>(c)]->setString("text " + std::to_string(c) + " of row " + std::to_string(i));
                 for (int c = 0; c < 5; ++c)
                     reals[static_cast<size_t>(c)]->setFloat(static_cast<double>(i % 1000) + c + 0.25);
-                items.post();
+                items_.post();
             }
             run.commit();
         });
-        t.posted = state();
-        fillSupply();
-        items.refresh();
-        t.walk = secondsOf([&] {
+    }
+
+    // Each workload names the fields it reads, as the runs do: the walk the one it sums, the
+    // look-ups and the push the keys alone.
+    double walk() {
+        items_.refresh();
+        Field& list = items_.field("list");
+        return secondsOf([&] {
+            FieldsUsed used(items_, {&list});
             long long seen = 0;
             double sum = 0;
-            for (items.first(); !items.eof(); items.next()) {
+            for (items_.first(); !items_.eof(); items_.next()) {
                 sum += list.asFloat();
                 ++seen;
             }
             check(seen == rows_ && sum > 0, "layer walk");
         });
-        t.lookUp = secondsOf([&] {
-            LongRun run(database, LongRun::Reading);
+    }
+
+    double lookUp() {
+        Field& key = items_.field("key");
+        return secondsOf([&] {
+            FieldsUsed used(items_, {&key});
+            LongRun run(database_, LongRun::Reading);
             long long found = 0;
             for (long long i = 0; i < lookUps_; ++i) {
-                items.setKey();
+                items_.setKey();
                 key.setString(keyOf(scattered(i, rows_)));
-                found += items.gotoKey();
+                found += items_.gotoKey();
             }
             check(found == lookUps_, "layer look-up");
         });
-        t.lookUpPost = secondsOf([&] {
-            LongRun run(database);
+    }
+
+    double lookUpPost() {
+        Field& key = items_.field("key");
+        Field& list = items_.field("list");
+        return secondsOf([&] {
+            FieldsUsed used(items_, {&key});
+            LongRun run(database_);
             for (long long i = 0; i < lookUps_; ++i) {
-                items.setKey();
+                items_.setKey();
                 key.setString(keyOf(scattered(i, rows_)));
-                check(items.gotoKey(), "layer look-up before post");
-                items.edit();
+                check(items_.gotoKey(), "layer look-up before post");
+                items_.edit();
                 list.setFloat(static_cast<double>(i) + 0.5);
-                items.post();
+                items_.post();
             }
             run.commit();
         });
-        t.lookedUpAndPosted = state();
-        t.push = secondsOf([&] {
-            LongRun run(database);
-            Table supply(database, "Supply");
+    }
+
+    double push() {
+        Field& key = items_.field("key");
+        return secondsOf([&] {
+            LongRun run(database_);
+            Table supply(database_, "Supply");
             supply.open();
-            Field& cost = items.field("cost");
-            Field& stamp = items.field("stamp");
+            Field& cost = items_.field("cost");
+            Field& stamp = items_.field("stamp");
             Field& item = supply.field("item");
             Field& vendor = supply.field("vendor");
             Field& price = supply.field("price");
+            FieldsUsed usedItems(items_, {&key});
+            FieldsUsed usedSupply(supply, {&item, &vendor});
             for (long long i = 0; i < rows_; ++i) {
                 std::string code = keyOf(scattered(i, rows_));
-                items.setKey();
+                items_.setKey();
                 key.setString(code);
-                check(items.gotoKey(), "layer push item");
-                items.edit();
+                check(items_.gotoKey(), "layer push item");
+                items_.edit();
                 cost.setFloat(static_cast<double>(i % 500) + 0.125);
                 stamp.setDate(pond::Date{2026, 12, 24});
-                items.post();
+                items_.post();
                 supply.setKey();
                 item.setString(code);
                 vendor.setString("V" + std::to_string(i % 97));
@@ -189,32 +261,41 @@ public:
             }
             run.commit();
         });
-        t.pushed = state();
-        return t;
     }
 
-    Timings raw() {
-        Timings t;
-        odbc::Environment environment;
-        odbc::Connection db(environment, connection_);
-        const std::string items = schema_ + ".\"Items\"", supplyTable = schema_ + ".\"Supply\"";
-        std::string columns = "\"key\"";
+private:
+    long long rows_;
+    long long lookUps_;
+    Database database_;
+    Table items_;
+};
+
+// The same work sent straight through ODBC, each workload the fastest way it reaches the same end
+// state; each says its strategy.
+class RawSide {
+public:
+    RawSide(long long rows, const Place& place)
+        : rows_(rows), lookUps_(std::max(rows / 10, 1LL)), db_(environment_, place.connection), items_(place.items()),
+          supply_(place.supply()) {
+        emptyTables(place);
         for (const char* c : textColumns)
-            columns += std::string(", \"") + c + "\"";
+            columns_ += std::string(", \"") + c + "\"";
         for (const char* c : realColumns)
-            columns += std::string(", \"") + c + "\"";
-        emptyTables();
-        // Post: one transaction, the rows sent kRawRows to a multi-row INSERT prepared once and
-        // reused, the last few in one statement of their own; only the fields given are sent.
+            columns_ += std::string(", \"") + c + "\"";
+    }
+
+    // Post: one transaction, the rows sent kRawRows to a multi-row INSERT prepared once and
+    // reused, the last few in one statement of their own; only the fields given are sent.
+    double post() {
         auto insertOf = [&](long long rows) {
-            std::string sql = "INSERT INTO " + items + " (" + columns + ") VALUES ";
+            std::string sql = "INSERT INTO " + items_ + " (" + columns_ + ") VALUES ";
             for (long long r = 0; r < rows; ++r)
                 sql += std::string(r ? ", " : "") + "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
             return sql;
         };
-        odbc::Statement insertMany(db, insertOf(kRawRows));
-        t.post = secondsOf([&] {
-            db.setAutoCommit(false);
+        odbc::Statement insertMany(db_, insertOf(kRawRows));
+        return secondsOf([&] {
+            db_.setAutoCommit(false);
             std::string text;
             auto bindRow = [&](odbc::Statement& insert, int first, long long i) {
                 std::string key = keyOf(scattered(i, rows_));
@@ -233,89 +314,77 @@ public:
                 insertMany.execute();
             }
             if (i < rows_) {
-                odbc::Statement insertRest(db, insertOf(rows_ - i));
+                odbc::Statement insertRest(db_, insertOf(rows_ - i));
                 for (long long r = 0; i + r < rows_; ++r)
                     bindRow(insertRest, static_cast<int>(r * 12 + 1), i + r);
                 insertRest.execute();
             }
-            db.commit();
-            db.setAutoCommit(true);
+            db_.commit();
+            db_.setAutoCommit(true);
         });
-        t.posted = state();
-        fillSupply();
-        // Walk and look-up: every field of each row read, as a dataset shows the whole row, into
-        // columns bound once; the walk in keyset pages of kPage rows along the key's index (never
-        // OFFSET), the look-up by key through the unique index; statements prepared once.
-        const std::string select = "SELECT rowid, " + columns + " FROM " + items;
-        odbc::Statement first(db, select + " ORDER BY \"key\" NULLS FIRST LIMIT " + std::to_string(kPage));
-        odbc::Statement page(db, select + " WHERE \"key\" > ? ORDER BY \"key\" NULLS FIRST LIMIT " + std::to_string(kPage));
-        odbc::Statement find(db, select + " WHERE \"key\" = ?");
-        // Their columns bound once: a fetch fills the whole row in one call.
-        std::vector<odbc::Statement::BoundColumn> bound{{odbc::Statement::Kind::Integer, 0},
-                                                        {odbc::Statement::Kind::Text, 12}};
-        for (int c = 0; c < 6; ++c)
-            bound.push_back({odbc::Statement::Kind::Text, 30});
-        for (int c = 0; c < 5; ++c)
-            bound.push_back({odbc::Statement::Kind::Real, 0});
-        for (odbc::Statement* statement : {&first, &page, &find})
-            statement->bindColumns(bound);
-        struct Row {
-            std::int64_t rowid = 0;
-            std::string key;
-            std::vector<odbc::Datum> values;
-        } row;
-        auto read = [&](odbc::Statement& statement) {
-            row.rowid = std::get<std::int64_t>(statement.column(0, odbc::Statement::Kind::Integer));
-            row.key = std::get<std::string>(statement.column(1, odbc::Statement::Kind::Text));
-            row.values.resize(11);
-            for (int c = 0; c < 6; ++c)
-                row.values[static_cast<size_t>(c)] = statement.column(2 + c, odbc::Statement::Kind::Text);
-            for (int c = 0; c < 5; ++c)
-                row.values[static_cast<size_t>(6 + c)] = statement.column(8 + c, odbc::Statement::Kind::Real);
-        };
-        t.walk = secondsOf([&] {
+    }
+
+    // Walk: only the columns the work needs, into columns bound once (a fetch fills them in one
+    // call): the key (where the next page starts) and the field it sums, in keyset pages of kPage
+    // rows along the key's index (never OFFSET); statements prepared once.
+    double walk() {
+        odbc::Statement first(db_, "SELECT \"key\", list FROM " + items_ + " ORDER BY \"key\" NULLS FIRST LIMIT " +
+                                       std::to_string(kPage));
+        odbc::Statement page(db_, "SELECT \"key\", list FROM " + items_ +
+                                      " WHERE \"key\" > ? ORDER BY \"key\" NULLS FIRST LIMIT " + std::to_string(kPage));
+        for (odbc::Statement* statement : {&first, &page})
+            statement->bindColumns({{odbc::Statement::Kind::Text, 12}, {odbc::Statement::Kind::Real, 0}});
+        return secondsOf([&] {
             long long seen = 0;
             double sum = 0;
+            std::string lastKey;
             odbc::Statement* next = &first;
             for (;;) {
                 next->execute();
                 long long before = seen;
                 while (next->fetch()) {
-                    read(*next);
-                    sum += std::get<double>(row.values[6]);
+                    lastKey = std::get<std::string>(next->column(0, odbc::Statement::Kind::Text));
+                    sum += std::get<double>(next->column(1, odbc::Statement::Kind::Real));
                     ++seen;
                 }
                 if (seen - before < kPage)
                     break;
-                page.bind(1, std::string_view(row.key));
+                page.bind(1, std::string_view(lastKey));
                 next = &page;
             }
             check(seen == rows_ && sum > 0, "raw walk");
         });
-        auto lookUp = [&](long long i) {
-            std::string wanted = keyOf(scattered(i, rows_));
-            find.bind(1, std::string_view(wanted));
-            find.execute();
-            bool found = find.fetch();
-            if (found)
-                read(find);
-            find.closeCursor();
-            return found;
-        };
-        t.lookUp = secondsOf([&] {
-            db.setAutoCommit(false);
+    }
+
+    // Look-up: the row number by key through the unique index, into a column bound once, the
+    // statement prepared once, in one transaction as the layer's reading run.
+    double lookUp() {
+        odbc::Statement find(db_, "SELECT rowid FROM " + items_ + " WHERE \"key\" = ?");
+        find.bindColumns({{odbc::Statement::Kind::Integer, 0}});
+        return secondsOf([&] {
+            db_.setAutoCommit(false);
             long long found = 0;
-            for (long long i = 0; i < lookUps_; ++i)
-                found += lookUp(i);
-            db.commit();
-            db.setAutoCommit(true);
+            for (long long i = 0; i < lookUps_; ++i) {
+                std::string wanted = keyOf(scattered(i, rows_));
+                find.bind(1, std::string_view(wanted));
+                find.execute();
+                found += find.fetch() && std::get<std::int64_t>(find.column(0, odbc::Statement::Kind::Integer)) > 0;
+                find.closeCursor();
+            }
+            db_.commit();
+            db_.setAutoCommit(true);
             check(found == lookUps_, "raw look-up");
         });
-        // Look-up and post: one transaction, each row changed by one UPDATE by key, prepared once,
-        // with no read before it; the rows it changed counted to find each one.
-        odbc::Statement updateByKey(db, "UPDATE " + items + " SET \"list\" = ? WHERE \"key\" = ?");
-        t.lookUpPost = secondsOf([&] {
-            db.setAutoCommit(false);
+    }
+
+    // Look-up and post: one transaction, each row changed by one UPDATE by key, prepared once,
+    // with no read before it; the rows it changed counted to find each one. The work is a look-up
+    // followed by a change decided from what it found, so the changes are not gathered into one
+    // statement before the rows are seen.
+    double lookUpPost() {
+        odbc::Statement updateByKey(db_, "UPDATE " + items_ + " SET \"list\" = ? WHERE \"key\" = ?");
+        return secondsOf([&] {
+            db_.setAutoCommit(false);
             long long found = 0;
             for (long long i = 0; i < lookUps_; ++i) {
                 std::string wanted = keyOf(scattered(i, rows_));
@@ -324,19 +393,21 @@ public:
                 updateByKey.execute();
                 found += updateByKey.rowsAffected();
             }
-            db.commit();
-            db.setAutoCommit(true);
+            db_.commit();
+            db_.setAutoCommit(true);
             check(found == lookUps_, "raw look-up before post");
         });
-        t.lookedUpAndPosted = state();
-        // Push: one transaction; per item and file one UPDATE by key (the item's code; the
-        // supplier row's item and vendor), prepared once, with no read before it. A push decides
-        // each item's writes from what the item holds, so the items of a batch are not gathered
-        // into one statement before they are seen.
-        odbc::Statement writeItem(db, "UPDATE " + items + " SET cost = ?, stamp = CAST(? AS date) WHERE \"key\" = ?");
-        odbc::Statement writePrice(db, "UPDATE " + supplyTable + " SET price = ? WHERE item = ? AND vendor = ?");
-        t.push = secondsOf([&] {
-            db.setAutoCommit(false);
+    }
+
+    // Push: one transaction; per item and file one UPDATE by key (the item's code; the supplier
+    // row's item and vendor), prepared once, with no read before it. A push decides each item's
+    // writes from what the item holds, so the items of a batch are not gathered into one
+    // statement before they are seen.
+    double push() {
+        odbc::Statement writeItem(db_, "UPDATE " + items_ + " SET cost = ?, stamp = CAST(? AS date) WHERE \"key\" = ?");
+        odbc::Statement writePrice(db_, "UPDATE " + supply_ + " SET price = ? WHERE item = ? AND vendor = ?");
+        return secondsOf([&] {
+            db_.setAutoCommit(false);
             for (long long i = 0; i < rows_; ++i) {
                 std::string code = keyOf(scattered(i, rows_));
                 writeItem.bind(1, static_cast<double>(i % 500) + 0.125);
@@ -351,72 +422,80 @@ public:
                 writePrice.execute();
                 check(writePrice.rowsAffected() == 1, "raw push supplier row");
             }
-            db.commit();
-            db.setAutoCommit(true);
+            db_.commit();
+            db_.setAutoCommit(true);
         });
-        t.pushed = state();
-        return t;
     }
 
 private:
-    void emptyTables() {
-        odbc::Environment environment;
-        odbc::Connection db(environment, connection_);
-        db.execute("TRUNCATE " + schema_ + ".\"Items\", " + schema_ + ".\"Supply\"");
-    }
-
-    // What both tables hold, every field but the row numbers, as one digest.
-    std::string state() {
-        odbc::Environment environment;
-        odbc::Connection db(environment, connection_);
-        std::string fields = "\"key\"";
-        for (const char* c : textColumns)
-            fields += std::string(", \"") + c + "\"";
-        for (const char* c : realColumns)
-            fields += std::string(", \"") + c + "\"";
-        fields += ", cost, stamp";
-        odbc::Statement digest(db, "SELECT (SELECT md5(string_agg(concat_ws('|', " + fields + "), E'\\n' ORDER BY \"key\")) FROM " +
-                                       schema_ + ".\"Items\") || '/' || (SELECT coalesce(md5(string_agg(concat_ws('|', "
-                                       "item, vendor, price), E'\\n' ORDER BY item, vendor)), '') FROM " +
-                                       schema_ + ".\"Supply\")");
-        digest.execute();
-        check(digest.fetch(), "the digest of the tables");
-        return std::get<std::string>(digest.column(0, odbc::Statement::Kind::Text));
-    }
-
-    // One supplier row per item, bulk-loaded on the server: not measured.
-    void fillSupply() {
-        odbc::Environment environment;
-        odbc::Connection db(environment, connection_);
-        db.execute("TRUNCATE " + schema_ + ".\"Supply\"");
-        db.execute("INSERT INTO " + schema_ + ".\"Supply\" (item, vendor, price) SELECT \"key\", 'V' || "
-                   "((row_number() OVER (ORDER BY rowid) - 1) % 97), 0 FROM " +
-                   schema_ + ".\"Items\"");
-        db.execute("ANALYZE " + schema_ + ".\"Items\"");
-        db.execute("ANALYZE " + schema_ + ".\"Supply\"");
-    }
-
     long long rows_;
     long long lookUps_;
-    std::filesystem::path folder_;
-    std::string connection_;
-    std::string schema_;
+    odbc::Environment environment_;
+    odbc::Connection db_;
+    std::string items_, supply_;
+    std::string columns_ = "\"key\"";
 };
 
-// The best of a few rounds, alternating layer and raw so that neither profits from a warmer cache.
-std::pair<Timings, Timings> measure(long long rows, const std::filesystem::path& folder, const std::string& connection,
-                                    const std::string& schema, int rounds) {
-    Bench bench(rows, folder, connection, schema);
-    Timings bestLayer, bestRaw;
-    for (int round = 0; round < rounds; ++round) {
-        bestRaw.keepBest(bench.raw());
-        bestLayer.keepBest(bench.layer());
-        check(bestLayer.posted == bestRaw.posted, "the end state of the post (layer and raw differ)");
-        check(bestLayer.lookedUpAndPosted == bestRaw.lookedUpAndPosted,
-              "the end state of the look-ups with posts (layer and raw differ)");
-        check(bestLayer.pushed == bestRaw.pushed, "the end state of the push (layer and raw differ)");
+// One round: each workload measured on both sides one right after the other, which side goes
+// first taking turns, each side's end states taken where both must agree.
+void runRound(long long rows, const std::filesystem::path& folder, const Place& layerPlace, const Place& rawPlace,
+           Timings& layerTimes, Timings& rawTimes, int turn) {
+    LayerSide layer(rows, folder, layerPlace);
+    RawSide raw(rows, rawPlace);
+    auto both = [&](double Timings::*what, auto&& layerWork, auto&& rawWork) {
+        if (turn++ % 2 == 0) {
+            rawTimes.*what = std::min(rawTimes.*what, rawWork());
+            layerTimes.*what = std::min(layerTimes.*what, layerWork());
+        } else {
+            layerTimes.*what = std::min(layerTimes.*what, layerWork());
+            rawTimes.*what = std::min(rawTimes.*what, rawWork());
+        }
+    };
+    both(&Timings::post, [&] { return layer.post(); }, [&] { return raw.post(); });
+    layerTimes.posted = stateOf(layerPlace);
+    rawTimes.posted = stateOf(rawPlace);
+    fillSupply(layerPlace);
+    fillSupply(rawPlace);
+    // The reads change nothing: each is measured twice, the shorter time counting, as they are
+    // short enough for one pause of the shared machine to weigh on one side alone.
+    for (int pass = 0; pass < 2; ++pass) {
+        both(&Timings::walk, [&] { return layer.walk(); }, [&] { return raw.walk(); });
+        both(&Timings::lookUp, [&] { return layer.lookUp(); }, [&] { return raw.lookUp(); });
     }
-    return {bestLayer, bestRaw};
+    both(&Timings::lookUpPost, [&] { return layer.lookUpPost(); }, [&] { return raw.lookUpPost(); });
+    layerTimes.lookedUpAndPosted = stateOf(layerPlace);
+    rawTimes.lookedUpAndPosted = stateOf(rawPlace);
+    both(&Timings::push, [&] { return layer.push(); }, [&] { return raw.push(); });
+    layerTimes.pushed = stateOf(layerPlace);
+    rawTimes.pushed = stateOf(rawPlace);
+}
+
+// The best of a few rounds at N/2 and at N rows, the two sizes taking turns so that a load that
+// comes and goes weighs on the growth's both ends alike.
+struct Measured {
+    Timings layerHalf, rawHalf, layer, raw;
+};
+
+Measured measure(long long rows, const std::filesystem::path& folder, const Place& layerPlace, const Place& rawPlace,
+                 int rounds) {
+    lay(folder, layerPlace);
+    lay(folder, rawPlace);
+    Measured best;
+    for (int r = 0; r < rounds; ++r) {
+        for (bool half : {true, false}) {
+            Timings layer, raw;
+            runRound(half ? rows / 2 : rows, folder, layerPlace, rawPlace, layer, raw, r);
+            Timings& bestLayer = half ? best.layerHalf : best.layer;
+            Timings& bestRaw = half ? best.rawHalf : best.raw;
+            bestLayer.keepBest(layer);
+            bestRaw.keepBest(raw);
+            check(bestLayer.posted == bestRaw.posted, "the end state of the post (layer and raw differ)");
+            check(bestLayer.lookedUpAndPosted == bestRaw.lookedUpAndPosted,
+                  "the end state of the look-ups with posts (layer and raw differ)");
+            check(bestLayer.pushed == bestRaw.pushed, "the end state of the push (layer and raw differ)");
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -433,20 +512,26 @@ int main(int argc, char** argv) {
     pond::bench::ScratchFolder base("pond-odbc-bench-");
     const std::string schema = "bench_" + std::to_string(GetCurrentProcessId());
     const std::string admin = std::string("DSN=") + dsn;
+    auto placeOf = [&](const std::string& side) {
+        std::string name = schema + "_" + side;
+        return Place{name, admin + ";ConnSettings={SET search_path TO " + name + "}"};
+    };
+    const Place layerPlace = placeOf("layer"), rawPlace = placeOf("raw");
     try {
         {
             odbc::Environment environment;
             odbc::Connection db(environment, admin);
-            db.execute("DROP SCHEMA IF EXISTS " + schema + " CASCADE");
-            db.execute("CREATE SCHEMA " + schema);
+            for (const Place* place : {&layerPlace, &rawPlace}) {
+                db.execute("DROP SCHEMA IF EXISTS " + place->schema + " CASCADE");
+                db.execute("CREATE SCHEMA " + place->schema);
+            }
         }
-        const std::string connection = admin + ";ConnSettings={SET search_path TO " + schema + "}";
-        auto [layerHalf, rawHalf] = measure(rows / 2, base.path() / "half", connection, schema, options.rounds);
-        auto [layer, raw] = measure(rows, base.path() / "full", connection, schema, options.rounds);
+        auto [layerHalf, rawHalf, layer, raw] = measure(rows, base.path(), layerPlace, rawPlace, options.rounds);
         {
             odbc::Environment environment;
             odbc::Connection db(environment, admin);
-            db.execute("DROP SCHEMA IF EXISTS " + schema + " CASCADE");
+            for (const Place* place : {&layerPlace, &rawPlace})
+                db.execute("DROP SCHEMA IF EXISTS " + place->schema + " CASCADE");
         }
         auto report = [](long long n, const Timings& layer, const Timings& raw) {
             std::fprintf(stderr,

@@ -367,6 +367,79 @@ TEST_P(DatasetTest, WalksFollowTheIndexOrderBothWaysWithEmptyAndEqualKeys) {
     EXPECT_EQ(sample.recordCount(), 140);
 }
 
+// A unique index lets empty keys repeat: rows of one such key, and rows past a key whose later
+// segment is empty, still follow in the order they were added, in walks from anywhere and in a
+// look-up of the key; a whole key of values is one row. The row added first of two with one key
+// is moved in the file by an edit, so the file's own order differs from the order of adding.
+TEST_P(DatasetTest, AUniqueOrderKeepsRowsOfOneEmptyKeyInTheOrderTheyWereAdded) {
+    fixture::TempFolder pairs;
+    pairs.write("FILE.DDF", "Pair pair.sqlite\n");
+    pairs.write("FIELD.DDF", "Pair a string(6)\nPair b string(6)\nPair n integer\nPair m integer\n");
+    pairs.write("INDEX.DDF", "Pair pair_ab unique case a b\nPair pair_m unique case m\n");
+    Database store(AliasFolders{pairs.path(), pairs.path()}, rowsLocation());
+    store.createTable("Pair");
+    Table rows(store, "Pair");
+    rows.setIndexName("pair_ab");
+    rows.open();
+    // n: the order of adding; m: empty on every other row.
+    const std::vector<std::pair<std::string, std::string>> added{
+        {"B", "Q"}, {"B", ""}, {"A", "Z"}, {"C", ""}, {"", ""}, {"B", "X"}, {"", ""}, {"C", ""}};
+    for (size_t i = 0; i < added.size(); ++i) {
+        rows.append();
+        rows.field("a").setString(added[i].first);
+        rows.field("b").setString(added[i].second);
+        rows.field("n").setInteger(static_cast<std::int64_t>(i + 1));
+        if (i % 2 == 0)
+            rows.field("m").setInteger(static_cast<std::int64_t>(100 - i));
+        rows.post();
+    }
+    rows.setKey();
+    rows.field("a").setString("B");
+    rows.field("b").setString("Q");
+    ASSERT_TRUE(rows.gotoKey());
+    rows.edit();
+    rows.field("b").setString(""); // now (B, empty) like row 2, added after it
+    rows.post();
+
+    auto walkFrom = [&](const std::string& a, const std::string& b) {
+        rows.setKey();
+        rows.field("a").setString(a);
+        rows.field("b").setString(b);
+        std::vector<std::string> seen;
+        if (!rows.gotoKey())
+            return seen;
+        for (; !rows.eof(); rows.next())
+            seen.push_back(rows.field("n").asString());
+        return seen;
+    };
+    const std::vector<std::string> all{"5", "7", "3", "1", "2", "6", "4", "8"};
+    EXPECT_EQ(walk(rows, "n"), all);
+    std::vector<std::string> backward;
+    for (rows.last(); !rows.bof(); rows.prior())
+        backward.push_back(rows.field("n").asString());
+    EXPECT_EQ(backward, std::vector<std::string>(all.rbegin(), all.rend()));
+    EXPECT_EQ(walkFrom("A", "Z"), std::vector<std::string>(all.begin() + 2, all.end()));
+    EXPECT_EQ(walkFrom("B", "X"), std::vector<std::string>(all.begin() + 5, all.end()));
+    EXPECT_EQ(walkFrom("B", ""), std::vector<std::string>(all.begin() + 3, all.end())) << "the first added of (B, empty)";
+    EXPECT_EQ(walkFrom("", ""), all);
+    EXPECT_TRUE(walkFrom("B", "Y").empty());
+
+    // One segment: the empty values first in the order of adding, then each value once.
+    rows.setIndexName("pair_m");
+    EXPECT_EQ(walk(rows, "n"), (std::vector<std::string>{"2", "4", "6", "8", "7", "5", "3", "1"}));
+    rows.setKey();
+    rows.field("m").setInteger(96);
+    ASSERT_TRUE(rows.gotoKey());
+    std::vector<std::string> rest;
+    for (; !rows.eof(); rows.next())
+        rest.push_back(rows.field("n").asString());
+    EXPECT_EQ(rest, (std::vector<std::string>{"5", "3", "1"}));
+    rows.setKey();
+    rows.field("m").setString("");
+    ASSERT_TRUE(rows.gotoKey());
+    EXPECT_EQ(rows.field("n").asString(), "2");
+}
+
 TEST_P(DatasetTest, EndAndBeginningOfAnEmptyAndAOneRowTable) {
     Table links(database, "KATLEX");
     links.open();

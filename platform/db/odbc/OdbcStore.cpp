@@ -270,7 +270,13 @@ private:
     std::string segmentSql(int segment) const;
     // `segment <op> ?`, the value folded like the segment.
     std::string compareSql(int segment, const char* op) const;
-    std::string orderSql(ReadDirection direction) const;
+    // `byRowNumber`: rows of equal keys follow by row number; not needed where no two rows read
+    // have one key (see keyOrdersAlone), and the server then sorts nothing beyond its index.
+    std::string orderSql(ReadDirection direction, bool byRowNumber = true) const;
+    // Whether the rows past `from` in `direction` have keys of their own under the order: a unique
+    // index, the rows read forward from a key with no empty segment, and but one segment left
+    // free by the filter (a row past one with a later segment empty could share its key).
+    bool keyOrdersAlone(const StoredRow& from, ReadDirection direction) const;
     std::string selectSql() const;
     // The filter's condition, or none; adds its value to the query.
     void addFilter(std::vector<std::string>& conditions, Query& query) const;
@@ -288,9 +294,12 @@ private:
     std::string table_;           // qualified name
     // The SQL of the statements run per row, built once: by the empty segments of a key looked
     // up, by the fields an update writes.
-    std::vector<Statement::BoundColumn> rowColumns_; // of a whole row: the row number, then each field
-    std::string insertSql_, readRowSql_[2]; // readRow: by whether the filter is empty
+    std::vector<int> columns_;    // the fields read, by position: those of the shape and the order's segments
+    std::vector<Statement::BoundColumn> rowColumns_; // of a row read: the row number, then each of columns_
+    bool uniqueOrder_ = false;    // the order's index allows no two rows one key
+    std::string insertSql_, eraseSql_, readRowSql_[2], countSql_[2]; // [1]: the filter is empty
     std::map<std::vector<bool>, std::string> findKeySql_, updateSql_;
+    std::map<std::pair<int, bool>, std::string> locateSql_; // by field and whether the value is empty
     std::vector<int> segments_;   // field positions of the order
     bool foldOrder_ = false;      // the order's index ignores case
     Value filter_;
@@ -453,8 +462,14 @@ void OdbcStore::createTable(const TableDef& table) {
 
 namespace {
 std::string shapeKey(const CursorShape& shape) {
-    return lowerCase(shape.table.name) + "/" + std::to_string(shape.order) + (shape.filtered ? "/f" : "") + "/" +
-           std::to_string(shape.table.fields.size());
+    std::string key = lowerCase(shape.table.name) + "/" + std::to_string(shape.order) + (shape.filtered ? "/f" : "") +
+                      "/" + std::to_string(shape.table.fields.size());
+    if (!shape.fields.empty()) {
+        key += '/'; // the fields read: a cursor reads the same columns for its next dataset
+        for (size_t i = 0; i < shape.table.fields.size(); ++i)
+            key += i < shape.fields.size() && shape.fields[i] ? '+' : '-';
+    }
+    return key;
 }
 } // namespace
 
@@ -653,9 +668,10 @@ std::vector<RowId> OdbcStore::takeRowNumbers(const std::string& table, int count
     for (char c : table)
         literal += c == '\'' ? std::string("''") : std::string(1, c);
     literal += "'";
-    const std::string sql = "SELECT string_agg(CAST(nextval(CAST(pg_get_serial_sequence(" + literal + ", '" +
-                            std::string(kRowNumberColumn) +
-                            "') AS regclass)) AS varchar), ',') FROM generate_series(1, CAST(? AS integer))";
+    // The sequence is found once per statement (in a subquery of one row), not once per number.
+    const std::string sql = "SELECT string_agg(CAST(nextval(s.pond_sequence) AS varchar), ',') FROM (SELECT "
+                            "CAST(pg_get_serial_sequence(" + literal + ", '" + std::string(kRowNumberColumn) +
+                            "') AS regclass) AS pond_sequence OFFSET 0) AS s CROSS JOIN generate_series(1, CAST(? AS integer))";
     std::string numbers = perform(true, [&] {
         Statement& statement = heldStatement(sql);
         statement.bind(1, std::int64_t{count});
@@ -938,14 +954,24 @@ OdbcCursor::OdbcCursor(OdbcStore& store, CursorShape shape, const ServerTable& n
     }
     if (shape_.filtered && segments_.empty())
         throw Error("A filtered cursor of " + shape_.table.name + " needs an index order");
+    // Only the fields the shape reads, and always the order's segments: the next window starts
+    // from them. A row the Table needs whole it reads by row number through a cursor of its own.
     rowColumns_.push_back({Statement::Kind::Integer, 0});
-    for (const FieldDef& field : shape_.table.fields) {
+    for (size_t i = 0; i < shape_.table.fields.size(); ++i) {
+        const FieldDef& field = shape_.table.fields[i];
+        bool segment = std::find(segments_.begin(), segments_.end(), static_cast<int>(i)) != segments_.end();
+        if (!shape_.fields.empty() && !segment && !(i < shape_.fields.size() && shape_.fields[i]))
+            continue;
         int length = field.type == FieldType::String ? field.size
                      : field.type == FieldType::Date ? 10
                      : field.type == FieldType::Time ? 8
                                                      : 0;
+        columns_.push_back(static_cast<int>(i));
         rowColumns_.push_back({kindOf(field), length});
     }
+    // A look-up of the whole of a unique key finds one row at most: no order to ask the server for.
+    if (shape_.order >= 0)
+        uniqueOrder_ = shape_.table.indexes.at(static_cast<size_t>(shape_.order)).unique;
 }
 
 const FieldDef& OdbcCursor::segmentField(int segment) const {
@@ -970,18 +996,33 @@ std::string OdbcCursor::compareSql(int segment, const char* op) const {
     return segmentSql(segment) + " " + op + " " + parameter;
 }
 
-std::string OdbcCursor::orderSql(ReadDirection direction) const {
+std::string OdbcCursor::orderSql(ReadDirection direction, bool byRowNumber) const {
     bool backward = direction == ReadDirection::Backward;
     std::string sql = " ORDER BY ";
     for (size_t i = 0; i < segments_.size(); ++i)
         sql += segmentSql(static_cast<int>(i)) + (backward ? " DESC NULLS LAST, " : " NULLS FIRST, ");
+    if (!byRowNumber && !segments_.empty())
+        return sql.substr(0, sql.size() - 2);
     return sql + quotedName(kRowNumberColumn) + (backward ? " DESC" : "");
+}
+
+bool OdbcCursor::keyOrdersAlone(const StoredRow& from, ReadDirection direction) const {
+    const int segmentCount = static_cast<int>(segments_.size());
+    const int free = segmentCount - (shape_.filtered ? 1 : 0);
+    if (!uniqueOrder_ || direction != ReadDirection::Forward || free > 1 || segmentCount == 0)
+        return false;
+    if (shape_.filtered && isNull(filter_))
+        return false;
+    for (int s = 0; s < segmentCount; ++s)
+        if (isNull(segmentValue(from, s)))
+            return false;
+    return true;
 }
 
 std::string OdbcCursor::selectSql() const {
     std::string sql = "SELECT " + quotedName(kRowNumberColumn);
-    for (const std::string& column : names_.columns)
-        sql += ", " + quotedName(column);
+    for (int field : columns_)
+        sql += ", " + quotedName(names_.columns[static_cast<size_t>(field)]);
     return sql + " FROM " + table_;
 }
 
@@ -1030,12 +1071,17 @@ Statement& OdbcCursor::run(const Query& query, bool readsRows) {
 void OdbcCursor::readInto(Statement& statement, StoredRow& row) {
     row.rowid = std::get<std::int64_t>(statement.column(0, Statement::Kind::Integer));
     row.values.resize(shape_.table.fields.size());
-    row.partial = false; // every field is read, whatever the shape asks for
-    for (size_t i = 0; i < shape_.table.fields.size(); ++i) {
-        Value value = statement.column(static_cast<int>(i + 1), kindOf(shape_.table.fields[i]));
+    row.partial = columns_.size() < shape_.table.fields.size();
+    if (row.partial)
+        for (Value& value : row.values)
+            if (!isNull(value))
+                value = std::monostate{}; // a field not read holds nothing left from the row before
+    for (size_t column = 0; column < columns_.size(); ++column) {
+        auto field = static_cast<size_t>(columns_[column]);
+        Value value = statement.column(static_cast<int>(column + 1), kindOf(shape_.table.fields[field]));
         if (auto* text = std::get_if<std::string>(&value); text && text->empty())
             value = {};
-        row.values[i] = std::move(value);
+        row.values[field] = std::move(value);
     }
     store_.showHeld(tableKey_, row);
 }
@@ -1150,11 +1196,12 @@ void OdbcCursor::forEachRange(const StoredRow& from, ReadDirection direction,
 
 void OdbcCursor::readFrom(const StoredRow& from, ReadDirection direction, int limit, std::vector<StoredRow>& rows) {
     store_.sendHeld(tableKey_, shape_.table, true);
+    const bool byRowNumber = !keyOrdersAlone(from, direction);
     store_.perform(false, [&] {
         size_t used = 0;
         forEachRange(from, direction, [&](const std::vector<std::string>& conditions, const Query& range) {
             Query query = range;
-            query.sql = selectSql() + whereSql(conditions) + orderSql(direction) + " LIMIT ?";
+            query.sql = selectSql() + whereSql(conditions) + orderSql(direction, byRowNumber) + " LIMIT ?";
             query.add(nullptr, std::int64_t{limit - static_cast<int>(used)});
             fetchRows(query, limit, rows, used);
             return static_cast<int>(used) < limit;
@@ -1167,12 +1214,14 @@ void OdbcCursor::readFrom(const StoredRow& from, ReadDirection direction, int li
 bool OdbcCursor::readRow(RowId rowid, StoredRow& row) {
     store_.sendHeld(tableKey_, shape_.table, true);
     Query query;
-    std::vector<std::string> conditions{quotedName(kRowNumberColumn) + " = CAST(? AS bigint)"};
+    std::vector<std::string> conditions;
     query.add(nullptr, rowid);
     addFilter(conditions, query);
     std::string& sql = readRowSql_[shape_.filtered && isNull(filter_) ? 1 : 0];
-    if (sql.empty())
+    if (sql.empty()) {
+        conditions.insert(conditions.begin(), quotedName(kRowNumberColumn) + " = CAST(? AS bigint)");
         sql = selectSql() + whereSql(conditions);
+    }
     query.sql = sql;
     return fetchOne(query, row);
 }
@@ -1214,7 +1263,10 @@ bool OdbcCursor::findKey(const std::vector<Value>& key, StoredRow& row) {
         for (size_t j = 0; j < key.size(); ++j)
             conditions.push_back(isNull(key[j]) ? segmentSql(static_cast<int>(j)) + " IS NULL"
                                                 : compareSql(static_cast<int>(j), "="));
-        sql = selectSql() + whereSql(conditions) + orderSql(ReadDirection::Forward) + " LIMIT 1";
+        // Empty values repeat under a unique index too; a whole key of values is there once at most.
+        bool one = uniqueOrder_ && key.size() == segments_.size() &&
+                   std::find(shape.begin(), shape.end(), true) == shape.end();
+        sql = selectSql() + whereSql(conditions) + (one ? "" : orderSql(ReadDirection::Forward) + " LIMIT 1");
     }
     query.sql = sql;
     return fetchOne(query, row);
@@ -1223,21 +1275,26 @@ bool OdbcCursor::findKey(const std::vector<Value>& key, StoredRow& row) {
 bool OdbcCursor::locate(int field, const Value& value, StoredRow& row) {
     store_.sendHeld(tableKey_, shape_.table); // the held updates may change what this reads
     const FieldDef& def = shape_.table.fields.at(static_cast<size_t>(field));
-    std::string column = quotedName(names_.columns[static_cast<size_t>(field)]);
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);
-    if (isNull(value)) {
-        conditions.push_back(column + " IS NULL");
-    } else if (def.type == FieldType::String) {
-        std::string fold = quotedName(store_.schema()) + ".pond_fold(";
-        conditions.push_back(fold + column + ") = " + fold + "CAST(? AS varchar))");
+    if (!isNull(value))
         query.add(&def, value);
-    } else {
-        conditions.push_back(column + " = " + parameterExpression(def));
-        query.add(&def, value);
+    // The SQL differs by the field, whether its value is empty and whether the filter is.
+    std::string& sql = locateSql_[{shape_.filtered && isNull(filter_) ? -1 - field : field, isNull(value)}];
+    if (sql.empty()) {
+        std::string column = quotedName(names_.columns[static_cast<size_t>(field)]);
+        if (isNull(value)) {
+            conditions.push_back(column + " IS NULL");
+        } else if (def.type == FieldType::String) {
+            std::string fold = quotedName(store_.schema()) + ".pond_fold(";
+            conditions.push_back(fold + column + ") = " + fold + "CAST(? AS varchar))");
+        } else {
+            conditions.push_back(column + " = " + parameterExpression(def));
+        }
+        sql = selectSql() + whereSql(conditions) + orderSql(ReadDirection::Forward) + " LIMIT 1";
     }
-    query.sql = selectSql() + whereSql(conditions) + orderSql(ReadDirection::Forward) + " LIMIT 1";
+    query.sql = sql;
     return fetchOne(query, row);
 }
 
@@ -1246,7 +1303,10 @@ std::int64_t OdbcCursor::count() {
     Query query;
     std::vector<std::string> conditions;
     addFilter(conditions, query);
-    query.sql = "SELECT count(*) FROM " + table_ + whereSql(conditions);
+    std::string& sql = countSql_[shape_.filtered && isNull(filter_) ? 1 : 0];
+    if (sql.empty())
+        sql = "SELECT count(*) FROM " + table_ + whereSql(conditions);
+    query.sql = sql;
     return store_.perform(false, [&] {
         Statement& statement = run(query);
         std::int64_t rows = statement.fetch() ? std::get<std::int64_t>(statement.column(0, Statement::Kind::Integer)) : 0;
@@ -1398,7 +1458,7 @@ bool OdbcCursor::update(RowId rowid, const std::vector<Value>& values, const std
         StoredRow row;
         return readRow(rowid, row);
     }
-    std::string rowNumber = quotedName(kRowNumberColumn);
+    const std::string rowNumber = build ? quotedName(kRowNumberColumn) : std::string();
     if (build)
         sql = "UPDATE " + table_ + " AS r SET " + set + " WHERE r." + rowNumber + " = CAST(? AS bigint)";
     query.add(nullptr, rowid);
@@ -1446,7 +1506,9 @@ bool OdbcCursor::update(RowId rowid, const std::vector<Value>& values, const std
 void OdbcCursor::erase(RowId rowid) {
     store_.sendHeld(tableKey_, shape_.table);
     Query query;
-    query.sql = "DELETE FROM " + table_ + " WHERE " + quotedName(kRowNumberColumn) + " = CAST(? AS bigint)";
+    if (eraseSql_.empty())
+        eraseSql_ = "DELETE FROM " + table_ + " WHERE " + quotedName(kRowNumberColumn) + " = CAST(? AS bigint)";
+    query.sql = eraseSql_;
     query.add(nullptr, rowid);
     std::int64_t rows = store_.perform(true, [&] { return run(query).rowsAffected(); });
     store_.wrote(rows);

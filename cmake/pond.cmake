@@ -15,7 +15,8 @@ if(WIN32)
   # SQLITE_WIN32_NO_OVERLAPPED: a page is read and written at a file position set beforehand, not
   # through an OVERLAPPED offset. Under Wine every read or write given an OVERLAPPED also asks the
   # wineserver whether the handle has a completion port: a round trip per page, which made a push
-  # of 40,000 items take 14 s where it takes 0.9 s without. Under Windows the two forms cost alike.
+  # of 40,000 items take 14 s where it takes 0.9 s without. Under Windows it is one more call per
+  # page, small beside the read or write itself.
   target_compile_definitions(pond_sqlite PUBLIC SQLITE_THREADSAFE=0 SQLITE_DEFAULT_MEMSTATUS=0
                              SQLITE_OMIT_LOAD_EXTENSION SQLITE_DEFAULT_WAL_SYNCHRONOUS=1 SQLITE_WIN32_NO_OVERLAPPED)
   add_library(SQLite::SQLite3 ALIAS pond_sqlite)

@@ -215,6 +215,9 @@ private:
     // The price text the index picks (0 list, 1 to 3 columns), as a number in currency units.
     std::optional<double> chosenPrice(const TItmRec& record, int index) const;
     std::string today() const;
+    mutable std::optional<std::string> todayText_; // today()'s last answer, for the day and format below
+    mutable Date todayShown_;
+    mutable std::string todayFormat_;
     void logLine(const std::string& line);
     // Tells the change log of a change; a change that cannot be recorded must not stay, so a failure
     // here rolls the batch back as a failed log line does.

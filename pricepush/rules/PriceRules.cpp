@@ -104,7 +104,9 @@ std::vector<std::unique_ptr<db::FieldsUsed>> PricePush::useRunFields()
     auto use = [&](db::Table& table, const std::vector<db::Field*>& fields) {
         scopes.push_back(std::make_unique<db::FieldsUsed>(table, fields));
     };
-    use(*dm_.TRImport, selection);
+    // An update run reads its lines from the trade file and only finds each catalog row by its UPC
+    // to refresh its prices: the look-up is answered by the index alone.
+    use(*dm_.TRImport, UpdateMode ? std::vector<db::Field*>{f.selection.front()} : selection);
     use(*dm_.katlex, {f.linkCode, f.linkItem});
     use(*dm_.updateitems, items);
     use(*dm_.katlexvendors, {f.maker, f.makerVendor});
@@ -143,7 +145,18 @@ std::optional<double> PricePush::chosenPrice(const TItmRec& record, int column) 
     return price;
 }
 
-std::string PricePush::today() const { return formatDate(environment_.today()); }
+std::string PricePush::today() const
+{
+    // Every line names the day: its text is made again only when the day or the date format moves.
+    const Date day = environment_.today();
+    const std::string& format = shortDateFormat();
+    if (!todayText_ || day != todayShown_ || format != todayFormat_) {
+        todayText_ = formatDate(day, format);
+        todayShown_ = day;
+        todayFormat_ = format;
+    }
+    return *todayText_;
+}
 
 void PricePush::logLine(const std::string& line)
 {

@@ -603,6 +603,10 @@ public:
             leftAlone_.insert(rowKey(k[1], k[2], k[3]) + '\t' + k[4]);
             listChangedSince(k[1], k[2], k[3], k[4], k[5], k[6]);
         }
+        // A look-up reads the key and the fields a push writes, not the host's whole row (the item
+        // master has fifty fields); a created row's other fields are read when asked for.
+        useUndoableFields(items_);
+        useUndoableFields(supplied_);
         items_.open();
         supplied_.open();
     }
@@ -682,6 +686,15 @@ private:
             group.push_back({f[1], f[2], f[3], f[4], valueOfJournal(f[5]), valueOfJournal(f[6]), batch == Batch::Open});
         }
         restore(group, index);
+    }
+
+    static void useUndoableFields(db::Table& rows)
+    {
+        std::vector<db::Field*> used;
+        for (const auto& field : rows.fields())
+            if (field->name() == "itemcode" || field->name() == "supplier" || undoable(rows.tableName(), field->name()))
+                used.push_back(field.get());
+        rows.useFields(used);
     }
 
     db::Field& fieldOf(db::Table& rows, const std::string& name)

@@ -225,6 +225,23 @@ TEST_F(PushUndoTest, AskedToTheUndoDeletesTheRowsTheRunCreatedThatHoldWhatItWrot
     EXPECT_FALSE(undoLast());
 }
 
+// The undo reads a host row with the fields a push writes; a created row's other fields are read
+// when asked for, so one changed since the run still keeps the row.
+TEST_F(PushUndoTest, ACreatedItemWhoseStockingUnitChangedSinceIsKeptWhileItsSupplierRowGoes)
+{
+    fill();
+    journalledRun(1, 0, 1);
+    setField("itmmastr", "NEW-3", "stockinguom", "BOX");
+
+    std::optional<UndoResult> result = undoLast(true, nullptr, std::chrono::milliseconds(500), true);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->deleted, (std::vector<std::string>{"Vendor        123, item EL-2", "Vendor        123, item NEW-3"}));
+    EXPECT_EQ(result->created, std::vector<std::string>{"Item NEW-3 (changed since)"});
+    const std::vector<std::string> rows = items();
+    EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return row.starts_with("itemcode=NEW-3"); }),
+              rows.end());
+}
+
 TEST_F(PushUndoTest, JournalValuesAndRecordsReadBackAsWritten)
 {
     const db::Value values[] = {db::Value{}, db::Value{std::int64_t{-42}}, db::Value{0.1 + 0.2}, db::Value{1e-300},

@@ -1,8 +1,11 @@
 // Times a data grid over a link table of N rows showing the rows at 100 scroll positions spread
-// over the table, against raw SQLite finding the same rows the best way it can (the rowid at the
-// position from the covering index, from the nearer end, then the rows after it by index ranges),
-// and measures the memory the grid and its dataset hold. Under Windows the grid is the real list
-// view, painted at every position; elsewhere its model reads the rows a page shows.
+// over the table, against raw SQLite doing the same work the best way it can (RawReader: the rowid at
+// the position from the covering index, from the nearer end, then the rows after it by index
+// ranges), and measures the memory the grid and its dataset hold.
+// Under Windows both sides show a window: the grid is the real list view, painted at every
+// position, and the raw side is a plain virtual list view of the same size, styles, font, columns
+// and widths answering the list view from RawReader (RawGrid), so each side's time is the rows read
+// and painted; elsewhere the grid's model reads the rows a page shows and the raw side reads them.
 //     grid_scroll rows=N ratio=R         R = grid time / raw time for the 100 positions
 //     grid_open rows=N ratio=R           R = opening and showing the first page / raw count and first page
 //     grid_memory rows=N ratio=R         R = bytes held by grid, model and dataset / bytes of the table file
@@ -21,6 +24,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
@@ -92,6 +97,183 @@ public:
     int reads = 0;
 };
 
+// Raw SQLite finding the rows at a position the best way it can: the rowid at the position from the
+// covering index, counted from the nearer end, then the rows after it by index ranges. The page
+// cache is the one the layer gives a file of this size.
+class RawReader {
+public:
+    using Row = std::array<std::string, 4>; // itemcode, katlexcode, altcode3, altcode1: the grid's columns
+
+    explicit RawReader(const std::filesystem::path& file) {
+        if (sqlite3_open(file.string().c_str(), &db_) != SQLITE_OK)
+            fail(db_, "open");
+        sqlite3_exec(db_, ("PRAGMA cache_size=-" + std::to_string(pond::db::pageCacheKiB({{static_cast<std::int64_t>(
+            std::filesystem::file_size(file))}})[0][0])).c_str(), nullptr, nullptr, nullptr);
+        const std::string columns = "SELECT rowid, itemcode, katlexcode, altcode3, altcode1 FROM KATLEX ";
+        count_ = prepare("SELECT count(*) FROM KATLEX");
+        forward_ = prepare("SELECT rowid FROM KATLEX ORDER BY katlexcode, rowid LIMIT 1 OFFSET ?");
+        backward_ = prepare("SELECT rowid FROM KATLEX ORDER BY katlexcode DESC, rowid DESC LIMIT 1 OFFSET ?");
+        byRowid_ = prepare(columns + "WHERE rowid = ?");
+        sameCode_ = prepare(columns + "WHERE katlexcode = ? AND rowid > ? ORDER BY rowid LIMIT ?");
+        laterCodes_ = prepare(columns + "WHERE katlexcode > ? ORDER BY katlexcode, rowid LIMIT ?");
+    }
+    ~RawReader() {
+        for (sqlite3_stmt* statement : {count_, forward_, backward_, byRowid_, sameCode_, laterCodes_})
+            sqlite3_finalize(statement);
+        sqlite3_close(db_);
+    }
+    RawReader(const RawReader&) = delete;
+    RawReader& operator=(const RawReader&) = delete;
+
+    long long count() {
+        long long total = sqlite3_step(count_) == SQLITE_ROW ? sqlite3_column_int64(count_, 0) : 0;
+        sqlite3_reset(count_);
+        return total;
+    }
+
+    // The rows [position, position + wanted) in katlexcode order; `total` is count().
+    void read(long long position, int wanted, long long total, std::vector<Row>& rows) {
+        rows.clear();
+        bool fromEnd = position > total / 2;
+        sqlite3_stmt* find = fromEnd ? backward_ : forward_;
+        sqlite3_bind_int64(find, 1, fromEnd ? total - 1 - position : position);
+        long long rowid = sqlite3_step(find) == SQLITE_ROW ? sqlite3_column_int64(find, 0) : 0;
+        sqlite3_reset(find);
+        sqlite3_bind_int64(byRowid_, 1, rowid);
+        std::string code;
+        if (sqlite3_step(byRowid_) == SQLITE_ROW) {
+            take(byRowid_, rows);
+            code = rows.back()[1];
+        }
+        sqlite3_reset(byRowid_);
+        if (rows.empty())
+            return;
+        sqlite3_bind_text(sameCode_, 1, code.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(sameCode_, 2, rowid);
+        sqlite3_bind_int(sameCode_, 3, wanted - 1);
+        while (sqlite3_step(sameCode_) == SQLITE_ROW)
+            take(sameCode_, rows);
+        sqlite3_reset(sameCode_);
+        sqlite3_bind_text(laterCodes_, 1, code.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(laterCodes_, 2, wanted - static_cast<int>(rows.size()));
+        while (static_cast<int>(rows.size()) < wanted && sqlite3_step(laterCodes_) == SQLITE_ROW)
+            take(laterCodes_, rows);
+        sqlite3_reset(laterCodes_);
+    }
+
+private:
+    sqlite3_stmt* prepare(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            fail(db_, sql.c_str());
+        return statement;
+    }
+    static void take(sqlite3_stmt* statement, std::vector<Row>& rows) {
+        Row& row = rows.emplace_back();
+        for (int column = 1; column <= 4; ++column) {
+            auto p = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            row[static_cast<size_t>(column - 1)] = p ? p : "";
+        }
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt *count_, *forward_, *backward_, *byRowid_, *sameCode_, *laterCodes_;
+};
+
+#ifdef _WIN32
+// The same window the grid shows, with nothing of ours: a window of the host's size holding a
+// virtual list view with the grid's styles, font, columns and widths, the first row focused and
+// selected, answering the list view's cache hint with one read of the rows it is about to paint
+// and its requests for text from those rows. Under Windows the raw side measures what the grid
+// does: the rows read and painted at each position.
+class RawGrid {
+public:
+    RawGrid(RawReader& reader, const std::vector<int>& widths) : reader_(reader) {
+        static const bool registered = [] {
+            WNDCLASSA windowClass{};
+            windowClass.style = CS_HREDRAW | CS_VREDRAW;
+            windowClass.lpfnWndProc = &RawGrid::proc;
+            windowClass.hInstance = GetModuleHandleA(nullptr);
+            windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+            windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+            windowClass.lpszClassName = "GridBenchRawHost";
+            return RegisterClassA(&windowClass) != 0;
+        }();
+        if (!registered)
+            std::exit(1);
+        host_ = CreateWindowExA(0, "GridBenchRawHost", "Grid benchmark, raw", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                800, 600, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        SetWindowLongPtrA(host_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        list_ = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | LVS_REPORT | LVS_OWNERDATA |
+                                    LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+                                0, 0, 780, 30 * 17 + 40, host_, reinterpret_cast<HMENU>(1), GetModuleHandleA(nullptr),
+                                nullptr);
+        SendMessageA(list_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+        ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_HEADERDRAGDROP);
+        const char* titles[] = {"TS ItemCode", "KATLEX UPC", "Description", "Vendor Catelog No"};
+        for (int i = 0; i < 4; ++i) {
+            LVCOLUMNA column{};
+            column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM | LVCF_FMT;
+            column.fmt = LVCFMT_LEFT;
+            column.pszText = const_cast<char*>(titles[i]);
+            column.cx = static_cast<size_t>(i) < widths.size() ? widths[static_cast<size_t>(i)] : 150;
+            column.iSubItem = i;
+            SendMessageA(list_, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
+        }
+    }
+    ~RawGrid() { DestroyWindow(host_); }
+    RawGrid(const RawGrid&) = delete;
+    RawGrid& operator=(const RawGrid&) = delete;
+
+    HWND list() const { return list_; }
+    void show(long long total) {
+        total_ = total;
+        ListView_SetItemCountEx(list_, static_cast<int>(total), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+        ListView_SetItemState(list_, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+        UpdateWindow(list_);
+    }
+
+private:
+    static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<RawGrid*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        if (message == WM_NOTIFY && self && reinterpret_cast<NMHDR*>(lParam)->hwndFrom == self->list_)
+            return self->onNotify(*reinterpret_cast<NMHDR*>(lParam));
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+    LRESULT onNotify(NMHDR& header) {
+        if (header.code == LVN_ODCACHEHINT) {
+            auto& hint = reinterpret_cast<NMLVCACHEHINT&>(header);
+            if (hint.iFrom < first_ || hint.iTo >= first_ + static_cast<long long>(rows_.size()))
+                load(hint.iFrom, hint.iTo - hint.iFrom + 1);
+        } else if (header.code == LVN_GETDISPINFOA) {
+            auto& info = reinterpret_cast<NMLVDISPINFOA&>(header);
+            if (!(info.item.mask & LVIF_TEXT) || !info.item.pszText || info.item.cchTextMax <= 0)
+                return 0;
+            info.item.pszText[0] = '\0';
+            const long long row = info.item.iItem;
+            if (row < first_ || row >= first_ + static_cast<long long>(rows_.size()))
+                load(row, kPageRows);
+            if (row >= first_ && row < first_ + static_cast<long long>(rows_.size()) && info.item.iSubItem >= 0 &&
+                info.item.iSubItem < 4)
+                lstrcpynA(info.item.pszText,
+                          rows_[static_cast<size_t>(row - first_)][static_cast<size_t>(info.item.iSubItem)].c_str(),
+                          info.item.cchTextMax);
+        }
+        return 0;
+    }
+    void load(long long first, long long count) {
+        reader_.read(first, static_cast<int>(std::max<long long>(count, 1)), total_, rows_);
+        first_ = first;
+    }
+
+    RawReader& reader_;
+    HWND host_ = nullptr, list_ = nullptr;
+    long long total_ = 0, first_ = -1;
+    std::vector<RawReader::Row> rows_;
+};
+#endif
+
 class Bench {
 public:
     Bench(long long rows, const std::filesystem::path& folder) : rows_(rows), folder_(folder) {
@@ -131,6 +313,9 @@ public:
             UpdateWindow(list);
         });
         check(ListView_GetItemCount(list) == rows_, "grid row count");
+        shownWidths_.clear();
+        for (int column = 0; column < 4; ++column)
+            shownWidths_.push_back(ListView_GetColumnWidth(list, column));
         t.scroll = secondsOf([&] {
             for (long long position : positions_) {
                 ListView_EnsureVisible(list, static_cast<int>(position), FALSE);
@@ -164,76 +349,37 @@ public:
 
     Timings raw() {
         Timings t;
-        sqlite3* db = nullptr;
-        if (sqlite3_open((folder_ / "links.sqlite").string().c_str(), &db) != SQLITE_OK)
-            fail(db, "open");
-        // The page cache the layer gives a file of this size.
-        sqlite3_exec(db, ("PRAGMA cache_size=-" + std::to_string(pond::db::pageCacheKiB({{static_cast<std::int64_t>(
-            std::filesystem::file_size(folder_ / "links.sqlite"))}})[0][0])).c_str(), nullptr, nullptr, nullptr);
-        auto prepare = [&](const char* sql) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
-                fail(db, sql);
-            return statement;
-        };
-        const char* columns = "SELECT rowid, itemcode, katlexcode, altcode3, altcode1 FROM KATLEX ";
-        sqlite3_stmt* count = prepare("SELECT count(*) FROM KATLEX");
-        sqlite3_stmt* forward = prepare("SELECT rowid FROM KATLEX ORDER BY katlexcode, rowid LIMIT 1 OFFSET ?");
-        sqlite3_stmt* backward =
-            prepare("SELECT rowid FROM KATLEX ORDER BY katlexcode DESC, rowid DESC LIMIT 1 OFFSET ?");
-        sqlite3_stmt* byRowid = prepare((std::string(columns) + "WHERE rowid = ?").c_str());
-        sqlite3_stmt* sameCode =
-            prepare((std::string(columns) + "WHERE katlexcode = ? AND rowid > ? ORDER BY rowid LIMIT ?").c_str());
-        sqlite3_stmt* laterCodes =
-            prepare((std::string(columns) + "WHERE katlexcode > ? ORDER BY katlexcode, rowid LIMIT ?").c_str());
+        RawReader reader(folder_ / "links.sqlite");
         long long total = 0;
-        std::vector<std::string> page;
-        auto take = [&](sqlite3_stmt* statement) {
-            auto text = [&](int column) {
-                auto p = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-                return p ? std::string(p) : std::string();
-            };
-            page.push_back(text(1) + "|" + text(2) + "|" + text(3) + "|" + text(4));
-        };
-        auto showAt = [&](long long position) {
-            page.clear();
-            bool fromEnd = position > total / 2;
-            sqlite3_stmt* find = fromEnd ? backward : forward;
-            sqlite3_bind_int64(find, 1, fromEnd ? total - 1 - position : position);
-            long long rowid = sqlite3_step(find) == SQLITE_ROW ? sqlite3_column_int64(find, 0) : 0;
-            sqlite3_reset(find);
-            sqlite3_bind_int64(byRowid, 1, rowid);
-            std::string code;
-            if (sqlite3_step(byRowid) == SQLITE_ROW) {
-                take(byRowid);
-                code = reinterpret_cast<const char*>(sqlite3_column_text(byRowid, 2));
-            }
-            sqlite3_reset(byRowid);
-            sqlite3_bind_text(sameCode, 1, code.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(sameCode, 2, rowid);
-            sqlite3_bind_int(sameCode, 3, kPageRows - 1);
-            while (sqlite3_step(sameCode) == SQLITE_ROW)
-                take(sameCode);
-            sqlite3_reset(sameCode);
-            sqlite3_bind_text(laterCodes, 1, code.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(laterCodes, 2, kPageRows - static_cast<int>(page.size()));
-            while (page.size() < kPageRows && sqlite3_step(laterCodes) == SQLITE_ROW)
-                take(laterCodes);
-            sqlite3_reset(laterCodes);
-            check(!page.empty() && page.front().find(codeOf(position)) != std::string::npos, "raw text at a position");
-        };
+#ifdef _WIN32
+        RawGrid grid(reader, shownWidths_);
+        HWND list = grid.list();
         t.open = secondsOf([&] {
-            total = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
-            sqlite3_reset(count);
-            showAt(0);
+            total = reader.count();
+            grid.show(total);
         });
         t.scroll = secondsOf([&] {
-            for (long long position : positions_)
-                showAt(position);
+            for (long long position : positions_) {
+                ListView_EnsureVisible(list, static_cast<int>(position), FALSE);
+                UpdateWindow(list);
+            }
         });
-        for (sqlite3_stmt* statement : {count, forward, backward, byRowid, sameCode, laterCodes})
-            sqlite3_finalize(statement);
-        sqlite3_close(db);
+        char shown[64] = {};
+        ListView_GetItemText(list, static_cast<int>(positions_.back()), 1, shown, sizeof shown);
+        check(shown == codeOf(positions_.back()), "raw list text at the last position");
+#else
+        std::vector<RawReader::Row> page;
+        t.open = secondsOf([&] {
+            total = reader.count();
+            reader.read(0, kPageRows, total, page);
+        });
+        t.scroll = secondsOf([&] {
+            for (long long position : positions_) {
+                reader.read(position, kPageRows, total, page);
+                check(!page.empty() && page.front()[1] == codeOf(position), "raw text at a position");
+            }
+        });
+#endif
         return t;
     }
 
@@ -291,6 +437,7 @@ private:
     long long rows_;
     std::filesystem::path folder_;
     std::vector<long long> positions_;
+    std::vector<int> shownWidths_; // the columns' widths the grid fitted, for the raw list view
 };
 
 struct Measured {
@@ -302,6 +449,9 @@ struct Measured {
 Measured measure(long long rows, const std::filesystem::path& folder, int rounds) {
     Bench bench(rows, folder);
     Measured best{{1e30, 1e30, 0}, {1e30, 1e30, 0}, bench.fileBytes()};
+#ifdef _WIN32
+    bench.layer(); // unmeasured: the raw list view shows the columns at the widths the grid fits them to
+#endif
     for (int round = 0; round < rounds; ++round) {
         Timings raw = bench.raw(), layer = bench.layer();
         best.raw.open = std::min(best.raw.open, raw.open);

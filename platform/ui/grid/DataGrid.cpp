@@ -419,7 +419,10 @@ bool DataGrid::onReflectedNotify(NMHDR& header, LRESULT& result) {
     case NM_CUSTOMDRAW: {
         auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(header);
         if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) {
-            result = CDRF_NOTIFYITEMDRAW;
+            // Rows are asked about only where something of ours is drawn on them: a paint without
+            // the tint and without the current row's marks is the list view's own, and under Wine
+            // asking about every row costs about a quarter of a scroll's painting.
+            result = rowBackground || currentRowMarked() ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
             return true;
         }
         if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
@@ -457,6 +460,21 @@ bool DataGrid::onReflectedNotify(NMHDR& header, LRESULT& result) {
     }
     }
     return false;
+}
+
+// Whether a paint may draw the current row's marks: its drop-down button or the current cell's
+// focus rectangle (see the item post-paint above), the row being on screen.
+bool DataGrid::currentRowMarked() const {
+    const int current = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+    if (current < 0)
+        return false;
+    const bool dropDown = std::any_of(columns_.begin(), columns_.end(),
+                                      [](const Column& c) { return c.button == ColumnButton::DropDown; });
+    if (!dropDown && GetFocus() != list_)
+        return false;
+    RECT row{}, client{}, shared{};
+    GetClientRect(list_, &client);
+    return ListView_GetItemRect(list_, current, &row, LVIR_BOUNDS) && IntersectRect(&shared, &row, &client);
 }
 
 // Painting reads a block of rows at once. A failed read empties the block and posts one message;

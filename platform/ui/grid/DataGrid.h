@@ -113,6 +113,7 @@ private:
     bool onReflectedContextMenu(POINT screen) override;
     void modelChanged(ModelChange change) override;
     bool readBlock(std::int64_t first, int count); // into the cache; false when nothing was read
+    bool currentRowMarked() const;
     void fillWidth(); // the last column shown takes the room the others leave
     static LRESULT CALLBACK listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self);
     LRESULT onListMessage(UINT message, WPARAM wParam, LPARAM lParam);

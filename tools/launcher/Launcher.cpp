@@ -363,6 +363,13 @@ std::string linkedItemCosts(const std::string& data, std::size_t count)
     return costs;
 }
 
+// Waits, at most ten seconds, for a box just answered to go.
+void waitUntilClosed(HWND box)
+{
+    for (int waited = 0; IsWindow(box) && waited < 10000; waited += 50)
+        Sleep(50);
+}
+
 // "Undo last run" on the push just made: the question with its counts answered Yes, the completion box
 // (send-to-poiv-undo.bmp), the lists it leaves, and the costs before and after it.
 void undoThePush(HWND main, HWND panel, const std::string& folder, const std::string& data)
@@ -381,25 +388,33 @@ void undoThePush(HWND main, HWND panel, const std::string& folder, const std::st
     // Without a run to undo the box is a note, and the undo ends there.
     const bool isQuestion = asked.find("?\n") != std::string::npos || asked.find("? ") != std::string::npos;
     PostMessageA(question, WM_COMMAND, isQuestion ? IDYES : IDOK, 0);
-    for (int waited = 0; IsWindow(question) && waited < 10000; waited += 50)
-        Sleep(50);
+    waitUntilClosed(question);
     if (!isQuestion)
         return;
-    if (HWND box = waitForWindow("#32770", nullptr, self, 30000)) {
-        Sleep(500);
-        std::printf("message box: %s\n", boxText(box).c_str());
-        shoot(main, folder + "\\send-to-poiv-undo.bmp");
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        for (int waited = 0; IsWindow(box) && waited < 10000; waited += 50)
-            Sleep(50);
-    }
-    if (HWND listing = waitForWindow("#32770", "Undo last run", self, 10000)) {
+    // What follows, each answered as it comes, however long the undo takes: a second question when
+    // the run created rows (answered No: they are kept and listed), the completion box
+    // (send-to-poiv-undo.bmp), then the lists the undo leaves, in a box of their own.
+    bool completed = false;
+    while (HWND box = waitForWindow("#32770", nullptr, self, completed ? 5000 : 60000)) {
         Sleep(300);
-        char text[4096] = {};
-        GetDlgItemTextA(listing, IDE_UNDO_LISTING, text, sizeof text);
-        std::printf("what the undo left:\n%s\n", text);
-        PostMessageA(listing, WM_COMMAND, IDOK, 0);
-        Sleep(300);
+        if (HWND listing = GetDlgItem(box, IDE_UNDO_LISTING)) {
+            char text[4096] = {};
+            GetWindowTextA(listing, text, sizeof text);
+            std::printf("what the undo left:\n%s\n", text);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            waitUntilClosed(box);
+            break;
+        }
+        const std::string said = boxText(box);
+        std::printf("message box: %s\n", said.c_str());
+        const bool asks = said.find("?\n") != std::string::npos || said.find("? ") != std::string::npos ||
+                          (!said.empty() && said.back() == '?');
+        if (!asks) {
+            shoot(main, folder + "\\send-to-poiv-undo.bmp");
+            completed = true;
+        }
+        PostMessageA(box, WM_COMMAND, asks ? IDNO : IDOK, 0);
+        waitUntilClosed(box);
     }
     std::printf("most recent costs after the undo:\n%s", linkedItemCosts(data, 12).c_str());
 }

@@ -20,6 +20,20 @@ TDMKATLEX* DMKATLEX = nullptr;
 
 namespace {
 
+// A link file rule of the data module as a dataset event. A type of its own, so that the module can
+// tell its own rules from events put in their place (itemLinkRulesAreOwn).
+struct ModuleRule {
+    TDMKATLEX* module;
+    void (TDMKATLEX::*rule)(db::Table&);
+    void operator()(db::Table& dataSet) const { (module->*rule)(dataSet); }
+};
+
+bool isRule(const std::function<void(db::Table&)>& event, const TDMKATLEX* module, void (TDMKATLEX::*rule)(db::Table&))
+{
+    const ModuleRule* held = event.target<ModuleRule>();
+    return held && held->module == module && held->rule == rule;
+}
+
 #ifdef _WIN32
 constexpr char kSeparator = '\\';
 #else
@@ -228,8 +242,8 @@ void TDMKATLEX::createPrivateDatasets()
 
     katlex = dataset(ptrdata, katlexTable());
     katlex->setIndexFieldNames("katlexcode");
-    katlex->beforeInsert = [this](db::Table& t) { katlex1BeforeInsert(t); };
-    katlex->afterPost = [this](db::Table& t) { katlex1AfterPost(t); };
+    katlex->beforeInsert = ModuleRule{this, &TDMKATLEX::katlex1BeforeInsert};
+    katlex->afterPost = ModuleRule{this, &TDMKATLEX::katlex1AfterPost};
     katlex->beforeDelete = [this](db::Table& t) { katlex1BeforeDelete(t); };
     katlex->field("itemcode").onValidate = [this](db::Field& f) { katlexitemcodeValidate(f); };
     katlex->field("itemcode").onText = [](db::Field&, std::string_view text) { katlexitemcodeText(text); };
@@ -266,6 +280,20 @@ void TDMKATLEX::openVendors()
 }
 
 // ---------------------------------------------------------------- link file rules
+
+bool TDMKATLEX::itemLinkRulesAreOwn() const
+{
+    if (!katlex || !isRule(katlex->beforeInsert, this, &TDMKATLEX::katlex1BeforeInsert) ||
+        !isRule(katlex->afterPost, this, &TDMKATLEX::katlex1AfterPost))
+        return false;
+    for (const char* name : {"katlexcode", "altcode1", "altcode3"}) {
+        const db::Field& field = katlex->field(name);
+        if (field.onText || field.onValidate || field.onChange)
+            return false;
+    }
+    return true;
+}
+
 
 void TDMKATLEX::katlex1BeforeInsert(db::Table&)
 {

@@ -111,6 +111,11 @@ public:
     void KatlexVendors1tsvendorValidate(db::Field& field);
     void trimportlu1BeforeInsert(db::Table& dataSet);
 
+    // Whether the item link file's insert guard and after-post rule are this module's own (not
+    // events a caller put in their place), and its fields katlexcode, altcode1 and altcode3 have no
+    // events: then a link row added with those fields alone does in one statement what a post does.
+    bool itemLinkRulesAreOwn() const;
+
     // "the data location": Tlocation ending in a path separator.
     std::string dataLocation() const;
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,9 @@ private:
     std::vector<std::uint64_t> hashes_;
 };
 
+// A copied value's length that cuts nothing but what its field cuts.
+constexpr int kWholeValue = std::numeric_limits<int>::max();
+
 bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 } // namespace
@@ -99,7 +103,7 @@ void Capture::run()
 }
 
 void Capture::walkSelection(std::initializer_list<db::Table*> written, std::initializer_list<const char*> columns,
-                            const std::function<void()>& started,
+                            const std::function<bool(const db::LongRun&)>& started,
                             const std::function<void(const std::vector<db::Value>&)>& add)
 {
     // The link files' insert guards let the capture's rows in for the walk.
@@ -120,7 +124,8 @@ void Capture::walkSelection(std::initializer_list<db::Table*> written, std::init
         std::vector<db::Field*> fields;
         for (const char* name : columns)
             fields.push_back(&trimport.field(name));
-        started();
+        if (started(run))
+            return;
         // Only the columns the walk needs, read in one pass along the UPC index. The walk writes to
         // the link files only, never to TRImport, so the rows it reads hold still.
         trimport.scan(fields, add);
@@ -144,7 +149,12 @@ void Capture::SaveItems()
     // TRImportlu, the catalog rows of the current item link, follows every move of katlex.
     walkSelection(
         {&katlex, dm_.TRImportlu.get()}, {"UPC", "CatNum", "Desc"},
-        [&] { held.read(katlex, katlex.field("katlexcode")); },
+        [&](const db::LongRun& run) {
+            if (addedAtOnce(run))
+                return true;
+            held.read(katlex, katlex.field("katlexcode"));
+            return false;
+        },
         [&](const std::vector<db::Value>& row) {
             const std::string_view upc = textOf(row[0]), catalogNumber = textOf(row[1]);
             const std::string_view description = textOf(row[2]).substr(0, 30);
@@ -158,6 +168,41 @@ void Capture::SaveItems()
         });
     if (processMessages_)
         processMessages_();
+}
+
+bool Capture::addedAtOnce(const db::LongRun& run)
+{
+    db::Table& katlex = *dm_.katlex;
+    db::Table& trimport = *dm_.TRImport;
+    // One statement adds what the walk's posts would, and only while the link file's rules are the
+    // data module's own: the insert guard lets the rows in for the walk, and the rule that removes an
+    // all-empty row removes none, since every row holds its UPC. A row of TRImport without one is
+    // left to the posts.
+    if (!dm_.itemLinkRulesAreOwn())
+        return false;
+    db::Field& upc = trimport.field("UPC");
+    trimport.setKey();
+    upc.clear();
+    if (trimport.gotoKey())
+        return false;
+    try {
+        if (!katlex.addMissingFrom(trimport, upc,
+                                   {{&upc, &katlex.field("katlexcode"), kWholeValue},
+                                    {&trimport.field("CatNum"), &katlex.field("altcode1"), kWholeValue},
+                                    {&trimport.field("Desc"), &katlex.field("altcode3"), 30}}))
+            return false;
+    } catch (const Error&) {
+        // Nothing of the statement stayed. When the store undid the whole run, so would the posts;
+        // otherwise they add the rows before the one that fails and stop there with its error.
+        if (run.undone())
+            throw;
+        return false;
+    }
+    // Where the walk leaves the link file: on the link of the last UPC, which it found or added.
+    trimport.last();
+    if (!trimport.isEmpty())
+        holds(katlex, katlex.field("katlexcode"), upc.asString());
+    return true;
 }
 
 void Capture::TryAddItem(std::string_view upc, std::string_view venitem, std::string_view desc)
@@ -185,7 +230,7 @@ void Capture::AddVendor()
     // link file holds it, and the rows after it with the same name need no look-up. A blank name is
     // always looked up: its row may be one that all-empty fields remove again.
     std::string lastMaker;
-    walkSelection({&katlexvendors}, {"UPC", "MfrName"}, [] {}, [&](const std::vector<db::Value>& row) {
+    walkSelection({&katlexvendors}, {"UPC", "MfrName"}, [](const db::LongRun&) { return false; }, [&](const std::vector<db::Value>& row) {
         const std::string_view maker = textOf(row[1]);
         if (!lastMaker.empty() && maker == lastMaker)
             return;

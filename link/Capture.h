@@ -46,10 +46,14 @@ public:
 private:
     // Hands `add` the values of `columns` of every TRImport row in UPC order, inside one transaction
     // of the private store, with addok set and the controls of TRImport and the `written` datasets
-    // disabled. `started` runs inside the transaction before the first row.
+    // disabled. `started` runs inside the transaction before the first row; when it returns true it
+    // has done the walk's work already, and no row is handed over.
     void walkSelection(std::initializer_list<db::Table*> written, std::initializer_list<const char*> columns,
-                       const std::function<void()>& started,
+                       const std::function<bool(const db::LongRun& run)>& started,
                        const std::function<void(const std::vector<db::Value>&)>& add);
+    // Adds the item link rows of every TRImport row in one statement, where that ends as the walk's
+    // posts would; false, having added nothing, where they must do it (see the .cpp).
+    bool addedAtOnce(const db::LongRun& run);
     // The item link row of `upc`, added without a look-up.
     void addItem(std::string_view upc, std::string_view venitem, std::string_view desc);
 

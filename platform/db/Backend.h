@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,31 @@ public:
     virtual void erase(RowId rowid) = 0;
 };
 
+// One field of a set-based copy: the source's field at `from` (position in its declaration) written
+// to the target's field at `to`, cut to its first `length` characters (and to the target field's
+// size), as an assignment cuts it; empty text is written as empty (null). The source's values are
+// as the datasets store them, none longer than its field.
+struct CopiedField {
+    int from = 0;
+    int to = 0;
+    int length = 0;
+};
+
+// The rows Store::addMissingRows adds (see Table::addMissingFrom): one target row for every source
+// row whose key field (the only segment of a unique index of the source) is not empty and is held by
+// no target row in the target's key field, compared as findKey on an order led by that field
+// compares (exactly, or with case ignored as `nocase` ignores it). The new rows hold the copied
+// fields (the key among them, not cut shorter than the source's key field) and are empty elsewhere;
+// they are added in the order of the source's key.
+struct MissingRowsCopy {
+    TableDef source;
+    TableDef target;
+    int sourceKey = 0;
+    int targetKey = 0;
+    bool keyIgnoresCase = false;
+    std::vector<CopiedField> fields;
+};
+
 // How far the store has changed, for rows, counts and positions read before: they stay true while
 // the stamp holds still.
 struct ChangeStamp {
@@ -138,6 +164,11 @@ public:
     // A cursor of that shape: one given back before, or a new one.
     virtual std::unique_ptr<Cursor> takeCursor(const CursorShape& shape) = 0;
     virtual void giveBack(std::unique_ptr<Cursor> cursor) = 0;
+
+    // Adds the missing rows `copy` describes in one statement, both tables being on this store, and
+    // returns how many it added; either all of them or, when it fails (throwing), none. Nothing when
+    // the backend has no such statement: the caller then adds them row by row.
+    virtual std::optional<std::int64_t> addMissingRows(const MissingRowsCopy&) { return std::nullopt; }
 
     // The stamp now: outside a run, a look at the store shows the commits of others since. A
     // backend that cannot see others' commits counts every such look as one, so that nothing read

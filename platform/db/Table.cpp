@@ -735,6 +735,50 @@ void Table::scan(const std::vector<Field*>& fields, const std::function<void(con
     cursor().scan(positions, row);
 }
 
+// ---------------------------------------------------------------- adding rows in one statement
+
+std::optional<std::int64_t> Table::addMissingFrom(Table& source, Field& sourceKey, const std::vector<CopiedValue>& values) {
+    requireActive();
+    source.requireActive();
+    checkBrowseMode();
+    source.checkBrowseMode();
+    if (&sourceKey.table() != &source)
+        throw Error("Table " + def_.name + ": field " + sourceKey.name() + " belongs to another table");
+    if (!order_ || store_ != source.store_)
+        return std::nullopt;
+    const int sourceKeyAt = *source.def_.fieldIndex(sourceKey.name());
+    const bool keyIsUnique = std::any_of(source.def_.indexes.begin(), source.def_.indexes.end(), [&](const IndexDef& index) {
+        return index.unique && !index.ignoreCase && index.segments == std::vector<int>{sourceKeyAt};
+    });
+    if (!keyIsUnique)
+        return std::nullopt;
+    MissingRowsCopy copy{source.def_, def_, sourceKeyAt, order_->segments.front(), order_->ignoreCase, {}};
+    bool keyCopied = false;
+    for (const CopiedValue& value : values) {
+        if (&value.from->table() != &source || &value.to->table() != this)
+            throw Error("Table " + def_.name + ": a copied field belongs to another table");
+        CopiedField field{*source.def_.fieldIndex(value.from->name()), *def_.fieldIndex(value.to->name()), value.length};
+        if (field.to == copy.targetKey) {
+            const int keySize = source.def_.fields[static_cast<size_t>(sourceKeyAt)].size;
+            if (field.from != sourceKeyAt || std::min(field.length, def_.fields[static_cast<size_t>(field.to)].size) < keySize)
+                return std::nullopt;
+            keyCopied = true;
+        }
+        copy.fields.push_back(field);
+    }
+    if (!keyCopied)
+        return std::nullopt;
+    std::optional<std::int64_t> added;
+    try {
+        added = store_->addMissingRows(copy);
+    } catch (const Error& error) {
+        failDataOperation(error, "the new rows are not saved");
+    }
+    if (added && *added > 0)
+        refresh();
+    return added;
+}
+
 // ---------------------------------------------------------------- changing
 
 const Value& Table::currentValue(int position) const {

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -186,6 +187,24 @@ public:
     // order, read from the file in one statement: a copy of many rows that needs few of the fields.
     // A pending edit is posted first, as by a move; the dataset stays where it stands.
     void scan(const std::vector<Field*>& fields, const std::function<void(const std::vector<Value>&)>& row);
+
+    // --- adding rows in one statement
+    // A field `to` of this table filled from `from` of the source, cut to `length` characters.
+    struct CopiedValue {
+        Field* from;
+        Field* to;
+        int length;
+    };
+    // Adds, in one statement, a row for every row of `source` whose `sourceKey` is not empty and is
+    // held by no row here in the field the current order leads with, compared as gotoKey compares;
+    // each new row holds `values` (the key among them) and is empty elsewhere, and the rows come in
+    // the order of the source's key. Returns how many were added: all of them, or none when it
+    // throws. It runs none of the events (beforeInsert, afterPost, the fields' own): a caller that
+    // needs them adds the rows one by one. Nothing is added, and nothing is returned, when the store
+    // cannot: the tables on different stores, the key not the only segment of a unique index of
+    // `source` that compares case, a value that would cut the key, or a backend without such a
+    // statement. Pending edits of both are posted first; this dataset then stands where it stood.
+    std::optional<std::int64_t> addMissingFrom(Table& source, Field& sourceKey, const std::vector<CopiedValue>& values);
 
     // --- changing
     // Runs beforeInsert first; a SilentAbort thrown there leaves the dataset as it was. The new row's

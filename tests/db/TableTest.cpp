@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <thread>
 
 #ifndef _WIN32
@@ -641,6 +643,81 @@ TEST_P(DatasetTest, AScanReadsTheRowsShownAfterPostingAPendingEditAndStaysOnItsR
 
     EXPECT_THROW(links.scan({&catalog.field("UPC")}, [](const std::vector<Value>&) {}), pond::Error);
     EXPECT_THROW(links.scan({}, [](const std::vector<Value>&) {}), pond::Error);
+}
+
+// ---------------------------------------------------------------- adding rows in one statement
+
+namespace {
+
+// Every row as "katlexcode|altcode1|altcode3", in the dataset's order.
+std::vector<std::string> linkTexts(Table& links) {
+    std::vector<std::string> rows;
+    for (links.first(); !links.eof(); links.next())
+        rows.push_back(links.field("katlexcode").asString() + "|" + links.field("altcode1").asString() + "|" +
+                       links.field("altcode3").asString());
+    return rows;
+}
+
+} // namespace
+
+// The rows a walk of look-ups and posts would add, in one statement: a key held by a row already,
+// exactly (case and trailing blanks count, as the case index compares), is skipped; values are cut by
+// bytes of the code page, as an assignment cuts them; the new rows come in the source's key order.
+// A store without such a statement adds nothing and says so, and so does every backend for a key
+// that is not unique or would be cut.
+TEST_P(DatasetTest, MissingRowsAreAddedInOneStatementAsLookUpsAndPostsWouldAddThem) {
+    Table catalog(database, "TRImport"), links(database, "KATLEX");
+    catalog.open();
+    links.open();
+    const std::string accented = std::string(19, 'C') + "\xE9\xE8\xEA"; // one byte a letter, as the code page holds it
+    appendRow(catalog, {{"UPC", "B1"}, {"CatNum", "b"}, {"MfrName", "MAKER OF B"}});
+    appendRow(catalog, {{"UPC", "ABC"}, {"CatNum", accented}});
+    appendRow(catalog, {{"UPC", "C2"}, {"CatNum", "new"}});
+    appendRow(catalog, {{"UPC", "A0"}});
+    appendRow(links, {{"katlexcode", "abc"}});
+    appendRow(links, {{"katlexcode", "B1 "}});
+    appendRow(links, {{"katlexcode", "C2"}, {"altcode1", "old"}});
+    links.setIndexFieldNames("katlexcode");
+    links.first();
+    links.next(); // on "C2"
+    const std::vector<std::string> before = linkTexts(links);
+    links.first();
+    links.next();
+    const int whole = std::numeric_limits<int>::max();
+    const std::vector<Table::CopiedValue> values = {{&catalog.field("UPC"), &links.field("katlexcode"), whole},
+                                                    {&catalog.field("CatNum"), &links.field("altcode1"), whole},
+                                                    {&catalog.field("MfrName"), &links.field("altcode3"), 5}};
+
+    std::optional<std::int64_t> added = links.addMissingFrom(catalog, catalog.field("UPC"), values);
+    EXPECT_EQ(links.field("katlexcode").asString(), "C2") << "the dataset stays on its row";
+    if (!added) {
+        EXPECT_FALSE(onFiles()) << "SQLite files add the rows in one statement";
+        EXPECT_EQ(linkTexts(links), before);
+    } else {
+        EXPECT_EQ(*added, 3);
+        EXPECT_EQ(linkTexts(links), (std::vector<std::string>{"A0||", "ABC|" + std::string(19, 'C') + "\xE9|", "B1|b|MAKER",
+                                                              "B1 ||", "C2|old|", "abc||"}));
+        links.setIndexFieldNames("itemcode"); // all empty: the order rows were added in
+        EXPECT_EQ(linkTexts(links), (std::vector<std::string>{"abc||", "B1 ||", "C2|old|", "A0||",
+                                                              "ABC|" + std::string(19, 'C') + "\xE9|", "B1|b|MAKER"}));
+        // Added again, nothing is missing any more.
+        links.setIndexFieldNames("katlexcode");
+        EXPECT_EQ(links.addMissingFrom(catalog, catalog.field("UPC"), values), std::optional<std::int64_t>(0));
+        links.setIndexFieldNames("katlexcode");
+        links.first();
+        links.next();
+    }
+    const std::vector<std::string> now = linkTexts(links);
+
+    // KATLEX's katlexcode is no unique key; a key cut to 5 could make two rows one.
+    Table otherLinks(database, "KATLEX");
+    otherLinks.open();
+    EXPECT_FALSE(catalog.addMissingFrom(otherLinks, otherLinks.field("katlexcode"),
+                                        {{&otherLinks.field("katlexcode"), &catalog.field("UPC"), whole}}));
+    EXPECT_FALSE(links.addMissingFrom(catalog, catalog.field("UPC"),
+                                      {{&catalog.field("UPC"), &links.field("katlexcode"), 5}}));
+    EXPECT_EQ(linkTexts(links), now);
+    EXPECT_THROW(links.addMissingFrom(catalog, links.field("katlexcode"), values), pond::Error);
 }
 
 // ---------------------------------------------------------------- the fields a run uses

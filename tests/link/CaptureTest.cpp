@@ -4,6 +4,7 @@
 #include "platform/core/ScopeGuard.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ TEST_F(CaptureTest, AddsAnItemLinkPerUpcAndAVendorLinkPerManufacturer)
     importAndCapture("222222-00001\tZENITH PIPE\tZ-100\tELBOW 90, 1IN\r\n"
                      "111111-00002\tACME ELECTRIC\tTHHN-12-BLK-500FT-SPOOL-X\tWIRE THHN 12 AWG BLACK 500FT SPOOL\r\n"
                      "111111-00001\tACME ELECTRIC\tB-4\tBOX 4IN\r\n");
+    // The item link file stands on the link of the last UPC, which the walk found or added.
+    EXPECT_EQ(dm->katlex->field("katlexcode").asString(), "222222-00001");
     EXPECT_EQ(items(), (std::vector<std::string>{
                            "katlexcode=111111-00001 altcode1=B-4 altcode3=BOX 4IN",
                            "katlexcode=111111-00002 altcode1=THHN-12-BLK-500FT-SP altcode3=WIRE THHN 12 AWG BLACK 500FT S",
@@ -102,9 +105,7 @@ TEST_F(CaptureTest, ANameIsRecordedOnceByItsFirstTenCharactersWithTheCodeOfTheFi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        data::FreeDMKATLEX();
-        company = std::make_unique<data::test::Company>(folder.path(std::to_string(&c - cases) + data::test::separator()));
-        dm = &data::CreateDMKATLEX(company->environment(aliases));
+        startCompany(folder.path(std::to_string(&c - cases) + data::test::separator()));
         importAndCapture(c.lines);
         importAndCapture(c.lines); // and a second capture finds them
         EXPECT_EQ(vendors(), c.vendors);
@@ -161,6 +162,43 @@ TEST_F(CaptureTest, AnErrorEndsTheCaptureAtItsRowKeepsTheRowsBeforeAndSkipsTheVe
     EXPECT_THROW(dm->katlex->append(), SilentAbort);
 
     dm->katlex->afterPost = rules;
+    capture.run();
+    EXPECT_EQ(items().size(), 3u);
+    EXPECT_EQ(vendors().size(), 1u);
+}
+
+// A store error while the item links are added (a trigger of the file refusing one UPC, as a broken
+// file would refuse a write) ends the capture at that row, as the posts of a walk would: the rows
+// before it stay, the vendors are skipped, and the store's error is what the user is told.
+TEST_F(CaptureTest, AStoreErrorEndsTheCaptureAtItsRowKeepsTheRowsBeforeAndSkipsTheVendors)
+{
+    if (!onFiles())
+        GTEST_SKIP() << "the refusal is a trigger of the SQLite file";
+    ASSERT_FALSE(import(kHeader + "111111-00003\tACME\tC\tC\r\n111111-00001\tACME\tA\tA\r\n"
+                                  "111111-00002\tACME\tB\tB\r\n").error);
+    const std::string file = company->location + "PVData" + data::test::separator() + "TRData" +
+                             data::test::separator() + "trdata.sqlite";
+    auto onFile = [&](const char* sql) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+        sqlite3_close(other);
+    };
+    onFile("CREATE TRIGGER refuse BEFORE INSERT ON KATLEX WHEN NEW.katlexcode = '111111-00002' "
+           "BEGIN SELECT RAISE(ABORT, 'the disk refused the write'); END");
+    Capture capture(*dm);
+    try {
+        capture.run();
+        ADD_FAILURE() << "the capture went on past the refused row";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("the disk refused the write"), std::string::npos) << error.what();
+        EXPECT_EQ(error.kind(), ErrorKind::refused);
+    }
+    EXPECT_FALSE(data::addok);
+    EXPECT_EQ(items(), std::vector<std::string>{"katlexcode=111111-00001 altcode1=A altcode3=A"});
+    EXPECT_TRUE(vendors().empty());
+
+    onFile("DROP TRIGGER refuse");
     capture.run();
     EXPECT_EQ(items().size(), 3u);
     EXPECT_EQ(vendors().size(), 1u);

@@ -6,6 +6,7 @@
 #include "platform/db/sqlite/PageCache.h"
 #include "platform/db/sqlite/TableCursor.h"
 
+#include <algorithm>
 #include <map>
 
 namespace pond::db {
@@ -335,6 +336,43 @@ std::unique_ptr<Cursor> DataFile::takeCursor(const CursorShape& shape) {
         return cursor;
     }
     return std::make_unique<sqlite::TableCursor>(connection(), schema_, path_, rowsWritten_, shape);
+}
+
+std::optional<std::int64_t> DataFile::addMissingRows(const MissingRowsCopy& copy) {
+    const std::string source = sqlite::quoted(schema_) + "." + sqlite::quoted(copy.source.name);
+    const std::string target = sqlite::quoted(schema_) + "." + sqlite::quoted(copy.target.name);
+    auto column = [](const TableDef& table, int field) { return sqlite::quoted(table.fields.at(static_cast<size_t>(field)).name); };
+    // Text is the user's code page, stored as it comes: cut by bytes, as an assignment cuts it, and an
+    // empty result is empty (null), as the datasets write it. A field no longer than the cut holds
+    // nothing to cut: every value was cut to its field when it was stored.
+    auto valueOf = [&](const CopiedField& field) {
+        const std::string from = "s." + column(copy.source, field.from);
+        const int length = std::min(field.length, copy.target.fields.at(static_cast<size_t>(field.to)).size);
+        if (field.from == copy.sourceKey && copy.source.fields.at(static_cast<size_t>(field.from)).size <= length)
+            return from; // never empty: the rows without a key are left out
+        if (copy.source.fields.at(static_cast<size_t>(field.from)).size <= length)
+            return "NULLIF(" + from + ", '')";
+        return "NULLIF(CAST(substr(CAST(" + from + " AS BLOB), 1, " + std::to_string(length) + ") AS TEXT), '')";
+    };
+    std::string columns, values, key;
+    for (const CopiedField& field : copy.fields) {
+        columns += (columns.empty() ? "" : ", ") + column(copy.target, field.to);
+        values += (values.empty() ? "" : ", ") + valueOf(field);
+        if (field.to == copy.targetKey)
+            key = valueOf(field);
+    }
+    const std::string sourceKey = "s." + column(copy.source, copy.sourceKey);
+    // SQLite reads the rows to add in whole before it writes the first (the statement reads the table
+    // it writes), so the look-ups see only the rows that were there before it.
+    const std::string sql = "INSERT INTO " + target + " (" + columns + ") SELECT " + values + " FROM " + source +
+                            " AS s WHERE " + sourceKey + " <> '' AND NOT EXISTS (SELECT 1 FROM " +
+                            target + " AS t WHERE t." + column(copy.target, copy.targetKey) + " = " + key +
+                            (copy.keyIgnoresCase ? " COLLATE NOCASE" : "") + ") ORDER BY " + sourceKey;
+    sqlite::Statement insert(connection(), sql, path_);
+    insert.run();
+    const std::int64_t added = sqlite3_changes(connection().handle());
+    rowsWritten_ += added;
+    return added;
 }
 
 void DataFile::giveBack(std::unique_ptr<Cursor> cursor) {

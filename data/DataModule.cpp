@@ -21,7 +21,7 @@ TDMKATLEX* DMKATLEX = nullptr;
 namespace {
 
 // A link file rule of the data module as a dataset event. A type of its own, so that the module can
-// tell its own rules from events put in their place (itemLinkRulesAreOwn).
+// tell its own rules from events put in their place (linkRulesAreOwn).
 struct ModuleRule {
     TDMKATLEX* module;
     void (TDMKATLEX::*rule)(db::Table&);
@@ -259,8 +259,8 @@ void TDMKATLEX::createPrivateDatasets()
     katlexlu2->setIndexFieldNames("itemcode");
 
     katlexvendors = dataset(ptrdata, travenTable());
-    katlexvendors->beforeInsert = [this](db::Table& t) { KatlexVendors1BeforeInsert(t); };
-    katlexvendors->afterPost = [this](db::Table& t) { KatlexVendors1AfterPost(t); };
+    katlexvendors->beforeInsert = ModuleRule{this, &TDMKATLEX::KatlexVendors1BeforeInsert};
+    katlexvendors->afterPost = ModuleRule{this, &TDMKATLEX::KatlexVendors1AfterPost};
     katlexvendors->field("TSvendor").onChange = [this](db::Field& f) { KatlexVendors1tsvendorChange(f); };
     katlexvendors->field("TSvendor").onValidate = [this](db::Field& f) { KatlexVendors1tsvendorValidate(f); };
     katlexvendors->field("TSvendor").onText = [](db::Field&, std::string_view text) { KatlexVendors1tsvendorText(text); };
@@ -281,16 +281,21 @@ void TDMKATLEX::openVendors()
 
 // ---------------------------------------------------------------- link file rules
 
-bool TDMKATLEX::itemLinkRulesAreOwn() const
+bool TDMKATLEX::linkRulesAreOwn(const db::Table& linkFile, const std::vector<const char*>& written) const
 {
-    if (!katlex || !isRule(katlex->beforeInsert, this, &TDMKATLEX::katlex1BeforeInsert) ||
-        !isRule(katlex->afterPost, this, &TDMKATLEX::katlex1AfterPost))
+    const bool own = &linkFile == katlex.get()
+                         ? isRule(linkFile.beforeInsert, this, &TDMKATLEX::katlex1BeforeInsert) &&
+                               isRule(linkFile.afterPost, this, &TDMKATLEX::katlex1AfterPost)
+                     : &linkFile == katlexvendors.get()
+                         ? isRule(linkFile.beforeInsert, this, &TDMKATLEX::KatlexVendors1BeforeInsert) &&
+                               isRule(linkFile.afterPost, this, &TDMKATLEX::KatlexVendors1AfterPost)
+                         : false;
+    if (!own)
         return false;
-    for (const char* name : {"katlexcode", "altcode1", "altcode3"}) {
-        const db::Field& field = katlex->field(name);
-        if (field.onText || field.onValidate || field.onChange)
-            return false;
-    }
+    for (const auto& field : linkFile.fields())
+        for (const char* name : written)
+            if (field->name() == name && (field->onText || field->onValidate || field->onChange))
+                return false;
     return true;
 }
 

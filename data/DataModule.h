@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pond::data {
 
@@ -111,10 +112,10 @@ public:
     void KatlexVendors1tsvendorValidate(db::Field& field);
     void trimportlu1BeforeInsert(db::Table& dataSet);
 
-    // Whether the item link file's insert guard and after-post rule are this module's own (not
-    // events a caller put in their place), and its fields katlexcode, altcode1 and altcode3 have no
+    // Whether the insert guard and the after-post rule of `linkFile` (katlex or katlexvendors) are
+    // this module's own, not events a caller put in their place, and its fields `written` have no
     // events: then a link row added with those fields alone does in one statement what a post does.
-    bool itemLinkRulesAreOwn() const;
+    bool linkRulesAreOwn(const db::Table& linkFile, const std::vector<const char*>& written) const;
 
     // "the data location": Tlocation ending in a path separator.
     std::string dataLocation() const;

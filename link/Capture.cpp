@@ -86,6 +86,8 @@ private:
 
 // A copied value's length that cuts nothing but what its field cuts.
 constexpr int kWholeValue = std::numeric_limits<int>::max();
+// The manufacturer code's length at the start of a UPC (getVenitemcode).
+constexpr int kManufacturerCode = 6;
 
 bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -150,7 +152,8 @@ void Capture::SaveItems()
     walkSelection(
         {&katlex, dm_.TRImportlu.get()}, {"UPC", "CatNum", "Desc"},
         [&](const db::LongRun& run) {
-            if (addedAtOnce(run))
+            if (addedAtOnce(run, katlex,
+                            {{"UPC", "katlexcode", kWholeValue}, {"CatNum", "altcode1", kWholeValue}, {"Desc", "altcode3", 30}}))
                 return true;
             held.read(katlex, katlex.field("katlexcode"));
             return false;
@@ -170,26 +173,28 @@ void Capture::SaveItems()
         processMessages_();
 }
 
-bool Capture::addedAtOnce(const db::LongRun& run)
+bool Capture::addedAtOnce(const db::LongRun& run, db::Table& linkFile, const std::vector<CopiedColumn>& columns)
 {
-    db::Table& katlex = *dm_.katlex;
     db::Table& trimport = *dm_.TRImport;
     // One statement adds what the walk's posts would, and only while the link file's rules are the
     // data module's own: the insert guard lets the rows in for the walk, and the rule that removes an
-    // all-empty row removes none, since every row holds its UPC. A row of TRImport without one is
-    // left to the posts.
-    if (!dm_.itemLinkRulesAreOwn())
+    // all-empty row removes none, since every row holds its UPC or the manufacturer code taken from
+    // it. A row of TRImport without a UPC is left to the posts.
+    std::vector<const char*> written;
+    for (const CopiedColumn& column : columns)
+        written.push_back(column.linkField);
+    if (!dm_.linkRulesAreOwn(linkFile, written))
         return false;
     db::Field& upc = trimport.field("UPC");
     trimport.setKey();
     upc.clear();
     if (trimport.gotoKey())
         return false;
+    std::vector<db::Table::CopiedValue> values;
+    for (const CopiedColumn& column : columns)
+        values.push_back({&trimport.field(column.selectionField), &linkFile.field(column.linkField), column.length});
     try {
-        if (!katlex.addMissingFrom(trimport, upc,
-                                   {{&upc, &katlex.field("katlexcode"), kWholeValue},
-                                    {&trimport.field("CatNum"), &katlex.field("altcode1"), kWholeValue},
-                                    {&trimport.field("Desc"), &katlex.field("altcode3"), 30}}))
+        if (!linkFile.addMissingFrom(trimport, upc, values))
             return false;
     } catch (const Error&) {
         // Nothing of the statement stayed. When the store undid the whole run, so would the posts;
@@ -198,10 +203,10 @@ bool Capture::addedAtOnce(const db::LongRun& run)
             throw;
         return false;
     }
-    // Where the walk leaves the link file: on the link of the last UPC, which it found or added.
+    // Where the walk leaves the link file: on the link of the last row, which it found or added.
     trimport.last();
     if (!trimport.isEmpty())
-        holds(katlex, katlex.field("katlexcode"), upc.asString());
+        holds(linkFile, linkFile.field(columns.front().linkField), trimport.field(columns.front().selectionField).asString());
     return true;
 }
 
@@ -230,7 +235,12 @@ void Capture::AddVendor()
     // link file holds it, and the rows after it with the same name need no look-up. A blank name is
     // always looked up: its row may be one that all-empty fields remove again.
     std::string lastMaker;
-    walkSelection({&katlexvendors}, {"UPC", "MfrName"}, [](const db::LongRun&) { return false; }, [&](const std::vector<db::Value>& row) {
+    walkSelection({&katlexvendors}, {"UPC", "MfrName"},
+                  [&](const db::LongRun& run) {
+                      return addedAtOnce(run, katlexvendors,
+                                         {{"MfrName", "katlexven", kWholeValue}, {"UPC", "altven1", kManufacturerCode}});
+                  },
+                  [&](const std::vector<db::Value>& row) {
         const std::string_view maker = textOf(row[1]);
         if (!lastMaker.empty() && maker == lastMaker)
             return;

@@ -122,17 +122,19 @@ struct CopiedField {
     int length = 0;
 };
 
-// The rows Store::addMissingRows adds (see Table::addMissingFrom): one target row for every source
-// row whose key field (the only segment of a unique index of the source) is not empty and is held by
-// no target row in the target's key field, compared as findKey on an order led by that field
-// compares (exactly, or with case ignored as `nocase` ignores it). The new rows hold the copied
-// fields (the key among them, not cut shorter than the source's key field) and are empty elsewhere;
-// they are added in the order of the source's key.
+// The rows Store::addMissingRows adds (see Table::addMissingFrom): what a walk of the source in the
+// order of its key field (the only segment of a unique index that compares case) adds when it looks
+// each row's target key up in the target and adds the row of copied values when it finds none, the
+// rows it added counting for the rows after them. The target key is the copied value written to
+// `targetKey`, looked up as findKey on an order led by that field looks up (exactly, or with case
+// ignored as `nocase` ignores it; an empty key finds an empty field). Source rows whose key is empty
+// are left out. The new rows are empty but for the copied fields and come in the order of the source
+// rows they were copied from.
 struct MissingRowsCopy {
     TableDef source;
     TableDef target;
-    int sourceKey = 0;
-    int targetKey = 0;
+    int sourceKey = 0; // the source's key field
+    int targetKey = 0; // the target field its look-ups are by
     bool keyIgnoresCase = false;
     std::vector<CopiedField> fields;
 };

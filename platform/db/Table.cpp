@@ -758,12 +758,10 @@ std::optional<std::int64_t> Table::addMissingFrom(Table& source, Field& sourceKe
         if (&value.from->table() != &source || &value.to->table() != this)
             throw Error("Table " + def_.name + ": a copied field belongs to another table");
         CopiedField field{*source.def_.fieldIndex(value.from->name()), *def_.fieldIndex(value.to->name()), value.length};
-        if (field.to == copy.targetKey) {
-            const int keySize = source.def_.fields[static_cast<size_t>(sourceKeyAt)].size;
-            if (field.from != sourceKeyAt || std::min(field.length, def_.fields[static_cast<size_t>(field.to)].size) < keySize)
-                return std::nullopt;
-            keyCopied = true;
-        }
+        if (source.def_.fields[static_cast<size_t>(field.from)].type != FieldType::String ||
+            def_.fields[static_cast<size_t>(field.to)].type != FieldType::String || field.length < 1)
+            return std::nullopt;
+        keyCopied = keyCopied || field.to == copy.targetKey;
         copy.fields.push_back(field);
     }
     if (!keyCopied)

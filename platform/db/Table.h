@@ -189,21 +189,23 @@ public:
     void scan(const std::vector<Field*>& fields, const std::function<void(const std::vector<Value>&)>& row);
 
     // --- adding rows in one statement
-    // A field `to` of this table filled from `from` of the source, cut to `length` characters.
+    // A field `to` of this table filled from `from` of the source, cut to `length` characters (at
+    // least 1) and to its own size.
     struct CopiedValue {
         Field* from;
         Field* to;
         int length;
     };
-    // Adds, in one statement, a row for every row of `source` whose `sourceKey` is not empty and is
-    // held by no row here in the field the current order leads with, compared as gotoKey compares;
-    // each new row holds `values` (the key among them) and is empty elsewhere, and the rows come in
-    // the order of the source's key. Returns how many were added: all of them, or none when it
-    // throws. It runs none of the events (beforeInsert, afterPost, the fields' own): a caller that
-    // needs them adds the rows one by one. Nothing is added, and nothing is returned, when the store
-    // cannot: the tables on different stores, the key not the only segment of a unique index of
-    // `source` that compares case, a value that would cut the key, or a backend without such a
-    // statement. Pending edits of both are posted first; this dataset then stands where it stood.
+    // Adds, in one statement, the rows a walk of `source` in the order of `sourceKey` would add that
+    // looks each row's value for the field this dataset's order leads with up here (gotoKey) and, when
+    // it finds none, appends a row of `values` (that field among them) and posts it: the rows it added
+    // count for the rows after them, and rows whose key is empty are left out. The new rows are empty
+    // but for `values` and come in the walk's order. Returns how many were added: all of them, or none
+    // when it throws. It runs none of the events (beforeInsert, afterPost, the fields' own): a caller
+    // whose events would do more walks itself. Nothing is added, and nothing is returned, when the
+    // store cannot: the tables on different stores, `sourceKey` not the only segment of a unique
+    // index of `source` that compares case, a value not text, or a backend without such a statement.
+    // Pending edits of both are posted first; this dataset then stands where it stood.
     std::optional<std::int64_t> addMissingFrom(Table& source, Field& sourceKey, const std::vector<CopiedValue>& values);
 
     // --- changing

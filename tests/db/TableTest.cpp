@@ -663,8 +663,8 @@ std::vector<std::string> linkTexts(Table& links) {
 // The rows a walk of look-ups and posts would add, in one statement: a key held by a row already,
 // exactly (case and trailing blanks count, as the case index compares), is skipped; values are cut by
 // bytes of the code page, as an assignment cuts them; the new rows come in the source's key order.
-// A store without such a statement adds nothing and says so, and so does every backend for a key
-// that is not unique or would be cut.
+// A store without such a statement adds nothing and says so, and so does every backend for a source
+// key that is not unique or a value that is not text.
 TEST_P(DatasetTest, MissingRowsAreAddedInOneStatementAsLookUpsAndPostsWouldAddThem) {
     Table catalog(database, "TRImport"), links(database, "KATLEX");
     catalog.open();
@@ -707,15 +707,46 @@ TEST_P(DatasetTest, MissingRowsAreAddedInOneStatementAsLookUpsAndPostsWouldAddTh
         links.first();
         links.next();
     }
+    // Rows that share a key (names cut to ten, compared with case ignored as traven's katlexven
+    // index compares them): the first in UPC order is added, with its own values; an empty name is a
+    // key too.
+    appendRow(catalog, {{"UPC", "D1"}, {"MfrName", "maker of bolts"}});
+    appendRow(catalog, {{"UPC", "E1"}, {"MfrName", "ZENITH"}});
+    appendRow(catalog, {{"UPC", "Z9"}, {"MfrName", "zenith pipe"}});
+    Table vendors(database, "traven");
+    vendors.open();
+    appendRow(vendors, {{"katlexven", "Zenith"}});
+    vendors.setIndexFieldNames("katlexven");
+    auto vendorTexts = [&] {
+        std::vector<std::string> rows;
+        vendors.setIndexFieldNames("TSvendor"); // all empty: the order rows were added in
+        for (vendors.first(); !vendors.eof(); vendors.next())
+            rows.push_back(vendors.field("katlexven").asString() + "|" + vendors.field("altven1").asString());
+        vendors.setIndexFieldNames("katlexven");
+        return rows;
+    };
+    const std::vector<std::string> vendorsBefore = vendorTexts();
+    const std::vector<Table::CopiedValue> vendorValues = {{&catalog.field("MfrName"), &vendors.field("katlexven"), whole},
+                                                          {&catalog.field("UPC"), &vendors.field("altven1"), 1}};
+    std::optional<std::int64_t> vendorsAdded = vendors.addMissingFrom(catalog, catalog.field("UPC"), vendorValues);
+    if (!vendorsAdded) {
+        EXPECT_FALSE(onFiles());
+        EXPECT_EQ(vendorTexts(), vendorsBefore);
+    } else {
+        EXPECT_EQ(*vendorsAdded, 3);
+        EXPECT_EQ(vendorTexts(), (std::vector<std::string>{"Zenith|", "|A", "MAKER OF B|B", "zenith pip|Z"}));
+        EXPECT_EQ(vendors.addMissingFrom(catalog, catalog.field("UPC"), vendorValues), std::optional<std::int64_t>(0));
+    }
     const std::vector<std::string> now = linkTexts(links);
 
-    // KATLEX's katlexcode is no unique key; a key cut to 5 could make two rows one.
+    // KATLEX's katlexcode is no unique key, and a number is no text to cut.
     Table otherLinks(database, "KATLEX");
     otherLinks.open();
     EXPECT_FALSE(catalog.addMissingFrom(otherLinks, otherLinks.field("katlexcode"),
                                         {{&otherLinks.field("katlexcode"), &catalog.field("UPC"), whole}}));
     EXPECT_FALSE(links.addMissingFrom(catalog, catalog.field("UPC"),
-                                      {{&catalog.field("UPC"), &links.field("katlexcode"), 5}}));
+                                      {{&catalog.field("UPC"), &links.field("katlexcode"), whole},
+                                       {&catalog.field("ListPrice"), &links.field("altcode1"), whole}}));
     EXPECT_EQ(linkTexts(links), now);
     EXPECT_THROW(links.addMissingFrom(catalog, links.field("katlexcode"), values), pond::Error);
 }

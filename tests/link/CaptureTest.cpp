@@ -167,9 +167,9 @@ TEST_F(CaptureTest, AnErrorEndsTheCaptureAtItsRowKeepsTheRowsBeforeAndSkipsTheVe
     EXPECT_EQ(vendors().size(), 1u);
 }
 
-// A store error while the item links are added (a trigger of the file refusing one UPC, as a broken
-// file would refuse a write) ends the capture at that row, as the posts of a walk would: the rows
-// before it stay, the vendors are skipped, and the store's error is what the user is told.
+// A store error while the links are added (a trigger of the file refusing one row, as a broken file
+// would refuse a write) ends the capture at that row, as the posts of a walk would: the rows before it
+// stay, an error in the item links skips the vendors, and the store's error is what the user is told.
 TEST_F(CaptureTest, AStoreErrorEndsTheCaptureAtItsRowKeepsTheRowsBeforeAndSkipsTheVendors)
 {
     if (!onFiles())
@@ -198,10 +198,20 @@ TEST_F(CaptureTest, AStoreErrorEndsTheCaptureAtItsRowKeepsTheRowsBeforeAndSkipsT
     EXPECT_EQ(items(), std::vector<std::string>{"katlexcode=111111-00001 altcode1=A altcode3=A"});
     EXPECT_TRUE(vendors().empty());
 
+    // The same for the vendor links: the manufacturers before the refused one stay.
+    onFile("DROP TRIGGER refuse");
+    ASSERT_FALSE(import(kHeader + "222222-00001\tZENITH\tZ\tZ\r\n").error);
+    onFile("CREATE TRIGGER refuse BEFORE INSERT ON traven WHEN NEW.katlexven = 'ZENITH' "
+           "BEGIN SELECT RAISE(ABORT, 'the disk refused the write'); END");
+    EXPECT_THROW(capture.run(), Error);
+    EXPECT_FALSE(data::addok);
+    EXPECT_EQ(items().size(), 4u);
+    EXPECT_EQ(vendors(), std::vector<std::string>{"katlexven=ACME altven1=111111"});
+
     onFile("DROP TRIGGER refuse");
     capture.run();
-    EXPECT_EQ(items().size(), 3u);
-    EXPECT_EQ(vendors().size(), 1u);
+    EXPECT_EQ(items().size(), 4u);
+    EXPECT_EQ(vendors().size(), 2u);
 }
 
 TEST_F(CaptureTest, GridsRepaintWhenAWalkEndsNotForEveryRow)

@@ -342,17 +342,19 @@ std::optional<std::int64_t> DataFile::addMissingRows(const MissingRowsCopy& copy
     const std::string source = sqlite::quoted(schema_) + "." + sqlite::quoted(copy.source.name);
     const std::string target = sqlite::quoted(schema_) + "." + sqlite::quoted(copy.target.name);
     auto column = [](const TableDef& table, int field) { return sqlite::quoted(table.fields.at(static_cast<size_t>(field)).name); };
+    const std::string sourceKey = "s." + column(copy.source, copy.sourceKey);
+    const std::string collation = copy.keyIgnoresCase ? " COLLATE NOCASE" : "";
     // Text is the user's code page, stored as it comes: cut by bytes, as an assignment cuts it, and an
     // empty result is empty (null), as the datasets write it. A field no longer than the cut holds
     // nothing to cut: every value was cut to its field when it was stored.
     auto valueOf = [&](const CopiedField& field) {
         const std::string from = "s." + column(copy.source, field.from);
         const int length = std::min(field.length, copy.target.fields.at(static_cast<size_t>(field.to)).size);
-        if (field.from == copy.sourceKey && copy.source.fields.at(static_cast<size_t>(field.from)).size <= length)
+        if (copy.source.fields.at(static_cast<size_t>(field.from)).size > length)
+            return "NULLIF(CAST(substr(CAST(" + from + " AS BLOB), 1, " + std::to_string(length) + ") AS TEXT), '')";
+        if (field.from == copy.sourceKey)
             return from; // never empty: the rows without a key are left out
-        if (copy.source.fields.at(static_cast<size_t>(field.from)).size <= length)
-            return "NULLIF(" + from + ", '')";
-        return "NULLIF(CAST(substr(CAST(" + from + " AS BLOB), 1, " + std::to_string(length) + ") AS TEXT), '')";
+        return "NULLIF(" + from + ", '')";
     };
     std::string columns, values, key;
     for (const CopiedField& field : copy.fields) {
@@ -361,13 +363,29 @@ std::optional<std::int64_t> DataFile::addMissingRows(const MissingRowsCopy& copy
         if (field.to == copy.targetKey)
             key = valueOf(field);
     }
-    const std::string sourceKey = "s." + column(copy.source, copy.sourceKey);
+    const std::string targetKey = "t." + column(copy.target, copy.targetKey);
     // SQLite reads the rows to add in whole before it writes the first (the statement reads the table
     // it writes), so the look-ups see only the rows that were there before it.
-    const std::string sql = "INSERT INTO " + target + " (" + columns + ") SELECT " + values + " FROM " + source +
-                            " AS s WHERE " + sourceKey + " <> '' AND NOT EXISTS (SELECT 1 FROM " +
-                            target + " AS t WHERE t." + column(copy.target, copy.targetKey) + " = " + key +
-                            (copy.keyIgnoresCase ? " COLLATE NOCASE" : "") + ") ORDER BY " + sourceKey;
+    std::string sql;
+    if (key == sourceKey && !copy.keyIgnoresCase) {
+        // Every source row has a key of its own: a look-up per row.
+        sql = "INSERT INTO " + target + " (" + columns + ") SELECT " + values + " FROM " + source + " AS s WHERE " +
+              sourceKey + " <> '' AND NOT EXISTS (SELECT 1 FROM " + target + " AS t WHERE " + targetKey + " = " + sourceKey +
+              ") ORDER BY " + sourceKey;
+    } else {
+        // Rows that share a target key: the first of them in the source's order is the one a walk
+        // adds (the others find it), its values those of the row holding the least source key.
+        std::string picked, groupValues;
+        for (size_t i = 0; i < copy.fields.size(); ++i) {
+            const std::string name = "pond_value" + std::to_string(i);
+            picked += (i ? ", x." : "x.") + name;
+            groupValues += ", " + valueOf(copy.fields[i]) + " AS " + name;
+        }
+        sql = "INSERT INTO " + target + " (" + columns + ") SELECT " + picked + " FROM (SELECT min(" + sourceKey +
+              ") AS pond_first, " + key + " AS pond_key" + groupValues + " FROM " + source + " AS s WHERE " + sourceKey +
+              " <> '' GROUP BY " + key + collation + ") AS x WHERE NOT EXISTS (SELECT 1 FROM " + target + " AS t WHERE " +
+              targetKey + " IS x.pond_key" + collation + ") ORDER BY x.pond_first";
+    }
     sqlite::Statement insert(connection(), sql, path_);
     insert.run();
     const std::int64_t added = sqlite3_changes(connection().handle());

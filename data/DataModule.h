@@ -114,7 +114,7 @@ public:
 
     // Whether the insert guard and the after-post rule of `linkFile` (katlex or katlexvendors) are
     // this module's own, not events a caller put in their place, and its fields `written` have no
-    // events: then a link row added with those fields alone does in one statement what a post does.
+    // events: then link rows added with those fields alone by a statement do what their posts would.
     bool linkRulesAreOwn(const db::Table& linkFile, const std::vector<const char*>& written) const;
 
     // "the data location": Tlocation ending in a path separator.

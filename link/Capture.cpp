@@ -197,8 +197,9 @@ bool Capture::addedAtOnce(const db::LongRun& run, db::Table& linkFile, const std
         if (!linkFile.addMissingFrom(trimport, upc, values))
             return false;
     } catch (const Error&) {
-        // Nothing of the statement stayed. When the store undid the whole run, so would the posts;
-        // otherwise they add the rows before the one that fails and stop there with its error.
+        // What stayed is what a walk stopped at some row leaves. When the store undid the whole run,
+        // so would the posts; otherwise they find what stayed, add the rows up to the one that fails
+        // and stop there with its error.
         if (run.undone())
             throw;
         return false;

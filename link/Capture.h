@@ -5,7 +5,7 @@
 // never changed. The link files' insert guards let rows in only while `data::addok` is set, which
 // the capture does for the length of each walk and clears at its end, also after an error.
 //
-// Each walk's rows are added in one statement of the store (Table::addMissingFrom) where that ends
+// Each walk's rows are added by statements of many rows (Table::addMissingFrom) where that ends
 // exactly as the walk's look-ups and posts would: the link file's rules the data module's own, a
 // store that has such a statement. Otherwise, and when the statement fails without the store undoing
 // the run, the rows are walked and posted one by one, which stops at the row that fails.
@@ -62,7 +62,7 @@ private:
         const char* linkField;
         int length;
     };
-    // Adds the link rows of every TRImport row to `linkFile` in one statement, looked up by the
+    // Adds the link rows of every TRImport row to `linkFile` by statements of many rows, looked up by the
     // first of `columns`, where that ends as the walk's posts would; false, having added nothing,
     // where the posts must do it (see the .cpp).
     bool addedAtOnce(const db::LongRun& run, db::Table& linkFile, const std::vector<CopiedColumn>& columns);

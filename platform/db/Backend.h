@@ -167,9 +167,10 @@ public:
     virtual std::unique_ptr<Cursor> takeCursor(const CursorShape& shape) = 0;
     virtual void giveBack(std::unique_ptr<Cursor> cursor) = 0;
 
-    // Adds the missing rows `copy` describes in one statement, both tables being on this store, and
-    // returns how many it added; either all of them or, when it fails (throwing), none. Nothing when
-    // the backend has no such statement: the caller then adds them row by row.
+    // Adds the missing rows `copy` describes, both tables being on this store, in statements of many
+    // rows each, and returns how many it added. One that fails (throwing) leaves the rows of the source
+    // rows before some row of the walk, as a walk stopped there would. Nothing when the backend has
+    // no such statement: the caller then adds them row by row.
     virtual std::optional<std::int64_t> addMissingRows(const MissingRowsCopy&) { return std::nullopt; }
 
     // The stamp now: outside a run, a look at the store shows the commits of others since. A

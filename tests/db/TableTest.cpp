@@ -645,7 +645,7 @@ TEST_P(DatasetTest, AScanReadsTheRowsShownAfterPostingAPendingEditAndStaysOnItsR
     EXPECT_THROW(links.scan({}, [](const std::vector<Value>&) {}), pond::Error);
 }
 
-// ---------------------------------------------------------------- adding rows in one statement
+// ---------------------------------------------------------------- adding rows by statements of many rows
 
 namespace {
 
@@ -660,7 +660,7 @@ std::vector<std::string> linkTexts(Table& links) {
 
 } // namespace
 
-// The rows a walk of look-ups and posts would add, in one statement: a key held by a row already,
+// The rows a walk of look-ups and posts would add, set-based: a key held by a row already,
 // exactly (case and trailing blanks count, as the case index compares), is skipped; values are cut by
 // bytes of the code page, as an assignment cuts them; the new rows come in the source's key order.
 // A store without such a statement adds nothing and says so, and so does every backend for a source
@@ -691,7 +691,7 @@ TEST_P(DatasetTest, MissingRowsAreAddedInOneStatementAsLookUpsAndPostsWouldAddTh
     std::optional<std::int64_t> added = links.addMissingFrom(catalog, catalog.field("UPC"), values);
     EXPECT_EQ(links.field("katlexcode").asString(), "C2") << "the dataset stays on its row";
     if (!added) {
-        EXPECT_FALSE(onFiles()) << "SQLite files add the rows in one statement";
+        EXPECT_FALSE(onFiles()) << "SQLite files add the rows set-based";
         EXPECT_EQ(linkTexts(links), before);
     } else {
         EXPECT_EQ(*added, 3);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,14 @@ protected:
         Capture(*dm, [this] { pumpSawAddok.push_back(data::addok); }).run();
     }
     std::vector<std::string> items() { return rowsOf(*dm->katlex); }
+    static void appendRowOf(db::Table& dataset, std::initializer_list<std::pair<const char*, std::string>> values)
+    {
+        dataset.open();
+        dataset.append();
+        for (const auto& [name, value] : values)
+            dataset.field(name).setString(value);
+        dataset.post();
+    }
     std::vector<std::string> vendors() { return rowsOf(*dm->katlexvendors); }
 
     std::vector<bool> pumpSawAddok;
@@ -212,6 +221,42 @@ TEST_F(CaptureTest, AStoreErrorEndsTheCaptureAtItsRowKeepsTheRowsBeforeAndSkipsT
     capture.run();
     EXPECT_EQ(items().size(), 4u);
     EXPECT_EQ(vendors().size(), 2u);
+}
+
+// A selection far larger than the pieces the link files' statements take it in: what one piece adds
+// counts for the next, as in a walk. A name met again pieces later is known; a link or a name there
+// before keeps its values, also on a piece's edge.
+TEST_F(CaptureTest, ALargeSelectionEndsAsAWalkWouldAcrossThePiecesItIsAddedIn)
+{
+    if (!onFiles())
+        GTEST_SKIP() << "a selection this large takes minutes on the server, where the rows are posted one by one";
+    const int lines = 3 * 8192 + 5;
+    auto upcOf = [](int i) {
+        char upc[16];
+        std::snprintf(upc, sizeof upc, "%06d-%05d", i / 1000, i % 1000);
+        return std::string(upc);
+    };
+    std::string text = kHeader;
+    for (int i = lines - 1; i >= 0; --i) // the lines in an order unlike the UPCs'
+        text += upcOf(i) + "\tMAKER " + std::to_string(i / 3000 % 5) + "\tC" + std::to_string(i) + "\tD\r\n";
+    data::addok = true;
+    for (int i : {8191, 8192})
+        appendRowOf(*dm->katlex, {{"katlexcode", upcOf(i)}, {"altcode1", "OLD"}});
+    appendRowOf(*dm->katlexvendors, {{"katlexven", "MAKER 2"}, {"altven1", "X"}});
+    data::addok = false;
+    ImportResult result = import(text);
+    ASSERT_FALSE(result.error) << *result.error;
+    Capture(*dm).run();
+    EXPECT_EQ(dm->katlexvendors->field("katlexven").asString(), "MAKER 3"); // the name of the last UPC
+    EXPECT_EQ(dm->katlex->field("katlexcode").asString(), upcOf(lines - 1));
+
+    std::vector<std::string> expected;
+    for (int i = 0; i < lines; ++i)
+        expected.push_back("katlexcode=" + upcOf(i) + " altcode1=" + (i == 8191 || i == 8192 ? "OLD" : "C" + std::to_string(i) + " altcode3=D"));
+    EXPECT_EQ(items(), expected);
+    EXPECT_EQ(vendors(), (std::vector<std::string>{"katlexven=MAKER 0 altven1=000000", "katlexven=MAKER 1 altven1=000003",
+                                                   "katlexven=MAKER 2 altven1=X", "katlexven=MAKER 3 altven1=000009",
+                                                   "katlexven=MAKER 4 altven1=000012"}));
 }
 
 TEST_F(CaptureTest, GridsRepaintWhenAWalkEndsNotForEveryRow)

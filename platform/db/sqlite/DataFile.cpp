@@ -364,15 +364,19 @@ std::optional<std::int64_t> DataFile::addMissingRows(const MissingRowsCopy& copy
             key = valueOf(field);
     }
     const std::string targetKey = "t." + column(copy.target, copy.targetKey);
-    // SQLite reads the rows to add in whole before it writes the first (the statement reads the table
-    // it writes), so the look-ups see only the rows that were there before it.
-    std::string sql;
-    if (key == sourceKey && !copy.keyIgnoresCase) {
-        // Every source row has a key of its own: a look-up per row.
-        sql = "INSERT INTO " + target + " (" + columns + ") SELECT " + values + " FROM " + source + " AS s WHERE " +
-              sourceKey + " <> '' AND NOT EXISTS (SELECT 1 FROM " + target + " AS t WHERE " + targetKey + " = " + sourceKey +
-              ") ORDER BY " + sourceKey;
-    } else {
+    // The source is taken in pieces along its key, each piece one statement, so that what SQLite
+    // holds of a piece (it reads the rows to add in whole before it writes the first, since the
+    // statement reads the table it writes; a piece's groups are sorted) stays small however large
+    // the source. A piece's look-ups see the rows the pieces before it added, as a walk's would.
+    // `range` is the piece's condition on the source key: after ?1 (empty at first, which leaves out
+    // the rows without a key), up to and with ?2 but for the last piece.
+    auto statementFor = [&](const std::string& range) {
+        if (key == sourceKey && !copy.keyIgnoresCase) {
+            // Every source row has a key of its own: a look-up per row.
+            return "INSERT INTO " + target + " (" + columns + ") SELECT " + values + " FROM " + source + " AS s WHERE " +
+                   range + " AND NOT EXISTS (SELECT 1 FROM " + target + " AS t WHERE " + targetKey + " = " + sourceKey +
+                   ") ORDER BY " + sourceKey;
+        }
         // Rows that share a target key: the first of them in the source's order is the one a walk
         // adds (the others find it), its values those of the row holding the least source key.
         std::string picked, groupValues;
@@ -381,16 +385,40 @@ std::optional<std::int64_t> DataFile::addMissingRows(const MissingRowsCopy& copy
             picked += (i ? ", x." : "x.") + name;
             groupValues += ", " + valueOf(copy.fields[i]) + " AS " + name;
         }
-        sql = "INSERT INTO " + target + " (" + columns + ") SELECT " + picked + " FROM (SELECT min(" + sourceKey +
-              ") AS pond_first, " + key + " AS pond_key" + groupValues + " FROM " + source + " AS s WHERE " + sourceKey +
-              " <> '' GROUP BY " + key + collation + ") AS x WHERE NOT EXISTS (SELECT 1 FROM " + target + " AS t WHERE " +
-              targetKey + " IS x.pond_key" + collation + ") ORDER BY x.pond_first";
+        return "INSERT INTO " + target + " (" + columns + ") SELECT " + picked + " FROM (SELECT min(" + sourceKey +
+               ") AS pond_first, " + key + " AS pond_key" + groupValues + " FROM " + source + " AS s WHERE " + range +
+               " GROUP BY " + key + collation + ") AS x WHERE NOT EXISTS (SELECT 1 FROM " + target + " AS t WHERE " +
+               targetKey + " IS x.pond_key" + collation + ") ORDER BY x.pond_first";
+    };
+    constexpr int kPieceRows = 8192;
+    sqlite::Statement piece(connection(), statementFor(sourceKey + " > ?1 AND " + sourceKey + " <= ?2"), path_);
+    sqlite::Statement lastPiece(connection(), statementFor(sourceKey + " > ?1"), path_);
+    sqlite::Statement pieceEnd(connection(),
+                               "SELECT " + sourceKey + " FROM " + source + " AS s WHERE " + sourceKey + " > ?1 ORDER BY " +
+                                   sourceKey + " LIMIT 1 OFFSET " + std::to_string(kPieceRows - 1),
+                               path_);
+    std::int64_t added = 0;
+    std::string after; // the key the next piece starts after
+    for (;;) {
+        pieceEnd.bind(1, std::string_view(after));
+        std::optional<std::string> end;
+        {
+            sqlite::ResetOnExit reset(pieceEnd);
+            if (pieceEnd.step())
+                end = std::string(pieceEnd.columnText(0));
+        }
+        sqlite::Statement& insert = end ? piece : lastPiece;
+        insert.bind(1, std::string_view(after));
+        if (end)
+            insert.bind(2, std::string_view(*end));
+        insert.run();
+        const int changed = sqlite3_changes(connection().handle());
+        added += changed;
+        rowsWritten_ += changed;
+        if (!end)
+            return added;
+        after = std::move(*end);
     }
-    sqlite::Statement insert(connection(), sql, path_);
-    insert.run();
-    const std::int64_t added = sqlite3_changes(connection().handle());
-    rowsWritten_ += added;
-    return added;
 }
 
 void DataFile::giveBack(std::unique_ptr<Cursor> cursor) {

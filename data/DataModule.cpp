@@ -299,7 +299,6 @@ bool TDMKATLEX::linkRulesAreOwn(const db::Table& linkFile, const std::vector<con
     return true;
 }
 
-
 void TDMKATLEX::katlex1BeforeInsert(db::Table&)
 {
     if (!addok)

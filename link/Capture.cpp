@@ -176,8 +176,8 @@ void Capture::SaveItems()
 bool Capture::addedAtOnce(const db::LongRun& run, db::Table& linkFile, const std::vector<CopiedColumn>& columns)
 {
     db::Table& trimport = *dm_.TRImport;
-    // One statement adds what the walk's posts would, and only while the link file's rules are the
-    // data module's own: the insert guard lets the rows in for the walk, and the rule that removes an
+    // Statements of many rows add what the walk's posts would, and only while the link file's rules
+    // are the data module's own: the insert guard lets the rows in for the walk, and the rule that removes an
     // all-empty row removes none, since every row holds its UPC or the manufacturer code taken from
     // it. A row of TRImport without a UPC is left to the posts.
     std::vector<const char*> written;
@@ -236,18 +236,19 @@ void Capture::AddVendor()
     // link file holds it, and the rows after it with the same name need no look-up. A blank name is
     // always looked up: its row may be one that all-empty fields remove again.
     std::string lastMaker;
-    walkSelection({&katlexvendors}, {"UPC", "MfrName"},
-                  [&](const db::LongRun& run) {
-                      return addedAtOnce(run, katlexvendors,
-                                         {{"MfrName", "katlexven", kWholeValue}, {"UPC", "altven1", kManufacturerCode}});
-                  },
-                  [&](const std::vector<db::Value>& row) {
-        const std::string_view maker = textOf(row[1]);
-        if (!lastMaker.empty() && maker == lastMaker)
-            return;
-        TryAddVendor(maker, getVenitemcode(textOf(row[0])));
-        lastMaker = blank(maker) ? std::string() : std::string(maker);
-    });
+    walkSelection(
+        {&katlexvendors}, {"UPC", "MfrName"},
+        [&](const db::LongRun& run) {
+            return addedAtOnce(run, katlexvendors,
+                               {{"MfrName", "katlexven", kWholeValue}, {"UPC", "altven1", kManufacturerCode}});
+        },
+        [&](const std::vector<db::Value>& row) {
+            const std::string_view maker = textOf(row[1]);
+            if (!lastMaker.empty() && maker == lastMaker)
+                return;
+            TryAddVendor(maker, getVenitemcode(textOf(row[0])));
+            lastMaker = blank(maker) ? std::string() : std::string(maker);
+        });
 }
 
 void Capture::TryAddVendor(std::string_view ven, std::string_view mfrno)

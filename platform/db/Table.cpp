@@ -735,7 +735,7 @@ void Table::scan(const std::vector<Field*>& fields, const std::function<void(con
     cursor().scan(positions, row);
 }
 
-// ---------------------------------------------------------------- adding rows in one statement
+// ---------------------------------------------------------------- adding rows by statements of many rows
 
 std::optional<std::int64_t> Table::addMissingFrom(Table& source, Field& sourceKey, const std::vector<CopiedValue>& values) {
     requireActive();
@@ -770,7 +770,13 @@ std::optional<std::int64_t> Table::addMissingFrom(Table& source, Field& sourceKe
     try {
         added = store_->addMissingRows(copy);
     } catch (const Error& error) {
-        failDataOperation(error, "the new rows are not saved");
+        // The pieces before the one that failed stay: the rows read ahead are read again, as far as
+        // the store still answers, and the statement's error is the one told.
+        try {
+            refresh();
+        } catch (const Error&) {
+        }
+        failDataOperation(error, "the new rows are not all saved");
     }
     if (added && *added > 0)
         refresh();

@@ -20,6 +20,20 @@ TDMKATLEX* DMKATLEX = nullptr;
 
 namespace {
 
+// A link file rule of the data module as a dataset event. A type of its own, so that the module can
+// tell its own rules from events put in their place (linkRulesAreOwn).
+struct ModuleRule {
+    TDMKATLEX* module;
+    void (TDMKATLEX::*rule)(db::Table&);
+    void operator()(db::Table& dataSet) const { (module->*rule)(dataSet); }
+};
+
+bool isRule(const std::function<void(db::Table&)>& event, const TDMKATLEX* module, void (TDMKATLEX::*rule)(db::Table&))
+{
+    const ModuleRule* held = event.target<ModuleRule>();
+    return held && held->module == module && held->rule == rule;
+}
+
 #ifdef _WIN32
 constexpr char kSeparator = '\\';
 #else
@@ -228,8 +242,8 @@ void TDMKATLEX::createPrivateDatasets()
 
     katlex = dataset(ptrdata, katlexTable());
     katlex->setIndexFieldNames("katlexcode");
-    katlex->beforeInsert = [this](db::Table& t) { katlex1BeforeInsert(t); };
-    katlex->afterPost = [this](db::Table& t) { katlex1AfterPost(t); };
+    katlex->beforeInsert = ModuleRule{this, &TDMKATLEX::katlex1BeforeInsert};
+    katlex->afterPost = ModuleRule{this, &TDMKATLEX::katlex1AfterPost};
     katlex->beforeDelete = [this](db::Table& t) { katlex1BeforeDelete(t); };
     katlex->field("itemcode").onValidate = [this](db::Field& f) { katlexitemcodeValidate(f); };
     katlex->field("itemcode").onText = [](db::Field&, std::string_view text) { katlexitemcodeText(text); };
@@ -245,8 +259,8 @@ void TDMKATLEX::createPrivateDatasets()
     katlexlu2->setIndexFieldNames("itemcode");
 
     katlexvendors = dataset(ptrdata, travenTable());
-    katlexvendors->beforeInsert = [this](db::Table& t) { KatlexVendors1BeforeInsert(t); };
-    katlexvendors->afterPost = [this](db::Table& t) { KatlexVendors1AfterPost(t); };
+    katlexvendors->beforeInsert = ModuleRule{this, &TDMKATLEX::KatlexVendors1BeforeInsert};
+    katlexvendors->afterPost = ModuleRule{this, &TDMKATLEX::KatlexVendors1AfterPost};
     katlexvendors->field("TSvendor").onChange = [this](db::Field& f) { KatlexVendors1tsvendorChange(f); };
     katlexvendors->field("TSvendor").onValidate = [this](db::Field& f) { KatlexVendors1tsvendorValidate(f); };
     katlexvendors->field("TSvendor").onText = [](db::Field&, std::string_view text) { KatlexVendors1tsvendorText(text); };
@@ -266,6 +280,24 @@ void TDMKATLEX::openVendors()
 }
 
 // ---------------------------------------------------------------- link file rules
+
+bool TDMKATLEX::linkRulesAreOwn(const db::Table& linkFile, const std::vector<const char*>& written) const
+{
+    const bool own = &linkFile == katlex.get()
+                         ? isRule(linkFile.beforeInsert, this, &TDMKATLEX::katlex1BeforeInsert) &&
+                               isRule(linkFile.afterPost, this, &TDMKATLEX::katlex1AfterPost)
+                     : &linkFile == katlexvendors.get()
+                         ? isRule(linkFile.beforeInsert, this, &TDMKATLEX::KatlexVendors1BeforeInsert) &&
+                               isRule(linkFile.afterPost, this, &TDMKATLEX::KatlexVendors1AfterPost)
+                         : false;
+    if (!own)
+        return false;
+    for (const auto& field : linkFile.fields())
+        for (const char* name : written)
+            if (field->name() == name && (field->onText || field->onValidate || field->onChange))
+                return false;
+    return true;
+}
 
 void TDMKATLEX::katlex1BeforeInsert(db::Table&)
 {

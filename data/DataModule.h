@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pond::data {
 
@@ -110,6 +111,11 @@ public:
     void KatlexVendors1tsvendorChange(db::Field& field);
     void KatlexVendors1tsvendorValidate(db::Field& field);
     void trimportlu1BeforeInsert(db::Table& dataSet);
+
+    // Whether the insert guard and the after-post rule of `linkFile` (katlex or katlexvendors) are
+    // this module's own, not events a caller put in their place, and its fields `written` have no
+    // events: then link rows added with those fields alone by a statement do what their posts would.
+    bool linkRulesAreOwn(const db::Table& linkFile, const std::vector<const char*>& written) const;
 
     // "the data location": Tlocation ending in a path separator.
     std::string dataLocation() const;

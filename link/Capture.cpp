@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,11 @@ private:
     std::vector<std::uint64_t> hashes_;
 };
 
+// A copied value's length that cuts nothing but what its field cuts.
+constexpr int kWholeValue = std::numeric_limits<int>::max();
+// The manufacturer code's length at the start of a UPC (getVenitemcode).
+constexpr int kManufacturerCode = 6;
+
 bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 } // namespace
@@ -99,7 +105,7 @@ void Capture::run()
 }
 
 void Capture::walkSelection(std::initializer_list<db::Table*> written, std::initializer_list<const char*> columns,
-                            const std::function<void()>& started,
+                            const std::function<bool(const db::LongRun&)>& started,
                             const std::function<void(const std::vector<db::Value>&)>& add)
 {
     // The link files' insert guards let the capture's rows in for the walk.
@@ -120,7 +126,8 @@ void Capture::walkSelection(std::initializer_list<db::Table*> written, std::init
         std::vector<db::Field*> fields;
         for (const char* name : columns)
             fields.push_back(&trimport.field(name));
-        started();
+        if (started(run))
+            return;
         // Only the columns the walk needs, read in one pass along the UPC index. The walk writes to
         // the link files only, never to TRImport, so the rows it reads hold still.
         trimport.scan(fields, add);
@@ -144,7 +151,13 @@ void Capture::SaveItems()
     // TRImportlu, the catalog rows of the current item link, follows every move of katlex.
     walkSelection(
         {&katlex, dm_.TRImportlu.get()}, {"UPC", "CatNum", "Desc"},
-        [&] { held.read(katlex, katlex.field("katlexcode")); },
+        [&](const db::LongRun& run) {
+            if (addedAtOnce(run, katlex,
+                            {{"UPC", "katlexcode", kWholeValue}, {"CatNum", "altcode1", kWholeValue}, {"Desc", "altcode3", 30}}))
+                return true;
+            held.read(katlex, katlex.field("katlexcode"));
+            return false;
+        },
         [&](const std::vector<db::Value>& row) {
             const std::string_view upc = textOf(row[0]), catalogNumber = textOf(row[1]);
             const std::string_view description = textOf(row[2]).substr(0, 30);
@@ -158,6 +171,44 @@ void Capture::SaveItems()
         });
     if (processMessages_)
         processMessages_();
+}
+
+bool Capture::addedAtOnce(const db::LongRun& run, db::Table& linkFile, const std::vector<CopiedColumn>& columns)
+{
+    db::Table& trimport = *dm_.TRImport;
+    // Statements of many rows add what the walk's posts would, and only while the link file's rules
+    // are the data module's own: the insert guard lets the rows in for the walk, and the rule that removes an
+    // all-empty row removes none, since every row holds its UPC or the manufacturer code taken from
+    // it. A row of TRImport without a UPC is left to the posts.
+    std::vector<const char*> written;
+    for (const CopiedColumn& column : columns)
+        written.push_back(column.linkField);
+    if (!dm_.linkRulesAreOwn(linkFile, written))
+        return false;
+    db::Field& upc = trimport.field("UPC");
+    trimport.setKey();
+    upc.clear();
+    if (trimport.gotoKey())
+        return false;
+    std::vector<db::Table::CopiedValue> values;
+    for (const CopiedColumn& column : columns)
+        values.push_back({&trimport.field(column.selectionField), &linkFile.field(column.linkField), column.length});
+    try {
+        if (!linkFile.addMissingFrom(trimport, upc, values))
+            return false;
+    } catch (const Error&) {
+        // What stayed is what a walk stopped at some row leaves. When the store undid the whole run,
+        // so would the posts; otherwise they find what stayed, add the rows up to the one that fails
+        // and stop there with its error.
+        if (run.undone())
+            throw;
+        return false;
+    }
+    // Where the walk leaves the link file: on the link of the last row, which it found or added.
+    trimport.last();
+    if (!trimport.isEmpty())
+        holds(linkFile, linkFile.field(columns.front().linkField), trimport.field(columns.front().selectionField).asString());
+    return true;
 }
 
 void Capture::TryAddItem(std::string_view upc, std::string_view venitem, std::string_view desc)
@@ -185,13 +236,19 @@ void Capture::AddVendor()
     // link file holds it, and the rows after it with the same name need no look-up. A blank name is
     // always looked up: its row may be one that all-empty fields remove again.
     std::string lastMaker;
-    walkSelection({&katlexvendors}, {"UPC", "MfrName"}, [] {}, [&](const std::vector<db::Value>& row) {
-        const std::string_view maker = textOf(row[1]);
-        if (!lastMaker.empty() && maker == lastMaker)
-            return;
-        TryAddVendor(maker, getVenitemcode(textOf(row[0])));
-        lastMaker = blank(maker) ? std::string() : std::string(maker);
-    });
+    walkSelection(
+        {&katlexvendors}, {"UPC", "MfrName"},
+        [&](const db::LongRun& run) {
+            return addedAtOnce(run, katlexvendors,
+                               {{"MfrName", "katlexven", kWholeValue}, {"UPC", "altven1", kManufacturerCode}});
+        },
+        [&](const std::vector<db::Value>& row) {
+            const std::string_view maker = textOf(row[1]);
+            if (!lastMaker.empty() && maker == lastMaker)
+                return;
+            TryAddVendor(maker, getVenitemcode(textOf(row[0])));
+            lastMaker = blank(maker) ? std::string() : std::string(maker);
+        });
 }
 
 void Capture::TryAddVendor(std::string_view ven, std::string_view mfrno)

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,33 @@ public:
     virtual void erase(RowId rowid) = 0;
 };
 
+// One field of a set-based copy: the source's field at `from` (position in its declaration) written
+// to the target's field at `to`, cut to its first `length` characters (and to the target field's
+// size), as an assignment cuts it; empty text is written as empty (null). The source's values are
+// as the datasets store them, none longer than its field.
+struct CopiedField {
+    int from = 0;
+    int to = 0;
+    int length = 0;
+};
+
+// The rows Store::addMissingRows adds (see Table::addMissingFrom): what a walk of the source in the
+// order of its key field (the only segment of a unique index that compares case) adds when it looks
+// each row's target key up in the target and adds the row of copied values when it finds none, the
+// rows it added counting for the rows after them. The target key is the copied value written to
+// `targetKey`, looked up as findKey on an order led by that field looks up (exactly, or with case
+// ignored as `nocase` ignores it; an empty key finds an empty field). Source rows whose key is empty
+// are left out. The new rows are empty but for the copied fields and come in the order of the source
+// rows they were copied from.
+struct MissingRowsCopy {
+    TableDef source;
+    TableDef target;
+    int sourceKey = 0; // the source's key field
+    int targetKey = 0; // the target field its look-ups are by
+    bool keyIgnoresCase = false;
+    std::vector<CopiedField> fields;
+};
+
 // How far the store has changed, for rows, counts and positions read before: they stay true while
 // the stamp holds still.
 struct ChangeStamp {
@@ -138,6 +166,12 @@ public:
     // A cursor of that shape: one given back before, or a new one.
     virtual std::unique_ptr<Cursor> takeCursor(const CursorShape& shape) = 0;
     virtual void giveBack(std::unique_ptr<Cursor> cursor) = 0;
+
+    // Adds the missing rows `copy` describes, both tables being on this store, in statements of many
+    // rows each, and returns how many it added. One that fails (throwing) leaves the rows of the source
+    // rows before some row of the walk, as a walk stopped there would. Nothing when the backend has
+    // no such statement: the caller then adds them row by row.
+    virtual std::optional<std::int64_t> addMissingRows(const MissingRowsCopy&) { return std::nullopt; }
 
     // The stamp now: outside a run, a look at the store shows the commits of others since. A
     // backend that cannot see others' commits counts every such look as one, so that nothing read

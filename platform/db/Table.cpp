@@ -739,6 +739,54 @@ void Table::scan(const std::vector<Field*>& fields, const std::function<void(con
     cursor().scan(positions, row);
 }
 
+// ---------------------------------------------------------------- adding rows by statements of many rows
+
+std::optional<std::int64_t> Table::addMissingFrom(Table& source, Field& sourceKey, const std::vector<CopiedValue>& values) {
+    requireActive();
+    source.requireActive();
+    checkBrowseMode();
+    source.checkBrowseMode();
+    if (&sourceKey.table() != &source)
+        throw Error("Table " + def_.name + ": field " + sourceKey.name() + " belongs to another table");
+    if (!order_ || store_ != source.store_)
+        return std::nullopt;
+    const int sourceKeyAt = *source.def_.fieldIndex(sourceKey.name());
+    const bool keyIsUnique = std::any_of(source.def_.indexes.begin(), source.def_.indexes.end(), [&](const IndexDef& index) {
+        return index.unique && !index.ignoreCase && index.segments == std::vector<int>{sourceKeyAt};
+    });
+    if (!keyIsUnique)
+        return std::nullopt;
+    MissingRowsCopy copy{source.def_, def_, sourceKeyAt, order_->segments.front(), order_->ignoreCase, {}};
+    bool keyCopied = false;
+    for (const CopiedValue& value : values) {
+        if (&value.from->table() != &source || &value.to->table() != this)
+            throw Error("Table " + def_.name + ": a copied field belongs to another table");
+        CopiedField field{*source.def_.fieldIndex(value.from->name()), *def_.fieldIndex(value.to->name()), value.length};
+        if (source.def_.fields[static_cast<size_t>(field.from)].type != FieldType::String ||
+            def_.fields[static_cast<size_t>(field.to)].type != FieldType::String || field.length < 1)
+            return std::nullopt;
+        keyCopied = keyCopied || field.to == copy.targetKey;
+        copy.fields.push_back(field);
+    }
+    if (!keyCopied)
+        return std::nullopt;
+    std::optional<std::int64_t> added;
+    try {
+        added = store_->addMissingRows(copy);
+    } catch (const Error& error) {
+        // The pieces before the one that failed stay: the rows read ahead are read again, as far as
+        // the store still answers, and the statement's error is the one told.
+        try {
+            refresh();
+        } catch (const Error&) {
+        }
+        failDataOperation(error, "the new rows are not all saved");
+    }
+    if (added && *added > 0)
+        refresh();
+    return added;
+}
+
 // ---------------------------------------------------------------- changing
 
 const Value& Table::currentValue(int position) const {

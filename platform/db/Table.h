@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -186,6 +187,27 @@ public:
     // order, read from the file in one statement: a copy of many rows that needs few of the fields.
     // A pending edit is posted first, as by a move; the dataset stays where it stands.
     void scan(const std::vector<Field*>& fields, const std::function<void(const std::vector<Value>&)>& row);
+
+    // --- adding rows by statements of many rows
+    // A field `to` of this table filled from `from` of the source, cut to `length` characters (at
+    // least 1) and to its own size.
+    struct CopiedValue {
+        Field* from;
+        Field* to;
+        int length;
+    };
+    // Adds, in statements of many rows each, the rows a walk of `source` in the order of `sourceKey` would add that
+    // looks each row's value for the field this dataset's order leads with up here (gotoKey) and, when
+    // it finds none, appends a row of `values` (that field among them) and posts it: the rows it added
+    // count for the rows after them, and rows whose key is empty are left out. The new rows are empty
+    // but for `values` and come in the walk's order. Returns how many were added; when it throws, the
+    // rows of the source rows before some row stay, as a walk stopped there leaves them, and a walk
+    // of look-ups and posts, or this again, adds the rest. It runs none of the events (beforeInsert, afterPost, the fields' own): a caller
+    // whose events would do more walks itself. Nothing is added, and nothing is returned, when the
+    // store cannot: the tables on different stores, `sourceKey` not the only segment of a unique
+    // index of `source` that compares case, a value not text, or a backend without such a statement.
+    // Pending edits of both are posted first; this dataset then stands where it stood.
+    std::optional<std::int64_t> addMissingFrom(Table& source, Field& sourceKey, const std::vector<CopiedValue>& values);
 
     // --- changing
     // Runs beforeInsert first; a SilentAbort thrown there leaves the dataset as it was. The new row's

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <thread>
 
 #ifndef _WIN32
@@ -714,6 +716,112 @@ TEST_P(DatasetTest, AScanReadsTheRowsShownAfterPostingAPendingEditAndStaysOnItsR
 
     EXPECT_THROW(links.scan({&catalog.field("UPC")}, [](const std::vector<Value>&) {}), pond::Error);
     EXPECT_THROW(links.scan({}, [](const std::vector<Value>&) {}), pond::Error);
+}
+
+// ---------------------------------------------------------------- adding rows by statements of many rows
+
+namespace {
+
+// Every row as "katlexcode|altcode1|altcode3", in the dataset's order.
+std::vector<std::string> linkTexts(Table& links) {
+    std::vector<std::string> rows;
+    for (links.first(); !links.eof(); links.next())
+        rows.push_back(links.field("katlexcode").asString() + "|" + links.field("altcode1").asString() + "|" +
+                       links.field("altcode3").asString());
+    return rows;
+}
+
+} // namespace
+
+// The rows a walk of look-ups and posts would add, set-based: a key held by a row already,
+// exactly (case and trailing blanks count, as the case index compares), is skipped; values are cut by
+// bytes of the code page, as an assignment cuts them; the new rows come in the source's key order.
+// A store without such a statement adds nothing and says so, and so does every backend for a source
+// key that is not unique or a value that is not text.
+TEST_P(DatasetTest, MissingRowsAreAddedInOneStatementAsLookUpsAndPostsWouldAddThem) {
+    Table catalog(database, "TRImport"), links(database, "KATLEX");
+    catalog.open();
+    links.open();
+    const std::string accented = std::string(19, 'C') + "\xE9\xE8\xEA"; // one byte a letter, as the code page holds it
+    appendRow(catalog, {{"UPC", "B1"}, {"CatNum", "b"}, {"MfrName", "MAKER OF B"}});
+    appendRow(catalog, {{"UPC", "ABC"}, {"CatNum", accented}});
+    appendRow(catalog, {{"UPC", "C2"}, {"CatNum", "new"}});
+    appendRow(catalog, {{"UPC", "A0"}});
+    appendRow(links, {{"katlexcode", "abc"}});
+    appendRow(links, {{"katlexcode", "B1 "}});
+    appendRow(links, {{"katlexcode", "C2"}, {"altcode1", "old"}});
+    links.setIndexFieldNames("katlexcode");
+    links.first();
+    links.next(); // on "C2"
+    const std::vector<std::string> before = linkTexts(links);
+    links.first();
+    links.next();
+    const int whole = std::numeric_limits<int>::max();
+    const std::vector<Table::CopiedValue> values = {{&catalog.field("UPC"), &links.field("katlexcode"), whole},
+                                                    {&catalog.field("CatNum"), &links.field("altcode1"), whole},
+                                                    {&catalog.field("MfrName"), &links.field("altcode3"), 5}};
+
+    std::optional<std::int64_t> added = links.addMissingFrom(catalog, catalog.field("UPC"), values);
+    EXPECT_EQ(links.field("katlexcode").asString(), "C2") << "the dataset stays on its row";
+    if (!added) {
+        EXPECT_FALSE(onFiles()) << "SQLite files add the rows set-based";
+        EXPECT_EQ(linkTexts(links), before);
+    } else {
+        EXPECT_EQ(*added, 3);
+        EXPECT_EQ(linkTexts(links), (std::vector<std::string>{"A0||", "ABC|" + std::string(19, 'C') + "\xE9|", "B1|b|MAKER",
+                                                              "B1 ||", "C2|old|", "abc||"}));
+        links.setIndexFieldNames("itemcode"); // all empty: the order rows were added in
+        EXPECT_EQ(linkTexts(links), (std::vector<std::string>{"abc||", "B1 ||", "C2|old|", "A0||",
+                                                              "ABC|" + std::string(19, 'C') + "\xE9|", "B1|b|MAKER"}));
+        // Added again, nothing is missing any more.
+        links.setIndexFieldNames("katlexcode");
+        EXPECT_EQ(links.addMissingFrom(catalog, catalog.field("UPC"), values), std::optional<std::int64_t>(0));
+        links.setIndexFieldNames("katlexcode");
+        links.first();
+        links.next();
+    }
+    // Rows that share a key (names cut to ten, compared with case ignored as traven's katlexven
+    // index compares them): the first in UPC order is added, with its own values; an empty name is a
+    // key too.
+    appendRow(catalog, {{"UPC", "D1"}, {"MfrName", "maker of bolts"}});
+    appendRow(catalog, {{"UPC", "E1"}, {"MfrName", "ZENITH"}});
+    appendRow(catalog, {{"UPC", "Z9"}, {"MfrName", "zenith pipe"}});
+    Table vendors(database, "traven");
+    vendors.open();
+    appendRow(vendors, {{"katlexven", "Zenith"}});
+    vendors.setIndexFieldNames("katlexven");
+    auto vendorTexts = [&] {
+        std::vector<std::string> rows;
+        vendors.setIndexFieldNames("TSvendor"); // all empty: the order rows were added in
+        for (vendors.first(); !vendors.eof(); vendors.next())
+            rows.push_back(vendors.field("katlexven").asString() + "|" + vendors.field("altven1").asString());
+        vendors.setIndexFieldNames("katlexven");
+        return rows;
+    };
+    const std::vector<std::string> vendorsBefore = vendorTexts();
+    const std::vector<Table::CopiedValue> vendorValues = {{&catalog.field("MfrName"), &vendors.field("katlexven"), whole},
+                                                          {&catalog.field("UPC"), &vendors.field("altven1"), 1}};
+    std::optional<std::int64_t> vendorsAdded = vendors.addMissingFrom(catalog, catalog.field("UPC"), vendorValues);
+    if (!vendorsAdded) {
+        EXPECT_FALSE(onFiles());
+        EXPECT_EQ(vendorTexts(), vendorsBefore);
+    } else {
+        EXPECT_EQ(*vendorsAdded, 3);
+        EXPECT_EQ(vendorTexts(), (std::vector<std::string>{"Zenith|", "|A", "MAKER OF B|B", "zenith pip|Z"}));
+        EXPECT_EQ(vendors.addMissingFrom(catalog, catalog.field("UPC"), vendorValues), std::optional<std::int64_t>(0));
+    }
+    const std::vector<std::string> now = linkTexts(links);
+
+    // KATLEX's katlexcode is no unique key, and a number is no text to cut.
+    Table otherLinks(database, "KATLEX");
+    otherLinks.open();
+    EXPECT_FALSE(catalog.addMissingFrom(otherLinks, otherLinks.field("katlexcode"),
+                                        {{&otherLinks.field("katlexcode"), &catalog.field("UPC"), whole}}));
+    EXPECT_FALSE(links.addMissingFrom(catalog, catalog.field("UPC"),
+                                      {{&catalog.field("UPC"), &links.field("katlexcode"), whole},
+                                       {&catalog.field("ListPrice"), &links.field("altcode1"), whole}}));
+    EXPECT_EQ(linkTexts(links), now);
+    EXPECT_THROW(links.addMissingFrom(catalog, links.field("katlexcode"), values), pond::Error);
 }
 
 // ---------------------------------------------------------------- the fields a run uses

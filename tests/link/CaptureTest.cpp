@@ -4,7 +4,9 @@
 #include "platform/core/ScopeGuard.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,14 @@ protected:
         Capture(*dm, [this] { pumpSawAddok.push_back(data::addok); }).run();
     }
     std::vector<std::string> items() { return rowsOf(*dm->katlex); }
+    static void appendRowOf(db::Table& dataset, std::initializer_list<std::pair<const char*, std::string>> values)
+    {
+        dataset.open();
+        dataset.append();
+        for (const auto& [name, value] : values)
+            dataset.field(name).setString(value);
+        dataset.post();
+    }
     std::vector<std::string> vendors() { return rowsOf(*dm->katlexvendors); }
 
     std::vector<bool> pumpSawAddok;
@@ -33,6 +43,8 @@ TEST_F(CaptureTest, AddsAnItemLinkPerUpcAndAVendorLinkPerManufacturer)
     importAndCapture("222222-00001\tZENITH PIPE\tZ-100\tELBOW 90, 1IN\r\n"
                      "111111-00002\tACME ELECTRIC\tTHHN-12-BLK-500FT-SPOOL-X\tWIRE THHN 12 AWG BLACK 500FT SPOOL\r\n"
                      "111111-00001\tACME ELECTRIC\tB-4\tBOX 4IN\r\n");
+    // The item link file stands on the link of the last UPC, which the walk found or added.
+    EXPECT_EQ(dm->katlex->field("katlexcode").asString(), "222222-00001");
     EXPECT_EQ(items(), (std::vector<std::string>{
                            "katlexcode=111111-00001 altcode1=B-4 altcode3=BOX 4IN",
                            "katlexcode=111111-00002 altcode1=THHN-12-BLK-500FT-SP altcode3=WIRE THHN 12 AWG BLACK 500FT S",
@@ -102,9 +114,7 @@ TEST_F(CaptureTest, ANameIsRecordedOnceByItsFirstTenCharactersWithTheCodeOfTheFi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        data::FreeDMKATLEX();
-        company = std::make_unique<data::test::Company>(folder.path(std::to_string(&c - cases) + data::test::separator()));
-        dm = &data::CreateDMKATLEX(company->environment(aliases));
+        startCompany(folder.path(std::to_string(&c - cases) + data::test::separator()));
         importAndCapture(c.lines);
         importAndCapture(c.lines); // and a second capture finds them
         EXPECT_EQ(vendors(), c.vendors);
@@ -164,6 +174,89 @@ TEST_F(CaptureTest, AnErrorEndsTheCaptureAtItsRowKeepsTheRowsBeforeAndSkipsTheVe
     capture.run();
     EXPECT_EQ(items().size(), 3u);
     EXPECT_EQ(vendors().size(), 1u);
+}
+
+// A store error while the links are added (a trigger of the file refusing one row, as a broken file
+// would refuse a write) ends the capture at that row, as the posts of a walk would: the rows before it
+// stay, an error in the item links skips the vendors, and the store's error is what the user is told.
+TEST_F(CaptureTest, AStoreErrorEndsTheCaptureAtItsRowKeepsTheRowsBeforeAndSkipsTheVendors)
+{
+    if (!onFiles())
+        GTEST_SKIP() << "the refusal is a trigger of the SQLite file";
+    ASSERT_FALSE(import(kHeader + "111111-00003\tACME\tC\tC\r\n111111-00001\tACME\tA\tA\r\n"
+                                  "111111-00002\tACME\tB\tB\r\n").error);
+    const std::string file = company->location + "PVData" + data::test::separator() + "TRData" +
+                             data::test::separator() + "trdata.sqlite";
+    auto onFile = [&](const char* sql) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+        sqlite3_close(other);
+    };
+    onFile("CREATE TRIGGER refuse BEFORE INSERT ON KATLEX WHEN NEW.katlexcode = '111111-00002' "
+           "BEGIN SELECT RAISE(ABORT, 'the disk refused the write'); END");
+    Capture capture(*dm);
+    try {
+        capture.run();
+        ADD_FAILURE() << "the capture went on past the refused row";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("the disk refused the write"), std::string::npos) << error.what();
+        EXPECT_EQ(error.kind(), ErrorKind::refused);
+    }
+    EXPECT_FALSE(data::addok);
+    EXPECT_EQ(items(), std::vector<std::string>{"katlexcode=111111-00001 altcode1=A altcode3=A"});
+    EXPECT_TRUE(vendors().empty());
+
+    // The same for the vendor links: the manufacturers before the refused one stay.
+    onFile("DROP TRIGGER refuse");
+    ASSERT_FALSE(import(kHeader + "222222-00001\tZENITH\tZ\tZ\r\n").error);
+    onFile("CREATE TRIGGER refuse BEFORE INSERT ON traven WHEN NEW.katlexven = 'ZENITH' "
+           "BEGIN SELECT RAISE(ABORT, 'the disk refused the write'); END");
+    EXPECT_THROW(capture.run(), Error);
+    EXPECT_FALSE(data::addok);
+    EXPECT_EQ(items().size(), 4u);
+    EXPECT_EQ(vendors(), std::vector<std::string>{"katlexven=ACME altven1=111111"});
+
+    onFile("DROP TRIGGER refuse");
+    capture.run();
+    EXPECT_EQ(items().size(), 4u);
+    EXPECT_EQ(vendors().size(), 2u);
+}
+
+// A selection far larger than the pieces the link files' statements take it in: what one piece adds
+// counts for the next, as in a walk. A name met again pieces later is known; a link or a name there
+// before keeps its values, also on a piece's edge.
+TEST_F(CaptureTest, ALargeSelectionEndsAsAWalkWouldAcrossThePiecesItIsAddedIn)
+{
+    if (!onFiles())
+        GTEST_SKIP() << "a selection this large takes minutes on the server, where the rows are posted one by one";
+    const int lines = 3 * 8192 + 5;
+    auto upcOf = [](int i) {
+        char upc[16];
+        std::snprintf(upc, sizeof upc, "%06d-%05d", i / 1000, i % 1000);
+        return std::string(upc);
+    };
+    std::string text = kHeader;
+    for (int i = lines - 1; i >= 0; --i) // the lines in an order unlike the UPCs'
+        text += upcOf(i) + "\tMAKER " + std::to_string(i / 3000 % 5) + "\tC" + std::to_string(i) + "\tD\r\n";
+    data::addok = true;
+    for (int i : {8191, 8192})
+        appendRowOf(*dm->katlex, {{"katlexcode", upcOf(i)}, {"altcode1", "OLD"}});
+    appendRowOf(*dm->katlexvendors, {{"katlexven", "MAKER 2"}, {"altven1", "X"}});
+    data::addok = false;
+    ImportResult result = import(text);
+    ASSERT_FALSE(result.error) << *result.error;
+    Capture(*dm).run();
+    EXPECT_EQ(dm->katlexvendors->field("katlexven").asString(), "MAKER 3"); // the name of the last UPC
+    EXPECT_EQ(dm->katlex->field("katlexcode").asString(), upcOf(lines - 1));
+
+    std::vector<std::string> expected;
+    for (int i = 0; i < lines; ++i)
+        expected.push_back("katlexcode=" + upcOf(i) + " altcode1=" + (i == 8191 || i == 8192 ? "OLD" : "C" + std::to_string(i) + " altcode3=D"));
+    EXPECT_EQ(items(), expected);
+    EXPECT_EQ(vendors(), (std::vector<std::string>{"katlexven=MAKER 0 altven1=000000", "katlexven=MAKER 1 altven1=000003",
+                                                   "katlexven=MAKER 2 altven1=X", "katlexven=MAKER 3 altven1=000009",
+                                                   "katlexven=MAKER 4 altven1=000012"}));
 }
 
 TEST_F(CaptureTest, GridsRepaintWhenAWalkEndsNotForEveryRow)

@@ -15,12 +15,27 @@ namespace pond::link::test {
 
 class LinkStore : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { startCompany(folder.path()); }
+    void TearDown() override
     {
-        company = std::make_unique<data::test::Company>(folder.path());
+        data::FreeDMKATLEX();
+        data::test::releaseCompanyStores();
+    }
+
+    // A fresh company in `location`, its stores where this test program keeps them (its files, or
+    // the server: placeCompanyStores), the data module started on it.
+    void startCompany(const std::string& location)
+    {
+        if (dm) {
+            data::FreeDMKATLEX();
+            data::test::releaseCompanyStores();
+            dm = nullptr;
+        }
+        company = std::make_unique<data::test::Company>(location);
+        data::test::placeCompanyStores(*company);
         dm = &data::CreateDMKATLEX(company->environment(aliases));
     }
-    void TearDown() override { data::FreeDMKATLEX(); }
+    bool onFiles() const { return dm->ptrdata.location().engine == db::StoreLocation::Engine::SqliteFiles; }
 
     ImportResult import(const std::string& text) { return importSelection(text, *dm, cLocaleNumber()); }
 

@@ -6,6 +6,7 @@
 #include "platform/db/sqlite/PageCache.h"
 #include "platform/db/sqlite/TableCursor.h"
 
+#include <algorithm>
 #include <map>
 
 namespace pond::db {
@@ -335,6 +336,89 @@ std::unique_ptr<Cursor> DataFile::takeCursor(const CursorShape& shape) {
         return cursor;
     }
     return std::make_unique<sqlite::TableCursor>(connection(), schema_, path_, rowsWritten_, shape);
+}
+
+std::optional<std::int64_t> DataFile::addMissingRows(const MissingRowsCopy& copy) {
+    const std::string source = sqlite::quoted(schema_) + "." + sqlite::quoted(copy.source.name);
+    const std::string target = sqlite::quoted(schema_) + "." + sqlite::quoted(copy.target.name);
+    auto column = [](const TableDef& table, int field) { return sqlite::quoted(table.fields.at(static_cast<size_t>(field)).name); };
+    const std::string sourceKey = "s." + column(copy.source, copy.sourceKey);
+    const std::string collation = copy.keyIgnoresCase ? " COLLATE NOCASE" : "";
+    // Text is the user's code page, stored as it comes: cut by bytes, as an assignment cuts it, and an
+    // empty result is empty (null), as the datasets write it. A field no longer than the cut holds
+    // nothing to cut: every value was cut to its field when it was stored.
+    auto valueOf = [&](const CopiedField& field) {
+        const std::string from = "s." + column(copy.source, field.from);
+        const int length = std::min(field.length, copy.target.fields.at(static_cast<size_t>(field.to)).size);
+        if (copy.source.fields.at(static_cast<size_t>(field.from)).size > length)
+            return "NULLIF(CAST(substr(CAST(" + from + " AS BLOB), 1, " + std::to_string(length) + ") AS TEXT), '')";
+        if (field.from == copy.sourceKey)
+            return from; // never empty: the rows without a key are left out
+        return "NULLIF(" + from + ", '')";
+    };
+    std::string columns, values, key;
+    for (const CopiedField& field : copy.fields) {
+        columns += (columns.empty() ? "" : ", ") + column(copy.target, field.to);
+        values += (values.empty() ? "" : ", ") + valueOf(field);
+        if (field.to == copy.targetKey)
+            key = valueOf(field);
+    }
+    const std::string targetKey = "t." + column(copy.target, copy.targetKey);
+    // The source is taken in pieces along its key, each piece one statement, so that what SQLite
+    // holds of a piece (it reads the rows to add in whole before it writes the first, since the
+    // statement reads the table it writes; a piece's groups are sorted) stays small however large
+    // the source. A piece's look-ups see the rows the pieces before it added, as a walk's would.
+    // `range` is the piece's condition on the source key: after ?1 (empty at first, which leaves out
+    // the rows without a key), up to and with ?2 but for the last piece.
+    auto statementFor = [&](const std::string& range) {
+        if (key == sourceKey && !copy.keyIgnoresCase) {
+            // Every source row has a key of its own: a look-up per row.
+            return "INSERT INTO " + target + " (" + columns + ") SELECT " + values + " FROM " + source + " AS s WHERE " +
+                   range + " AND NOT EXISTS (SELECT 1 FROM " + target + " AS t WHERE " + targetKey + " = " + sourceKey +
+                   ") ORDER BY " + sourceKey;
+        }
+        // Rows that share a target key: the first of them in the source's order is the one a walk
+        // adds (the others find it), its values those of the row holding the least source key.
+        std::string picked, groupValues;
+        for (size_t i = 0; i < copy.fields.size(); ++i) {
+            const std::string name = "pond_value" + std::to_string(i);
+            picked += (i ? ", x." : "x.") + name;
+            groupValues += ", " + valueOf(copy.fields[i]) + " AS " + name;
+        }
+        return "INSERT INTO " + target + " (" + columns + ") SELECT " + picked + " FROM (SELECT min(" + sourceKey +
+               ") AS pond_first, " + key + " AS pond_key" + groupValues + " FROM " + source + " AS s WHERE " + range +
+               " GROUP BY " + key + collation + ") AS x WHERE NOT EXISTS (SELECT 1 FROM " + target + " AS t WHERE " +
+               targetKey + " IS x.pond_key" + collation + ") ORDER BY x.pond_first";
+    };
+    constexpr int kPieceRows = 8192;
+    sqlite::Statement piece(connection(), statementFor(sourceKey + " > ?1 AND " + sourceKey + " <= ?2"), path_);
+    sqlite::Statement lastPiece(connection(), statementFor(sourceKey + " > ?1"), path_);
+    sqlite::Statement pieceEnd(connection(),
+                               "SELECT " + sourceKey + " FROM " + source + " AS s WHERE " + sourceKey + " > ?1 ORDER BY " +
+                                   sourceKey + " LIMIT 1 OFFSET " + std::to_string(kPieceRows - 1),
+                               path_);
+    std::int64_t added = 0;
+    std::string after; // the key the next piece starts after
+    for (;;) {
+        pieceEnd.bind(1, std::string_view(after));
+        std::optional<std::string> end;
+        {
+            sqlite::ResetOnExit reset(pieceEnd);
+            if (pieceEnd.step())
+                end = std::string(pieceEnd.columnText(0));
+        }
+        sqlite::Statement& insert = end ? piece : lastPiece;
+        insert.bind(1, std::string_view(after));
+        if (end)
+            insert.bind(2, std::string_view(*end));
+        insert.run();
+        const int changed = sqlite3_changes(connection().handle());
+        added += changed;
+        rowsWritten_ += changed;
+        if (!end)
+            return added;
+        after = std::move(*end);
+    }
 }
 
 void DataFile::giveBack(std::unique_ptr<Cursor> cursor) {

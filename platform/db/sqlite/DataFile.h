@@ -85,6 +85,7 @@ public:
     void createTable(const TableDef& table) override;
     std::unique_ptr<Cursor> takeCursor(const CursorShape& shape) override;
     void giveBack(std::unique_ptr<Cursor> cursor) override;
+    std::optional<std::int64_t> addMissingRows(const MissingRowsCopy& copy) override;
     ChangeStamp stamp() override;
     ChangeStamp lastStamp() const override;
     bool onlyOwnRowSince(const ChangeStamp& before) const override;

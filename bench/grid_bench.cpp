@@ -316,12 +316,7 @@ public:
         shownWidths_.clear();
         for (int column = 0; column < 4; ++column)
             shownWidths_.push_back(ListView_GetColumnWidth(list, column));
-        t.scroll = secondsOf([&] {
-            for (long long position : positions_) {
-                ListView_EnsureVisible(list, static_cast<int>(position), FALSE);
-                UpdateWindow(list);
-            }
-        });
+        t.scroll = scrollThrough(list);
         char shown[64] = {};
         ListView_GetItemText(list, static_cast<int>(positions_.back()), 1, shown, sizeof shown);
         check(shown == codeOf(positions_.back()), "grid text at the last position");
@@ -347,6 +342,18 @@ public:
         return t;
     }
 
+#ifdef _WIN32
+    // Brings each position into view and paints it, as a user scrolling to it would see it.
+    double scrollThrough(HWND list) const {
+        return secondsOf([&] {
+            for (long long position : positions_) {
+                ListView_EnsureVisible(list, static_cast<int>(position), FALSE);
+                UpdateWindow(list);
+            }
+        });
+    }
+#endif
+
     Timings raw() {
         Timings t;
         RawReader reader(folder_ / "links.sqlite");
@@ -358,12 +365,7 @@ public:
             total = reader.count();
             grid.show(total);
         });
-        t.scroll = secondsOf([&] {
-            for (long long position : positions_) {
-                ListView_EnsureVisible(list, static_cast<int>(position), FALSE);
-                UpdateWindow(list);
-            }
-        });
+        t.scroll = scrollThrough(list);
         char shown[64] = {};
         ListView_GetItemText(list, static_cast<int>(positions_.back()), 1, shown, sizeof shown);
         check(shown == codeOf(positions_.back()), "raw list text at the last position");

@@ -43,6 +43,18 @@ struct StoredRow {
     RowId rowid = 0;
     std::vector<Value> values;
     bool partial = false;
+
+    // Readies the row for a read of `fieldsRead` of the table's `fieldCount` fields: a field not
+    // read holds nothing left from the row read before.
+    void startRead(size_t fieldCount, size_t fieldsRead)
+    {
+        values.resize(fieldCount);
+        partial = fieldsRead < fieldCount;
+        if (partial)
+            for (Value& value : values)
+                if (!isNull(value))
+                    value = std::monostate{};
+    }
 };
 
 enum class ReadDirection { Forward, Backward };

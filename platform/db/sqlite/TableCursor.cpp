@@ -170,12 +170,7 @@ Statement& TableCursor::statement(std::uint64_t key, MakeSql&& sql) {
 
 void TableCursor::readRow(Statement& statement, StoredRow& row) const {
     row.rowid = statement.columnInt(0);
-    row.values.resize(def_.fields.size());
-    row.partial = columns_.size() < def_.fields.size();
-    if (row.partial)
-        for (Value& value : row.values)
-            if (!isNull(value))
-                value = std::monostate{}; // a field not read holds nothing left from the row before
+    row.startRead(def_.fields.size(), columns_.size());
     for (size_t column = 0; column < columns_.size(); ++column) {
         auto field = static_cast<size_t>(columns_[column]);
         readValue(statement, static_cast<int>(column) + 1, def_.fields[field], row.values[field]);

@@ -241,11 +241,10 @@ double layerRun(const CompanyFiles& files, const std::string& run)
 }
 
 // Raw SQLite, the way an expert would reach the same end state: one connection with the host's
-// files attached, each with the layer's page cache, one transaction, temporary b-trees in memory.
+// files attached, each with the layer's page cache, one transaction.
 // - A fill run is one UPDATE: each unlinked row's candidate, the first row (in UPC order) of each
 //   candidate, letter case ignored, that no link row carries yet. Its sort and the candidates it
-//   gathers are temporary b-trees: in memory, since past the page cache SQLite spills them to
-//   temporary files, which under Wine made the raw side 2 to 5 times slower at 200,000 rows.
+//   gathers are temporary b-trees: natively in memory, under Wine in a temporary file (below).
 // - The auto-reconcile walks the unlinked rows in UPC order reading the three columns it needs, with
 //   index-only look-ups (the host item by code, the supplier item by catalog number and supplier on
 //   an index made for them) and an update by row id; the linked vendor is looked up once per run of
@@ -259,7 +258,11 @@ double rawRun(const CompanyFiles& files, const std::string& run)
     db.exec("CREATE INDEX IF NOT EXISTS suppliers.by_number ON icsuppitms (suppliersitemcode COLLATE NOCASE, "
             "supplier COLLATE NOCASE, itemcode)");
     const std::string unlinked = "trim(coalesce(itemcode, '')) = ''";
+#ifndef _WIN32
+    // Natively its temporary b-trees are fastest in memory. Under Wine a b-tree of this size in the
+    // process's heap is the slower form: at 1,000,000 rows 27 s where its temporary file takes 7 s.
     db.exec("PRAGMA temp_store=MEMORY");
+#endif
     return secondsOf([&] {
         db.exec("BEGIN");
         if (run != "reconcile") {

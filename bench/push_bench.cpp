@@ -11,9 +11,13 @@
 //     push_normal rows=N ratio=R          R = layer time / raw time
 //     push_normal_growth rows=N ratio=G   G = layer time at N items / layer time at N/2 items
 //     push_update rows=N ratio=R, push_update_growth rows=N ratio=G   the same for the update run
-//     push_memory rows=N ratio=M          M = the process's peak working set after the runs at N
-//                                         over the peak after the runs at N/2 (run first)
+//     push_memory rows=N ratio=M          M = the peak working set of a process that only opens the
+//                                         company and makes both runs, at N items over N/2
+// A process's peak never goes down, and the benchmark's own process also lays the company down and
+// runs the raw side, so the runs' memory is measured in a process of their own (this program, run
+// again with --memory-of-runs): its peak is what a push holds at its most, page caches included.
 #include "BenchSupport.h"
+#include "OwnProgram.h"
 #include "PeakMemory.h"
 #include "PushCompany.h"
 
@@ -307,8 +311,39 @@ void writeTradeFile(const fs::path& folder, long long items, long long makers)
 struct Timing {
     double layer = 1e30, raw = 1e30;
     double updateLayer = 1e30, updateRaw = 1e30;
-    double peak = 0; // MiB, after the layer's runs
+    double peak = 0; // MiB, of a process making only the layer's two runs
 };
+
+// In a process of its own: both of the layer's runs, each on a fresh copy of the seed company, and
+// the process's peak working set in MiB written to `result`.
+int memoryOfRuns(const fs::path& seed, const fs::path& work, const fs::path& result)
+{
+    for (bool updateMode : {false, true}) {
+        copyCompany(seed, work);
+        std::vector<long long> commits;
+        layerRun(work, commits, updateMode);
+    }
+    std::FILE* out = std::fopen(result.string().c_str(), "w");
+    if (!out)
+        fail("cannot write " + result.string());
+    std::fprintf(out, "%.1f\n", bench::peakMiB());
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
+double peakOfRunsMiB(const fs::path& seed, const fs::path& folder)
+{
+    const fs::path result = folder / "memory.txt";
+    if (bench::runOwnProgram({"--memory-of-runs", seed.string(), (folder / "memory").string(), result.string()}) != 0)
+        fail("the runs measured for their memory failed");
+    double peak = 0;
+    std::FILE* in = std::fopen(result.string().c_str(), "r");
+    const bool read = in && std::fscanf(in, "%lf", &peak) == 1;
+    if (in)
+        std::fclose(in);
+    if (!read)
+        fail("no peak memory in " + result.string());
+    return peak;
+}
 
 // The best of a few rounds, alternating layer and raw, each on a fresh copy of the same company.
 Timing measure(long long items, const fs::path& folder, int rounds)
@@ -336,7 +371,7 @@ Timing measure(long long items, const fs::path& folder, int rounds)
             (updateMode ? best.updateLayer : best.layer) = std::min(updateMode ? best.updateLayer : best.layer, layer);
             (updateMode ? best.updateRaw : best.raw) = std::min(updateMode ? best.updateRaw : best.raw, raw);
         }
-    best.peak = bench::peakMiB();
+    best.peak = peakOfRunsMiB(seed, folder);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     return best;
@@ -346,6 +381,14 @@ Timing measure(long long items, const fs::path& folder, int rounds)
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "--memory-of-runs") {
+        try {
+            return memoryOfRuns(argv[2], argv[3], argv[4]);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "push_bench: %s\n", error.what());
+            return 1;
+        }
+    }
     bench::Options options = bench::parseOptions(argc, argv, "push_bench", 1000000, 2);
     // A round at a million items takes minutes of disk work on each side: one round unless asked.
     if (std::none_of(argv + 1, argv + argc, [](const char* arg) { return std::string(arg) == "--rounds"; }))
@@ -355,7 +398,7 @@ int main(int argc, char** argv)
         Timing half = measure(options.rows / 2, scratch.path() / "half", options.rounds);
         Timing full = measure(options.rows, scratch.path() / "full", options.rounds);
         std::fprintf(stderr, "push_bench seconds (layer/raw): normal %lld items %.3f/%.3f, %lld items %.3f/%.3f; "
-                             "update %.3f/%.3f, %.3f/%.3f; peak memory %.0f MiB after %lld items, %.0f MiB after %lld\n",
+                             "update %.3f/%.3f, %.3f/%.3f; peak memory of a process making only the runs %.0f MiB at %lld items, %.0f MiB at %lld\n",
                      options.rows / 2, half.layer, half.raw, options.rows, full.layer, full.raw, half.updateLayer,
                      half.updateRaw, full.updateLayer, full.updateRaw, half.peak, options.rows / 2, full.peak,
                      options.rows);

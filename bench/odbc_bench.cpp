@@ -12,7 +12,8 @@
 // look-up of the item by its code, its cost and date written, a look-up of its supplier row and
 // its price written, in one run (the shape of a push to the host's item tables). After the post,
 // the look-ups with posts and the push both sides must leave the tables alike (a digest of every
-// field), or the program fails.
+// field), or the program fails. Nearly all of its time is round trips to the server, so bench/run
+// runs it and the server's backends on one CPU (on_one_cpu there; docs/database.md says why).
 #include "bench/BenchSupport.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"

@@ -37,7 +37,8 @@ private:
     std::string index_;
 };
 
-// The catalog numbers of the unlinked rows, as the sorted hashes the supplier index keeps rows for.
+// The catalog numbers of the unlinked rows, as the sorted hashes the supplier index keeps rows for:
+// a set, read in the file's own order, which spares a read elsewhere in the file for every row.
 std::vector<std::uint64_t> wantedCatalogNumbers(db::Table& links)
 {
     std::vector<std::uint64_t> wanted;
@@ -46,7 +47,7 @@ std::vector<std::uint64_t> wantedCatalogNumbers(db::Table& links)
         const std::string* catalogNumber = std::get_if<std::string>(&values[1]);
         if ((!code || blank(*code)) && catalogNumber && !blank(*catalogNumber))
             wanted.push_back(catalogNumberHash(*catalogNumber));
-    });
+    }, db::ScanOrder::Any);
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     return wanted;

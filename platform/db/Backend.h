@@ -58,6 +58,10 @@ struct StoredRow {
 };
 
 enum class ReadDirection { Forward, Backward };
+// The order a scan hands its rows over in: the dataset's, or whichever the file reads fastest (in
+// the order rows are stored, where the order's index would send each row's read elsewhere in the
+// file), for a caller that gathers a set and needs no order.
+enum class ScanOrder { Dataset, Any };
 
 // What a cursor reads: the rows of one table, in one of its index orders or in row-id order, and,
 // when `filtered`, only those whose first segment of that order equals the filter value (the
@@ -111,9 +115,10 @@ public:
     // The row id at `position` (from 0) of the order, counting from whichever end is nearer given
     // that the cursor shows `count` rows; 0 when there is no such row.
     virtual RowId rowAt(std::int64_t position, std::int64_t count) = 0;
-    // Every row the cursor shows, in the order, with only the fields at `fields` (positions in the
-    // declaration), in that order; one statement for the whole table.
-    virtual void scan(const std::vector<int>& fields, const std::function<void(const std::vector<Value>&)>& row) = 0;
+    // Every row the cursor shows, in the order (or in any, as `order` allows), with only the fields at
+    // `fields` (positions in the declaration), in that order; one statement for the whole table.
+    virtual void scan(const std::vector<int>& fields, const std::function<void(const std::vector<Value>&)>& row,
+                      ScanOrder order) = 0;
 
     // Writes the row (null where a value is null) and returns its new id.
     virtual RowId insert(const std::vector<Value>& values) = 0;

@@ -725,7 +725,8 @@ bool Table::locate(std::string_view fieldName, std::string_view value) {
 
 // ---------------------------------------------------------------- reading every row at once
 
-void Table::scan(const std::vector<Field*>& fields, const std::function<void(const std::vector<Value>&)>& row) {
+void Table::scan(const std::vector<Field*>& fields, const std::function<void(const std::vector<Value>&)>& row,
+                 ScanOrder order) {
     requireActive();
     checkBrowseMode();
     if (fields.empty())
@@ -736,7 +737,7 @@ void Table::scan(const std::vector<Field*>& fields, const std::function<void(con
             throw Error("Table " + def_.name + ": field " + field->name() + " belongs to another table");
         positions.push_back(*def_.fieldIndex(field->name()));
     }
-    cursor().scan(positions, row);
+    cursor().scan(positions, row, order);
 }
 
 // ---------------------------------------------------------------- adding rows by statements of many rows

@@ -185,8 +185,10 @@ public:
     // --- reading every row at once
     // Hands `row` the values of `fields`, in that order, of every row the dataset shows, in its
     // order, read from the file in one statement: a copy of many rows that needs few of the fields.
-    // A pending edit is posted first, as by a move; the dataset stays where it stands.
-    void scan(const std::vector<Field*>& fields, const std::function<void(const std::vector<Value>&)>& row);
+    // A pending edit is posted first, as by a move; the dataset stays where it stands. With
+    // ScanOrder::Any the rows come in whichever order the file reads fastest.
+    void scan(const std::vector<Field*>& fields, const std::function<void(const std::vector<Value>&)>& row,
+              ScanOrder order = ScanOrder::Dataset);
 
     // --- adding rows by statements of many rows
     // A field `to` of this table filled from `from` of the source, cut to `length` characters (at

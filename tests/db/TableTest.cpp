@@ -714,6 +714,26 @@ TEST_P(DatasetTest, AScanReadsTheRowsShownAfterPostingAPendingEditAndStaysOnItsR
                  [&](const std::vector<Value>& values) { makers.push_back(std::get<std::string>(values[0])); });
     EXPECT_EQ(makers, (std::vector<std::string>{"Maker of two"})) << "a detail's scan keeps to its master's rows";
 
+    // In any order: the same rows, the detail's still only its master's.
+    links.edit();
+    links.field("itemcode").setString("AGAIN");
+    std::vector<std::pair<std::string, Value>> unordered;
+    links.scan({&links.field("katlexcode"), &links.field("itemcode")},
+               [&](const std::vector<Value>& values) { unordered.emplace_back(std::get<std::string>(values[0]), values[1]); },
+               ScanOrder::Any);
+    std::sort(unordered.begin(), unordered.end());
+    expected[1].second = Value{"AGAIN"};
+    EXPECT_EQ(unordered, expected);
+    EXPECT_EQ(links.state(), TableState::Browse);
+    appendRow(links, {{"katlexcode", "ABC123-00004"}});
+    links.first();
+    links.next();
+    makers.clear();
+    catalog.scan({&catalog.field("MfrName")},
+                 [&](const std::vector<Value>& values) { makers.push_back(std::get<std::string>(values[0])); },
+                 ScanOrder::Any);
+    EXPECT_EQ(makers, (std::vector<std::string>{"Maker of two"}));
+
     EXPECT_THROW(links.scan({&catalog.field("UPC")}, [](const std::vector<Value>&) {}), pond::Error);
     EXPECT_THROW(links.scan({}, [](const std::vector<Value>&) {}), pond::Error);
 }

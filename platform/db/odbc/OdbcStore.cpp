@@ -246,7 +246,8 @@ public:
     std::int64_t count() override;
     std::int64_t countBefore(const StoredRow& row) override;
     RowId rowAt(std::int64_t position, std::int64_t count) override;
-    void scan(const std::vector<int>& fields, const std::function<void(const std::vector<Value>&)>& row) override;
+    void scan(const std::vector<int>& fields, const std::function<void(const std::vector<Value>&)>& row,
+              ScanOrder order) override;
     RowId insert(const std::vector<Value>& values) override;
     bool update(RowId rowid, const std::vector<Value>& values, const std::vector<bool>& assigned) override;
     void erase(RowId rowid) override;
@@ -1346,7 +1347,8 @@ RowId OdbcCursor::rowAt(std::int64_t position, std::int64_t count) {
     });
 }
 
-void OdbcCursor::scan(const std::vector<int>& fields, const std::function<void(const std::vector<Value>&)>& row) {
+void OdbcCursor::scan(const std::vector<int>& fields, const std::function<void(const std::vector<Value>&)>& row,
+                      ScanOrder order) {
     store_.sendHeld(tableKey_, shape_.table); // the held updates may change what this reads
     Query query;
     std::vector<std::string> conditions;
@@ -1355,7 +1357,9 @@ void OdbcCursor::scan(const std::vector<int>& fields, const std::function<void(c
     for (int field : fields)
         columns += (columns.empty() ? "" : ", ") + quotedName(names_.columns.at(static_cast<size_t>(field)));
     query.sql = "SELECT " + (columns.empty() ? quotedName(kRowNumberColumn) : columns) + " FROM " + table_ +
-                whereSql(conditions) + orderSql(ReadDirection::Forward);
+                whereSql(conditions);
+    if (order == ScanOrder::Dataset) // the server sorts nothing it need not
+        query.sql += orderSql(ReadDirection::Forward);
     // Read first, then hand over: a callback that throws or works on the store leaves no cursor open.
     std::vector<std::vector<Value>> rows;
     store_.perform(false, [&] {

@@ -390,14 +390,17 @@ RowId TableCursor::rowAt(std::int64_t position, std::int64_t count) {
     return select.step() ? select.columnInt(0) : 0;
 }
 
-void TableCursor::scan(const std::vector<int>& fields, const std::function<void(const std::vector<Value>&)>& row) {
+void TableCursor::scan(const std::vector<int>& fields, const std::function<void(const std::vector<Value>&)>& row,
+                       ScanOrder order) {
     std::string sql = "SELECT ";
     for (size_t i = 0; i < fields.size(); ++i)
         sql += (i ? ", " : "") + sqlite::quoted(def_.fields.at(static_cast<size_t>(fields[i])).name);
     std::vector<std::string> conditions;
     if (filtered_)
         conditions.push_back(filterSql());
-    sql += " FROM " + table_ + whereSql(conditions) + orderSql(ReadDirection::Forward);
+    sql += " FROM " + table_ + whereSql(conditions);
+    if (order == ScanOrder::Dataset)
+        sql += orderSql(ReadDirection::Forward);
     std::optional<Statement> select;
     try {
         select.emplace(connection_, sql, file_);

@@ -36,7 +36,8 @@ public:
     std::int64_t count() override;
     std::int64_t countBefore(const StoredRow& row) override;
     RowId rowAt(std::int64_t position, std::int64_t count) override;
-    void scan(const std::vector<int>& fields, const std::function<void(const std::vector<Value>&)>& row) override;
+    void scan(const std::vector<int>& fields, const std::function<void(const std::vector<Value>&)>& row,
+              ScanOrder order) override;
     RowId insert(const std::vector<Value>& values) override;
     bool update(RowId rowid, const std::vector<Value>& values, const std::vector<bool>& assigned) override;
     void erase(RowId rowid) override;

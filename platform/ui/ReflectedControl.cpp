@@ -1,26 +1,54 @@
 #include "platform/ui/ReflectedControl.h"
 
+#include <mutex>
+#include <unordered_map>
+
 namespace pond::ui {
 
 namespace {
-constexpr const char* kProperty = "Pondrick.ReflectedControl";
+// The controls that answer their own notifications, by window. Held in the process and not as a
+// window property: every WM_NOTIFY of every window asks, a list view sends one for each cell it
+// paints, and under Wine each property look-up is a round trip to the server.
+struct Registered {
+    std::mutex lock;
+    std::unordered_map<HWND, ReflectedControl*> controls;
+};
+
+Registered& registered() {
+    static Registered table;
+    return table;
 }
+} // namespace
 
 ReflectedControl::~ReflectedControl() { stopReflecting(); }
 
 ReflectedControl* ReflectedControl::of(HWND control) {
-    return control ? static_cast<ReflectedControl*>(GetPropA(control, kProperty)) : nullptr;
+    if (!control)
+        return nullptr;
+    Registered& table = registered();
+    std::lock_guard<std::mutex> hold(table.lock);
+    auto found = table.controls.find(control);
+    return found == table.controls.end() ? nullptr : found->second;
 }
 
 void ReflectedControl::reflectFrom(HWND control) {
     stopReflecting();
-    if (control && SetPropA(control, kProperty, this))
-        control_ = control;
+    if (!control)
+        return;
+    Registered& table = registered();
+    std::lock_guard<std::mutex> hold(table.lock);
+    table.controls[control] = this;
+    control_ = control;
 }
 
 void ReflectedControl::stopReflecting() {
-    if (control_ && IsWindow(control_) && GetPropA(control_, kProperty) == this)
-        RemovePropA(control_, kProperty);
+    if (!control_)
+        return;
+    Registered& table = registered();
+    std::lock_guard<std::mutex> hold(table.lock);
+    auto found = table.controls.find(control_);
+    if (found != table.controls.end() && found->second == this)
+        table.controls.erase(found);
     control_ = nullptr;
 }
 

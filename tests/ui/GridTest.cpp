@@ -510,6 +510,18 @@ TEST_F(GridTest, ColumnsFitTheirTitlesAndTextsAndTheLastTakesTheRoomLeft) {
     GetClientRect(list, &client);
     EXPECT_EQ(columnsWidth(list, 2), client.right);
     EXPECT_FALSE(horizontalScrollBar(list));
+
+    // More rows than the grid shows: the last column takes the room left beside the vertical
+    // scroll bar, though the bar comes only once the grid is laid out.
+    for (int i = 0; i < 100; ++i)
+        manufacturers.rows.push_back({"M" + std::to_string(i), "Maker " + std::to_string(i)});
+    grid.setModel(&manufacturers);
+    pump();
+    EXPECT_TRUE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL);
+    GetClientRect(list, &client);
+    EXPECT_EQ(columnsWidth(list, 2), client.right);
+    EXPECT_FALSE(horizontalScrollBar(list));
+    EXPECT_EQ(cellText(list, 50, 1), "Maker 47");
 }
 
 TEST_F(GridTest, APendingEditIsPostedOnRequestAndARefusalKeepsTheRowAsItWas) {

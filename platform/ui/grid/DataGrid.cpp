@@ -35,6 +35,32 @@ int averageCharWidth(HWND window) {
 
 std::string fieldValueName(int index) { return "Field" + std::to_string(index + 1); }
 
+// While one lives, a shown list view paints nothing; the outermost paints it whole once at its end.
+// Laid out while shown, a list view paints at every step: under Wine each column width set scrolls
+// and erases the columns after it there and then, and a scroll bar that comes resizes it.
+class PaintingHeld {
+public:
+    PaintingHeld(HWND list, int& depth)
+        : list_(list && (GetWindowLongA(list, GWL_STYLE) & WS_VISIBLE) ? list : nullptr), depth_(depth)
+    {
+        if (list_ && depth_++ == 0)
+            SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
+    }
+    ~PaintingHeld()
+    {
+        if (!list_ || --depth_ != 0 || !IsWindow(list_))
+            return;
+        SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(list_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+    PaintingHeld(const PaintingHeld&) = delete;
+    PaintingHeld& operator=(const PaintingHeld&) = delete;
+
+private:
+    HWND list_; // null for a hidden list view: nothing to hold, and showing it again is not ours to do
+    int& depth_;
+};
+
 } // namespace
 
 // What the grid holds beyond its settings: the rows on screen, the editor and the drag.
@@ -54,6 +80,7 @@ struct DataGrid::State {
     int filledColumn = -1;          // the column fillWidth widened, and the width it gave it
     int filledWidth = 0;
     bool filling = false;
+    int paintingHeld = 0;           // PaintingHeld nesting
 
     HWND editor = nullptr;
     int editColumn = -1;
@@ -107,6 +134,7 @@ DataGrid* DataGrid::fromHandle(HWND list) {
 // ---------------------------------------------------------------- what it shows
 
 void DataGrid::setModel(GridModel* model) {
+    const PaintingHeld held(list_, state_->paintingHeld);
     endEdit(false);
     closeDetail();
     if (model_)
@@ -146,6 +174,7 @@ void DataGrid::setColumns(std::vector<Column> columns) {
     columns_ = std::move(columns);
     if (!list_)
         return;
+    const PaintingHeld held(list_, state_->paintingHeld);
     while (ListView_DeleteColumn(list_, 0)) {
     }
     for (size_t i = 0; i < columns_.size(); ++i) {
@@ -191,6 +220,7 @@ void DataGrid::fitColumns() {
     State& s = *state_;
     if (!list_ || columns_.empty())
         return;
+    const PaintingHeld held(list_, s.paintingHeld);
     // The first rows stand for the usual texts; a read that fails leaves the widths as set up.
     // They are read as painting reads them, into the rows on screen: a failed read shows its one
     // message and is not tried again until the data changes.
@@ -243,6 +273,12 @@ void DataGrid::fillWidth() {
     for (size_t i = 0; i < columns_.size(); ++i)
         if (static_cast<int>(i) != last)
             others += ListView_GetColumnWidth(list_, static_cast<int>(i));
+    // A list view whose painting is held shows the vertical scroll bar its rows need only when the
+    // painting comes back: the last column takes the room left beside the bar already, so that the
+    // bar's coming resizes no column.
+    if (s.paintingHeld > 0 && !(GetWindowLongA(list_, GWL_STYLE) & WS_VSCROLL) &&
+        ListView_GetItemCount(list_) > ListView_GetCountPerPage(list_))
+        client.right -= GetSystemMetrics(SM_CXVSCROLL);
     if (s.filledColumn >= 0 && s.filledColumn != last && s.filledColumn < static_cast<int>(s.natural.size()) &&
         ListView_GetColumnWidth(list_, s.filledColumn) == s.filledWidth) {
         // The columns were reordered: the one widened before goes back to its own width.

@@ -136,6 +136,7 @@ void Table::requireActive() const {
 void Table::useOrder(const IndexDef* order) {
     order_ = order;
     segments_ = order ? order->segments : std::vector<int>{};
+    sizeLargestWindow();
     releaseStatements();
     forgetPlaces();
 }
@@ -300,6 +301,7 @@ void Table::useFields(const std::vector<Field*>& fields) {
     }());
     fieldsUsed_ = fields;
     used_ = std::move(used);
+    sizeLargestWindow();
     releaseStatements();
     lastReadPosition_ = -1; // read with the fields used before
     // Rows read before lack fields that are now taken as read: the current row is read again,
@@ -325,6 +327,20 @@ void Table::useFields(const std::vector<Field*>& fields) {
 bool Table::readsField(size_t position) const {
     return used_.empty() || used_[position] ||
            std::find(segments_.begin(), segments_.end(), static_cast<int>(position)) != segments_.end();
+}
+
+void Table::sizeLargestWindow() {
+    // What one row of a window holds: a value for every field, and the text of the string fields
+    // read that are too long to live inside their value.
+    const size_t textInPlace = std::string().capacity();
+    size_t rowBytes = sizeof(Row) + def_.fields.size() * sizeof(Value);
+    for (size_t i = 0; i < def_.fields.size(); ++i) {
+        const FieldDef& field = def_.fields[i];
+        if (field.type == FieldType::String && static_cast<size_t>(field.size) > textInPlace && readsField(i))
+            rowBytes += static_cast<size_t>(field.size) + 1 + 2 * sizeof(void*); // and the heap's own words
+    }
+    const size_t rows = kWindowBytes / rowBytes;
+    largestWindow_ = static_cast<int>(std::clamp<size_t>(rows, kFewestInLargestWindow, kMostInLargestWindow));
 }
 
 const Value& Table::heldValue(Row& row, size_t position) {
@@ -453,7 +469,7 @@ bool Table::step(Direction direction) {
     if (forward ? current_ + 1 < window_.size() : current_ > 0) {
         current_ = forward ? current_ + 1 : current_ - 1;
     } else {
-        windowSize_ = std::min(windowSize_ * 2, kLargestWindow);
+        windowSize_ = std::min(windowSize_ * 2, largestWindow_);
         fetchFrom(window_[current_], direction, windowSize_, spare_);
         if (spare_.empty()) {
             pastTheEnd = true;

@@ -250,11 +250,14 @@ void Table::followMaster() {
 
 Cursor& Table::cursor() {
     if (!cursor_) {
-        CursorShape shape{def_, -1, master_ != nullptr, used_};
-        if (order_)
-            shape.order = static_cast<int>(order_ - def_.indexes.data());
+        // Kept while the order, the master link and the fields read stay: a dataset opened and
+        // closed per row (a rule's look-up) copies its declaration once, not per row.
+        const int order = order_ ? static_cast<int>(order_ - def_.indexes.data()) : -1;
+        if (!cursorShape_ || cursorShape_->order != order || cursorShape_->filtered != (master_ != nullptr) ||
+            cursorShape_->fields != used_)
+            cursorShape_ = CursorShape{def_, order, master_ != nullptr, used_};
         try {
-            cursor_ = store_->takeCursor(shape);
+            cursor_ = store_->takeCursor(*cursorShape_);
         } catch (const Error& error) {
             throw Error("Table " + def_.name + ": " + error.what(), error.kind());
         }
@@ -970,11 +973,19 @@ void Table::post() {
         windowSize_ = kFirstWindow;
         standOn(spare_, false);
     }
-    buffer_ = {};
+    emptyBuffer();
     state_ = TableState::Browse;
     changed(keepsPlace ? TableChange::RowChanged : TableChange::DataChanged);
     if (afterPost)
         afterPost(*this);
+}
+
+void Table::emptyBuffer() {
+    // The values go; their memory stays for the next edit's copy of its row, which then allocates
+    // nothing in a run that edits row after row.
+    buffer_.rowid = 0;
+    buffer_.values.clear();
+    buffer_.partial = false;
 }
 
 void Table::cancel() {
@@ -985,7 +996,7 @@ void Table::cancel() {
     if (state_ != TableState::Edit && state_ != TableState::Insert)
         return;
     bool inserting = state_ == TableState::Insert;
-    buffer_ = {};
+    emptyBuffer();
     state_ = TableState::Browse;
     changed(inserting ? TableChange::DataChanged : TableChange::RowChanged);
 }

@@ -276,6 +276,7 @@ private:
     void stepBy(int rows);
     void standAfterLoss(const Row& lost);
     void releaseStatements(); // the cursor back to the store, for the next dataset that needs it
+    void emptyBuffer();
     void followMaster();
     Value masterValue() const;
     void changed(TableChange change);
@@ -300,6 +301,7 @@ private:
     std::vector<int> segments_;         // field positions of the order
 
     std::unique_ptr<Cursor> cursor_;
+    std::optional<CursorShape> cursorShape_; // the shape cursor_ was taken in
     Value cursorFilter_;                // the master value the cursor was last given
     std::vector<Field*> fieldsUsed_;    // empty: every field
     std::vector<bool> used_;            // by position, as fieldsUsed_; empty: every field

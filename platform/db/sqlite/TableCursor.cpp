@@ -178,7 +178,7 @@ Statement& TableCursor::statement(std::uint64_t key, MakeSql&& sql) {
 
 void TableCursor::readRow(Statement& statement, StoredRow& row) const {
     row.rowid = statement.columnInt(0);
-    row.startRead(def_.fields.size(), columns_.size());
+    row.startRead(def_.fields.size(), columns_);
     for (size_t column = 0; column < columns_.size(); ++column) {
         auto field = static_cast<size_t>(columns_[column]);
         readValue(statement, static_cast<int>(column) + 1, def_.fields[field], row.values[field]);

@@ -333,6 +333,12 @@ bool Table::readsField(size_t position) const {
 }
 
 void Table::sizeLargestWindow() {
+#ifndef _WIN32
+    // Beginning a transaction costs little here, and a window past this size only spills the
+    // processor's caches between reading its rows and walking them.
+    largestWindow_ = kFewestInLargestWindow;
+    return;
+#endif
     // What one row of a window holds: a value for every field, and the text of the string fields
     // read that are too long to live inside their value.
     const size_t textInPlace = std::string().capacity();

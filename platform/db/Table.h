@@ -322,10 +322,11 @@ private:
     mutable bool unread_ = false;       // opened, the first row not read yet
     size_t current_ = 0;
     // A walk reads ahead in a window that starts small, for the look-ups that read one row, and
-    // doubles as the walk goes on, up to the largest: as many rows as fit in kWindowBytes, within
-    // bounds. Outside a run each window read is a transaction of its own, and beginning one (its
-    // locks, the look for a journal left behind) costs about as much under Wine as reading a
-    // thousand rows, so a walk that names few fields takes its rows in fewer, longer windows.
+    // doubles as the walk goes on, up to the largest: on Windows as many rows as fit in
+    // kWindowBytes, within bounds. Outside a run each window read is a transaction of its own, and
+    // beginning one there (its locks, the look for a journal left behind) costs about as much as
+    // reading a thousand rows, so a walk that names few fields takes its rows in fewer, longer
+    // windows. Elsewhere the largest window is the fewest.
     static constexpr int kFirstWindow = 16;
     static constexpr int kFewestInLargestWindow = 1024;
     static constexpr int kMostInLargestWindow = 16384;

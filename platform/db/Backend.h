@@ -44,16 +44,23 @@ struct StoredRow {
     std::vector<Value> values;
     bool partial = false;
 
-    // Readies the row for a read of `fieldsRead` of the table's `fieldCount` fields: a field not
-    // read holds nothing left from the row read before.
-    void startRead(size_t fieldCount, size_t fieldsRead)
+    // Readies the row for a read of the fields at `fieldsRead` (positions in the declaration's
+    // order) of the table's `fieldCount` fields: a field not read holds nothing left from the row
+    // read before. A field read keeps its value's memory for the read to fill, so that text too
+    // long to live inside its value is not freed and allocated again row after row.
+    void startRead(size_t fieldCount, const std::vector<int>& fieldsRead)
     {
         values.resize(fieldCount);
-        partial = fieldsRead < fieldCount;
-        if (partial)
-            for (Value& value : values)
-                if (!isNull(value))
-                    value = std::monostate{};
+        partial = fieldsRead.size() < fieldCount;
+        if (!partial)
+            return;
+        size_t next = 0;
+        for (size_t i = 0; i < fieldCount; ++i) {
+            if (next < fieldsRead.size() && static_cast<size_t>(fieldsRead[next]) == i)
+                ++next;
+            else if (!isNull(values[i]))
+                values[i] = std::monostate{};
+        }
     }
 };
 

@@ -136,6 +136,7 @@ void Table::requireActive() const {
 void Table::useOrder(const IndexDef* order) {
     order_ = order;
     segments_ = order ? order->segments : std::vector<int>{};
+    sizeLargestWindow();
     releaseStatements();
     forgetPlaces();
 }
@@ -249,11 +250,14 @@ void Table::followMaster() {
 
 Cursor& Table::cursor() {
     if (!cursor_) {
-        CursorShape shape{def_, -1, master_ != nullptr, used_};
-        if (order_)
-            shape.order = static_cast<int>(order_ - def_.indexes.data());
+        // Kept while the order, the master link and the fields read stay: a dataset opened and
+        // closed per row (a rule's look-up) copies its declaration once, not per row.
+        const int order = order_ ? static_cast<int>(order_ - def_.indexes.data()) : -1;
+        if (!cursorShape_ || cursorShape_->order != order || cursorShape_->filtered != (master_ != nullptr) ||
+            cursorShape_->fields != used_)
+            cursorShape_ = CursorShape{def_, order, master_ != nullptr, used_};
         try {
-            cursor_ = store_->takeCursor(shape);
+            cursor_ = store_->takeCursor(*cursorShape_);
         } catch (const Error& error) {
             throw Error("Table " + def_.name + ": " + error.what(), error.kind());
         }
@@ -300,6 +304,7 @@ void Table::useFields(const std::vector<Field*>& fields) {
     }());
     fieldsUsed_ = fields;
     used_ = std::move(used);
+    sizeLargestWindow();
     releaseStatements();
     lastReadPosition_ = -1; // read with the fields used before
     // Rows read before lack fields that are now taken as read: the current row is read again,
@@ -325,6 +330,26 @@ void Table::useFields(const std::vector<Field*>& fields) {
 bool Table::readsField(size_t position) const {
     return used_.empty() || used_[position] ||
            std::find(segments_.begin(), segments_.end(), static_cast<int>(position)) != segments_.end();
+}
+
+void Table::sizeLargestWindow() {
+#ifndef _WIN32
+    // Beginning a transaction costs little here, and a window past this size only spills the
+    // processor's caches between reading its rows and walking them.
+    largestWindow_ = kFewestInLargestWindow;
+    return;
+#endif
+    // What one row of a window holds: a value for every field, and the text of the string fields
+    // read that are too long to live inside their value.
+    const size_t textInPlace = std::string().capacity();
+    size_t rowBytes = sizeof(Row) + def_.fields.size() * sizeof(Value);
+    for (size_t i = 0; i < def_.fields.size(); ++i) {
+        const FieldDef& field = def_.fields[i];
+        if (field.type == FieldType::String && static_cast<size_t>(field.size) > textInPlace && readsField(i))
+            rowBytes += static_cast<size_t>(field.size) + 1 + 2 * sizeof(void*); // and the heap's own words
+    }
+    const size_t rows = kWindowBytes / rowBytes;
+    largestWindow_ = static_cast<int>(std::clamp<size_t>(rows, kFewestInLargestWindow, kMostInLargestWindow));
 }
 
 const Value& Table::heldValue(Row& row, size_t position) {
@@ -453,7 +478,7 @@ bool Table::step(Direction direction) {
     if (forward ? current_ + 1 < window_.size() : current_ > 0) {
         current_ = forward ? current_ + 1 : current_ - 1;
     } else {
-        windowSize_ = std::min(windowSize_ * 2, kLargestWindow);
+        windowSize_ = std::min(windowSize_ * 2, largestWindow_);
         fetchFrom(window_[current_], direction, windowSize_, spare_);
         if (spare_.empty()) {
             pastTheEnd = true;
@@ -955,11 +980,19 @@ void Table::post() {
         windowSize_ = kFirstWindow;
         standOn(spare_, false);
     }
-    buffer_ = {};
+    emptyBuffer();
     state_ = TableState::Browse;
     changed(keepsPlace ? TableChange::RowChanged : TableChange::DataChanged);
     if (afterPost)
         afterPost(*this);
+}
+
+void Table::emptyBuffer() {
+    // The values go; their memory stays for the next edit's copy of its row, which then allocates
+    // nothing in a run that edits row after row.
+    buffer_.rowid = 0;
+    buffer_.values.clear();
+    buffer_.partial = false;
 }
 
 void Table::cancel() {
@@ -970,7 +1003,7 @@ void Table::cancel() {
     if (state_ != TableState::Edit && state_ != TableState::Insert)
         return;
     bool inserting = state_ == TableState::Insert;
-    buffer_ = {};
+    emptyBuffer();
     state_ = TableState::Browse;
     changed(inserting ? TableChange::DataChanged : TableChange::RowChanged);
 }

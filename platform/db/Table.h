@@ -278,6 +278,7 @@ private:
     void stepBy(int rows);
     void standAfterLoss(const Row& lost);
     void releaseStatements(); // the cursor back to the store, for the next dataset that needs it
+    void emptyBuffer();
     void followMaster();
     Value masterValue() const;
     void changed(TableChange change);
@@ -302,6 +303,7 @@ private:
     std::vector<int> segments_;         // field positions of the order
 
     std::unique_ptr<Cursor> cursor_;
+    std::optional<CursorShape> cursorShape_; // the shape cursor_ was taken in
     Value cursorFilter_;                // the master value the cursor was last given
     std::vector<Field*> fieldsUsed_;    // empty: every field
     std::vector<bool> used_;            // by position, as fieldsUsed_; empty: every field
@@ -322,9 +324,18 @@ private:
     mutable bool unread_ = false;       // opened, the first row not read yet
     size_t current_ = 0;
     // A walk reads ahead in a window that starts small, for the look-ups that read one row, and
-    // doubles as the walk goes on, up to the largest.
+    // doubles as the walk goes on, up to the largest: on Windows as many rows as fit in
+    // kWindowBytes, within bounds. Outside a run each window read is a transaction of its own, and
+    // beginning one there (its locks, the look for a journal left behind) costs about as much as
+    // reading a thousand rows, so a walk that names few fields takes its rows in fewer, longer
+    // windows. Elsewhere the largest window is the fewest.
     static constexpr int kFirstWindow = 16;
-    static constexpr int kLargestWindow = 1024;
+    static constexpr int kFewestInLargestWindow = 1024;
+    static constexpr int kMostInLargestWindow = 16384;
+    static constexpr size_t kWindowBytes = size_t{2} << 20;
+    // Sizes largestWindow_ for the fields the walks now read.
+    void sizeLargestWindow();
+    int largestWindow_ = kFewestInLargestWindow;
     int windowSize_ = kFirstWindow;
     bool eof_ = true;
     bool bof_ = true;

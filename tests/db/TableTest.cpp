@@ -936,6 +936,59 @@ TEST_P(DatasetTest, AFieldNotNamedAmongTheFieldsUsedStillShowsItsValue) {
     EXPECT_THROW(sample.useFields({&links.field("itemcode")}), pond::Error);
 }
 
+// A walk that names few fields reads ever longer windows, thousands of rows each: past the longest
+// of them it still meets every row once and in order, both ways, and an edit posted row after row
+// deep in a long window writes that row's own values and leaves the fields it did not assign.
+TEST_P(DatasetTest, AWalkPastItsLongestWindowsMeetsEveryRowOnceAndEditsOnlyItsOwnRows) {
+    constexpr int rows = 17000; // more than the longest window holds, however small its rows
+    Table sample(database, "Sample");
+    sample.open();
+    {
+        LongRun run(database);
+        appendSampleRows(sample, rows);
+        run.commit();
+    }
+    // The order is by name ("ROW100", "ROW101", ...) as text, then count.
+    std::vector<std::pair<std::string, int>> byName;
+    for (int i = 0; i < rows; ++i)
+        byName.emplace_back("ROW" + std::to_string(100 + i), i);
+    std::sort(byName.begin(), byName.end());
+    auto edited = [](std::int64_t count) { return count % 1000 == 7; };
+
+    std::vector<std::int64_t> forward;
+    {
+        FieldsUsed used(sample, {&sample.field("count")});
+        LongRun run(database);
+        for (sample.first(); !sample.eof(); sample.next()) {
+            const std::int64_t count = sample.field("count").asInteger();
+            forward.push_back(count);
+            if (edited(count)) {
+                sample.edit();
+                sample.field("price").setFloat(static_cast<double>(count) * 2 + 0.25);
+                sample.post();
+            }
+        }
+        run.commit();
+    }
+    ASSERT_EQ(forward.size(), static_cast<size_t>(rows));
+    for (size_t at = 0; at < forward.size(); ++at)
+        ASSERT_EQ(forward[at], byName[at].second) << "row " << at << " of the forward walk";
+
+    FieldsUsed used(sample, {&sample.field("price"), &sample.field("count")});
+    size_t at = rows;
+    for (sample.last(); !sample.bof(); sample.prior()) {
+        ASSERT_GT(at, 0u) << "the backward walk meets more rows than there are";
+        const int count = byName[--at].second;
+        ASSERT_EQ(sample.field("count").asInteger(), count) << "row " << at << " of the backward walk";
+        EXPECT_EQ(sample.field("price").asFloat(), edited(count) ? count * 2 + 0.25 : count + 0.5) << "row " << at;
+        if (edited(count)) { // a field neither named nor assigned keeps what the file held
+            EXPECT_EQ(sample.field("small").asInteger(), -count);
+            EXPECT_EQ(sample.field("day").isNull(), count % 3 == 0);
+        }
+    }
+    EXPECT_EQ(at, 0u) << "the backward walk meets every row";
+}
+
 // A post after a look-up that read only the key writes the fields assigned and leaves every other
 // field as the file holds it; required fields never read do not refuse it, and a field assigned
 // keeps its new value when another one not named is read afterwards.

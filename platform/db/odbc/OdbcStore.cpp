@@ -1071,7 +1071,7 @@ Statement& OdbcCursor::run(const Query& query, bool readsRows) {
 
 void OdbcCursor::readInto(Statement& statement, StoredRow& row) {
     row.rowid = std::get<std::int64_t>(statement.column(0, Statement::Kind::Integer));
-    row.startRead(shape_.table.fields.size(), columns_.size());
+    row.startRead(shape_.table.fields.size(), columns_);
     for (size_t column = 0; column < columns_.size(); ++column) {
         auto field = static_cast<size_t>(columns_[column]);
         Value value = statement.column(static_cast<int>(column + 1), kindOf(shape_.table.fields[field]));

@@ -329,7 +329,8 @@ DataFile::~DataFile() {
 }
 
 std::unique_ptr<Cursor> DataFile::takeCursor(const CursorShape& shape) {
-    auto found = idle_.find(sqlite::TableCursor::shapeKey(shape));
+    sqlite::TableCursor::shapeKey(shape, shapeKey_);
+    auto found = idle_.find(shapeKey_);
     if (found != idle_.end() && !found->second.empty()) {
         auto cursor = std::move(found->second.back());
         found->second.pop_back();

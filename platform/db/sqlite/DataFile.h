@@ -110,6 +110,7 @@ private:
     int runDepth_ = 0;
     // Destroyed before the connection, as they must be. Idle cursors by their shape's key.
     std::unordered_map<std::string, std::vector<std::unique_ptr<Cursor>>> idle_;
+    std::string shapeKey_; // the key takeCursor looks up, its memory kept
     std::unique_ptr<sqlite::Statement> schemaVersion_;
     std::set<std::string> checked_;
     std::int64_t checkedAtSchema_ = -1;

@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace pond::db::sqlite {
 
@@ -93,9 +94,17 @@ TableCursor::TableCursor(Connection& connection, const std::string& schema, cons
 }
 
 std::string TableCursor::shapeKey(const CursorShape& shape) {
-    std::string key = shape.table.name;
+    std::string key;
+    shapeKey(shape, key);
+    return key;
+}
+
+void TableCursor::shapeKey(const CursorShape& shape, std::string& key) {
+    key.assign(shape.table.name);
     key += '\n';
-    key += std::to_string(shape.order);
+    char order[16];
+    std::snprintf(order, sizeof order, "%d", shape.order);
+    key += order;
     key += shape.filtered ? "f" : "a";
     for (size_t i = 0; i < shape.table.fields.size(); ++i) {
         const FieldDef& field = shape.table.fields[i];
@@ -105,7 +114,6 @@ std::string TableCursor::shapeKey(const CursorShape& shape) {
         if (!shape.fields.empty() && !(i < shape.fields.size() && shape.fields[i]))
             key += '-'; // not read
     }
-    return key;
 }
 
 // ---------------------------------------------------------------- SQL
@@ -170,7 +178,7 @@ Statement& TableCursor::statement(std::uint64_t key, MakeSql&& sql) {
 
 void TableCursor::readRow(Statement& statement, StoredRow& row) const {
     row.rowid = statement.columnInt(0);
-    row.startRead(def_.fields.size(), columns_.size());
+    row.startRead(def_.fields.size(), columns_);
     for (size_t column = 0; column < columns_.size(); ++column) {
         auto field = static_cast<size_t>(columns_[column]);
         readValue(statement, static_cast<int>(column) + 1, def_.fields[field], row.values[field]);

@@ -25,6 +25,8 @@ public:
 
     // Tells cursors of one shape apart from those of another, for the store's idle cursors.
     static std::string shapeKey(const CursorShape& shape);
+    // The same into `key`, reusing its memory: the store looks a key up each time a cursor is taken.
+    static void shapeKey(const CursorShape& shape, std::string& key);
     const std::string& shapeKey() const { return shapeKey_; }
 
     void setFilter(const Value& value) override { filter_ = value; }

@@ -333,12 +333,7 @@ bool Table::readsField(size_t position) const {
 }
 
 void Table::sizeLargestWindow() {
-#ifndef _WIN32
-    // Beginning a transaction costs little here, and a window past this size only spills the
-    // processor's caches between reading its rows and walking them.
-    largestWindow_ = kFewestInLargestWindow;
-    return;
-#endif
+#ifdef _WIN32
     // What one row of a window holds: a value for every field, and the text of the string fields
     // read that are too long to live inside their value.
     const size_t textInPlace = std::string().capacity();
@@ -350,6 +345,11 @@ void Table::sizeLargestWindow() {
     }
     const size_t rows = kWindowBytes / rowBytes;
     largestWindow_ = static_cast<int>(std::clamp<size_t>(rows, kFewestInLargestWindow, kMostInLargestWindow));
+#else
+    // Beginning a transaction costs little here, and a window past this size only spills the
+    // processor's caches between reading its rows and walking them.
+    largestWindow_ = kFewestInLargestWindow;
+#endif
 }
 
 const Value& Table::heldValue(Row& row, size_t position) {

@@ -22,14 +22,15 @@ void checkName(std::string_view name) {
             throw Error("The database name \"" + std::string(name) + "\" holds a character names cannot have");
 }
 
-std::optional<std::string> valueOf(const AliasParameters& parameters, std::string_view key) {
+
+} // namespace
+
+std::optional<std::string> parameterValue(const AliasParameters& parameters, std::string_view key) {
     for (const auto& [k, v] : parameters)
         if (equalsIgnoringCase(k, key))
             return v;
     return std::nullopt;
 }
-
-} // namespace
 
 std::optional<AliasParameters> MemoryAliasStore::find(std::string_view name) const {
     auto it = aliases_.find(lower(name));
@@ -69,7 +70,7 @@ AliasParameters parametersOf(std::string_view name, const std::vector<std::strin
             throw Error("Database name " + std::string(name) + ": unknown parameter \"" + key + "\"");
         if (line.find('\0') != std::string::npos)
             throw Error("Database name " + std::string(name) + ": parameter " + key + " holds a zero byte");
-        if (valueOf(parameters, known))
+        if (parameterValue(parameters, known))
             throw Error("Database name " + std::string(name) + ": parameter " + key + " is given twice");
         parameters.emplace_back(known, line.substr(equals + 1));
     }
@@ -97,8 +98,6 @@ void Session::setAlias(std::string_view name, const std::vector<std::string>& li
     std::optional<AliasParameters> stored = store_.find(name);
     if (stored && sameParameters(*stored, parameters))
         return;
-    if (stored)
-        store_.remove(name); // another process of the same user may have removed it already
     store_.save(name, parameters);
 }
 
@@ -111,8 +110,8 @@ AliasParameters Session::parameters(std::string_view name) const {
 
 AliasFolders Session::folders(std::string_view name) const {
     AliasParameters found = parameters(name);
-    auto dictionary = valueOf(found, "DDF_PATH");
-    auto data = valueOf(found, "PATH");
+    auto dictionary = parameterValue(found, "DDF_PATH");
+    auto data = parameterValue(found, "PATH");
     if (!dictionary || dictionary->empty() || !data || data->empty())
         throw Error("The database name \"" + std::string(name) + "\" lacks its DDF_PATH or PATH folder");
     // The folders are text in the user's code page, as the host hands them over.

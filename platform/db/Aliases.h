@@ -14,12 +14,15 @@ namespace pond::db {
 
 // The parameters of one name, as "key", "value" pairs in the order they were given.
 using AliasParameters = std::vector<std::pair<std::string, std::string>>;
+// A parameter's value; the keys match without regard to case.
+std::optional<std::string> parameterValue(const AliasParameters& parameters, std::string_view key);
 
 // Where the names are kept. Windows keeps them per user in the registry; tests use memory.
 class AliasStore {
 public:
     virtual ~AliasStore() = default;
     virtual std::optional<AliasParameters> find(std::string_view name) const = 0;
+    // The name stands for these parameters alone afterwards.
     virtual void save(std::string_view name, const AliasParameters& parameters) = 0;
     virtual bool remove(std::string_view name) = 0; // false when there was no such name
 };

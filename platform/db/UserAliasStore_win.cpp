@@ -1,5 +1,6 @@
 #include "platform/db/Aliases.h"
 
+#include "platform/win/OsError.h"
 #include "platform/win/Registry.h"
 
 namespace pond::db {
@@ -22,10 +23,24 @@ public:
         return parameters;
     }
 
+    // Written over what is stored, never removed first: another process of the same user (a second
+    // session on one machine) may be reading the name or saving it at the same moment. A key that
+    // process removes while this one writes is made again.
     void save(std::string_view name, const AliasParameters& parameters) override {
-        auto key = win::RegistryKey::createCurrentUser(pathOf(name));
-        for (const auto& [parameter, value] : parameters)
-            key.writeString(parameter, value);
+        for (int attempt = 1;; ++attempt) {
+            try {
+                auto key = win::RegistryKey::createCurrentUser(pathOf(name));
+                for (const auto& [parameter, value] : parameters)
+                    key.writeString(parameter, value);
+                for (const std::string& stored : key.valueNames())
+                    if (!parameterValue(parameters, stored))
+                        key.deleteValue(stored);
+                return;
+            } catch (const win::OsError& error) {
+                if (error.code() != ERROR_KEY_DELETED || attempt == 3)
+                    throw;
+            }
+        }
     }
 
     bool remove(std::string_view name) override { return win::RegistryKey::deleteCurrentUserTree(pathOf(name)); }

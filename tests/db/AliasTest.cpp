@@ -1,6 +1,7 @@
 #include "DbFixture.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "platform/core/Errors.h"
 
@@ -34,9 +35,9 @@ TEST(Aliases, NamesMatchWithoutRegardToCaseAndCanBeReplaced) {
     EXPECT_EQ(parameters[4], (std::pair<std::string, std::string>{"Create_DDF", "False"}));
 }
 
-// Two add-on processes of one user register the same names at start-up: one that finds a name
-// already standing for its folders must leave it in place, or the other may meet it missing.
-TEST(Aliases, SettingANameToWhatItStandsForLeavesItInPlace) {
+// Two add-on processes of one user register the same names at start-up: setting a name, to what it
+// stands for or to other folders, must never remove it, or the other may meet it missing.
+TEST(Aliases, SettingANameNeverRemovesIt) {
     class CountingStore : public MemoryAliasStore {
     public:
         bool remove(std::string_view name) override {
@@ -55,7 +56,7 @@ TEST(Aliases, SettingANameToWhatItStandsForLeavesItInPlace) {
     EXPECT_EQ(store.removals, 0);
 
     session.setAlias("PACData", linesFor("C:\\second"));
-    EXPECT_EQ(store.removals, 1);
+    EXPECT_EQ(store.removals, 0);
     EXPECT_EQ(session.folders("PACData").dataFolder, std::filesystem::path("C:\\second"));
     EXPECT_EQ(session.parameters("PACData").size(), 5u);
     EXPECT_THROW(session.setAlias("PACData", {"PATH C:\\third"}), pond::Error);
@@ -111,5 +112,56 @@ TEST(Aliases, TheUsersNamesPersistInTheRegistry) {
     EXPECT_EQ(later.folders(name).dictionaryFolder, std::filesystem::path("C:\\company\\RODEData"));
     later.deleteAlias(name);
     EXPECT_FALSE(later.isAlias(name));
+}
+
+// Two sessions of one user on one machine, starting on two companies at the same moment, each set the
+// name to its own folders: neither fails, and the name is left with both its folders. Set again, it
+// keeps no parameter of the list it stood for before.
+TEST(Aliases, TwoProcessesSettingOneNameAtOnceBothSucceed) {
+    const std::string name = "PondDbTestAliasRace";
+    {
+        Session session;
+        session.setAlias(name, {"DDF_PATH=C:\\old", "PATH=C:\\old", "BOUND=True", "INTEGRITY=False",
+                                "Create_DDF=True"});
+    }
+    const std::vector<std::string> first = {"DDF_PATH=C:\\first", "PATH=C:\\first"};
+    const std::vector<std::string> second = linesFor("C:\\second");
+    std::vector<std::string> failures[2];
+    // The moment between a key's making and its writes is short: a removal meets it about once in a
+    // thousand rounds.
+    auto setOver = [&](int side) {
+        Session session;
+        for (int round = 0; round < 5000; ++round) {
+            try {
+                session.setAlias(name, (round + side) % 2 ? first : second);
+            } catch (const std::exception& error) {
+                failures[side].push_back(error.what());
+            }
+        }
+    };
+    std::thread one(setOver, 0), other(setOver, 1);
+    one.join();
+    other.join();
+    EXPECT_TRUE(failures[0].empty()) << testing::PrintToString(failures[0]);
+    EXPECT_TRUE(failures[1].empty()) << testing::PrintToString(failures[1]);
+
+    auto sorted = [](AliasParameters parameters) {
+        std::sort(parameters.begin(), parameters.end());
+        return parameters;
+    };
+    auto whole = [&](const std::vector<std::string>& lines) {
+        AliasParameters parameters;
+        for (const std::string& line : lines)
+            parameters.emplace_back(line.substr(0, line.find('=')), line.substr(line.find('=') + 1));
+        return sorted(parameters);
+    };
+    Session later;
+    const AliasParameters firstWhole = whole(first), secondWhole = whole(second);
+    EXPECT_NO_THROW(later.folders(name));
+    later.setAlias(name, second);
+    EXPECT_EQ(sorted(later.parameters(name)), secondWhole);
+    later.setAlias(name, first);
+    EXPECT_EQ(sorted(later.parameters(name)), firstWhole);
+    later.deleteAlias(name);
 }
 #endif

@@ -659,6 +659,8 @@ HWND openPushWindow(HWND main, HWND& panel)
     return window;
 }
 
+bool checked(HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
 void closeWorkWindow(HWND window, HWND finish)
 {
     PostMessageA(finish ? finish : window, finish ? BM_CLICK : WM_CLOSE, 0, 0);
@@ -669,8 +671,18 @@ void pushRun(HWND main)
 {
     HWND panel = nullptr;
     HWND window = openPushWindow(main, panel);
-    SendMessageA(GetDlgItem(panel, IDR_UPDATE_RG_FIRST + 1), BM_CLICK, 0, 0); // "Update Most Recent Cost"
-    SendMessageA(GetDlgItem(panel, IDR_RG_VENDOR_FIRST + 1), BM_CLICK, 0, 0); // the list price for the vendor
+    // The clicks go through the window's queue, as a user's do: sent, they could be handled while the
+    // window is still being made, before it restores the choices last saved over them.
+    const HWND cost = GetDlgItem(panel, IDR_UPDATE_RG_FIRST + 1);  // "Update Most Recent Cost"
+    const HWND vendor = GetDlgItem(panel, IDR_RG_VENDOR_FIRST + 1); // the list price for the vendor
+    PostMessageA(cost, BM_CLICK, 0, 0);
+    PostMessageA(vendor, BM_CLICK, 0, 0);
+    const DWORD clicked = GetTickCount();
+    answerBoxesUntil([&] {
+        return (checked(cost) && checked(vendor)) || GetTickCount() - clicked > 60000;
+    });
+    if (!checked(cost) || !checked(vendor))
+        fail("the push window did not take the choices clicked");
     say("started");
     command(panel, IDB_UPDATE);
     say("finished");

@@ -1,5 +1,6 @@
 #include "linkwindows/vendors/UVendorLookup.h"
 
+#include "data/Supplier.h"
 #include "linkwindows/vendors/UVendorLookupRes.h"
 #include "linkwindows/vendors/VendorSearch.h"
 #include "platform/core/Text.h"
@@ -118,7 +119,17 @@ void TVendorLookup::setColumns(Order order)
         made.readOnly = true;
         return made;
     };
-    const ui::grid::Column code = column("VENDOR", 10, "Vendor"), name = column("VNAME", 30, "Vendor Name");
+    ui::grid::Column code = column("VENDOR", 10, "Vendor"), name = column("VNAME", 30, "Vendor Name");
+    // The list's first rows size its columns: the longest code and name, wherever they stand, are
+    // shown whole too. Numeric codes are right-aligned with blanks, which count for little.
+    auto keepLonger = [](std::string& kept, const std::string& text) {
+        if (data::trimmed(text).size() > data::trimmed(kept).size())
+            kept = text;
+    };
+    for (const data::TClientDataSet::Row& row : vendors_.rows()) {
+        keepLonger(code.widest, row.VENDOR);
+        keepLonger(name.widest, row.VNAME);
+    }
     if (order == Order::ByCode)
         grid_.setColumns({code, name});
     else

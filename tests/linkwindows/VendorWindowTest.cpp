@@ -88,7 +88,7 @@ protected:
     void SetUp() override
     {
         win::RegistryKey::deleteCurrentUserTree(TVendorLookup::kOrderKey);
-        company = std::make_unique<data::test::Company>(folder.path(), kHostVendors);
+        company = std::make_unique<data::test::Company>(folder.path(), hostVendors);
         dm = &data::CreateDMKATLEX(company->environment(aliases));
         dm->katlexvendors->open();
     }
@@ -100,6 +100,8 @@ protected:
         data::FreeDMKATLEX();
         win::RegistryKey::deleteCurrentUserTree(TVendorLookup::kOrderKey);
     }
+
+    std::vector<data::VendorName> hostVendors = kHostVendors;
 
     // Vendor link rows as the capture leaves them: manufacturer name, manufacturer code, vendor.
     void addLinks(const std::vector<std::array<std::string, 3>>& rows)
@@ -689,6 +691,44 @@ TEST_F(VendorLookupTest, KeysMoveThroughTheListAndDoubleClickChooses)
                   d.VenGrid().onDoubleClick(d.VenGrid());
               }),
               "ABC");
+}
+
+// More vendors than the grid reads to size its columns, the numeric codes first, as the host sorts
+// them; the longest code and name come last.
+class VendorLookupOfManyTest : public VendorLookupTest {
+protected:
+    VendorLookupOfManyTest()
+    {
+        hostVendors.clear();
+        for (int i = 0; i < 300; ++i)
+            hostVendors.push_back({"     " + std::to_string(10000 + i), "Vendor " + std::to_string(i)});
+        hostVendors.push_back({"ASHGROVEEL", "Ashgrove Electrical Wholesale Co"});
+    }
+};
+
+TEST_F(VendorLookupOfManyTest, TheLongestCodeAndNameShowWholeWhereverTheyStand)
+{
+    for (const char* order : {"Code", "Name"}) {
+        SCOPED_TRACE(order);
+        int codeWidth = 0, nameWidth = 0, codeNeeds = 0, nameNeeds = 0, columnsWidth = 0, listWidth = 0;
+        chosen([&](TVendorLookup& d) {
+            pick(d, order);
+            HWND list = d.VenGrid().hwnd();
+            const int code = std::string(order) == "Code" ? 0 : 1;
+            codeWidth = ListView_GetColumnWidth(list, code);
+            nameWidth = ListView_GetColumnWidth(list, 1 - code);
+            codeNeeds = ListView_GetStringWidth(list, "ASHGROVEEL");
+            nameNeeds = ListView_GetStringWidth(list, "Ashgrove Electrical Wholesale Co");
+            columnsWidth = codeWidth + nameWidth;
+            RECT client{};
+            GetClientRect(list, &client);
+            listWidth = client.right;
+            ok(d);
+        });
+        EXPECT_GT(codeWidth, codeNeeds);
+        EXPECT_GT(nameWidth, nameNeeds);
+        EXPECT_LE(columnsWidth, listWidth) << "no horizontal scroll bar";
+    }
 }
 
 } // namespace

@@ -24,6 +24,9 @@ struct Column {
     std::vector<std::pair<std::string, std::string>> displayValues;
     ColumnButton button = ColumnButton::None;
     bool alignRight = false; // amounts, so that their digits line up
+    // A text as wide as the widest value the column shows, for a column whose first rows, which size
+    // it otherwise, may not hold it (a list sorted with short codes first); empty when none is known.
+    std::string widest;
 
     // The text shown for a stored value.
     const std::string& shown(const std::string& stored) const;

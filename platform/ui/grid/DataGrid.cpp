@@ -248,6 +248,8 @@ void DataGrid::fitColumns() {
             content = std::min(content, 2 * set);
             width = column.readOnly || readOnly_ ? content : std::max(set, content);
         }
+        if (!s.storedLayout && !column.widest.empty())
+            width = std::max(width, measure.width(column.widest) + kCellPadding);
         if (column.button == ColumnButton::DropDown && !s.storedLayout) // a stored width holds the button
             width += GetSystemMetrics(SM_CXVSCROLL);
         width = std::max(width, measure.width(column.title) + kHeaderPadding);

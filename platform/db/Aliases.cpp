@@ -22,7 +22,6 @@ void checkName(std::string_view name) {
             throw Error("The database name \"" + std::string(name) + "\" holds a character names cannot have");
 }
 
-
 } // namespace
 
 std::optional<std::string> parameterValue(const AliasParameters& parameters, std::string_view key) {

@@ -91,11 +91,12 @@ struct Options {
     int rounds = 3;     // the best of this many rounds counts
 };
 
-// --rows N, --suffix TEXT, --rounds R. Anything else, fewer than `fewestRows` rows or no round
+// --rows N, --suffix TEXT, --rounds R (`defaultRounds` without it). Anything else, fewer than `fewestRows` rows or no round
 // prints the usage and ends the program with 2.
-inline Options parseOptions(int argc, char** argv, const char* name, long long defaultRows, long long fewestRows)
+inline Options parseOptions(int argc, char** argv, const char* name, long long defaultRows, long long fewestRows,
+                            int defaultRounds = 3)
 {
-    Options options{defaultRows, {}};
+    Options options{defaultRows, {}, defaultRounds};
     bool ok = true;
     for (int i = 1; i < argc && ok; ++i) {
         std::string arg = argv[i];

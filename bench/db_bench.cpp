@@ -271,7 +271,9 @@ std::pair<Timings, Timings> measure(long long rows, const std::filesystem::path&
 } // namespace
 
 int main(int argc, char** argv) {
-    const pond::bench::Options options = pond::bench::parseOptions(argc, argv, "db_bench", 1000000, 2);
+    // Each workload takes well under a second at 1,000,000 rows: the best of more rounds, so that a
+    // moment's load on the machine does not decide the figure.
+    const pond::bench::Options options = pond::bench::parseOptions(argc, argv, "db_bench", 1000000, 2, 7);
     const long long rows = options.rows;
     pond::bench::ScratchFolder base("pond-db-bench-");
     try {

@@ -45,11 +45,6 @@ std::string companyFolderName(const std::string& dataLocation)
     return slash == std::string::npos ? folder : folder.substr(slash + 1);
 }
 
-void notYetAvailable(const char* command)
-{
-    throw Error(std::string("\"") + command + "\" is not available in this release");
-}
-
 } // namespace
 
 TMain1::TMain1()

@@ -193,7 +193,9 @@ private:
     ServerTable serverTable(const TableDef& table);
     void connect();
     void reconnect();
-    [[noreturn]] void failed(const Failure& failure, bool writes, bool afterRetry);
+    // Throws, but returns after a lost connection made again when a read may be repeated: it must
+    // not be declared noreturn, or the compiler may drop the repeat.
+    void failed(const Failure& failure, bool writes, bool afterRetry);
     void endTransaction(bool commit);
     void sendAllHeld();
     void clearHeld() noexcept {

@@ -91,8 +91,8 @@ struct Options {
     int rounds = 3;     // the best of this many rounds counts
 };
 
-// --rows N, --suffix TEXT, --rounds R (`defaultRounds` without it). Anything else, fewer than `fewestRows` rows or no round
-// prints the usage and ends the program with 2.
+// --rows N, --suffix TEXT, --rounds R (`defaultRounds` without it). Anything else, fewer than
+// `fewestRows` rows or no round prints the usage and ends the program with 2.
 inline Options parseOptions(int argc, char** argv, const char* name, long long defaultRows, long long fewestRows,
                             int defaultRounds = 3)
 {

@@ -117,7 +117,7 @@ TEST(Aliases, TheUsersNamesPersistInTheRegistry) {
 // Two sessions of one user on one machine, starting on two companies at the same moment, each set the
 // name to its own folders: neither fails, and the name is left with both its folders. Set again, it
 // keeps no parameter of the list it stood for before.
-TEST(Aliases, TwoProcessesSettingOneNameAtOnceBothSucceed) {
+TEST(Aliases, TwoSessionsSettingOneNameAtOnceBothSucceed) {
     const std::string name = "PondDbTestAliasRace";
     {
         Session session;

@@ -671,15 +671,29 @@ void pushRun(HWND main)
 {
     HWND panel = nullptr;
     HWND window = openPushWindow(main, panel);
-    // The clicks go through the window's queue, as a user's do: sent, they could be handled while the
-    // window is still being made, before it restores the choices last saved over them.
+    // The clicks go through the window's queue, as a user's do. Still a click can be handled while the
+    // window is being made, before it restores the choices last saved over it, or be lost: they are
+    // clicked again until both choices show and still show a while later.
     const HWND cost = GetDlgItem(panel, IDR_UPDATE_RG_FIRST + 1);  // "Update Most Recent Cost"
     const HWND vendor = GetDlgItem(panel, IDR_RG_VENDOR_FIRST + 1); // the list price for the vendor
-    PostMessageA(cost, BM_CLICK, 0, 0);
-    PostMessageA(vendor, BM_CLICK, 0, 0);
-    const DWORD clicked = GetTickCount();
+    const DWORD began = GetTickCount();
+    DWORD lastClick = 0, shownSince = 0;
+    bool shown = false;
     answerBoxesUntil([&] {
-        return (checked(cost) && checked(vendor)) || GetTickCount() - clicked > 60000;
+        const DWORD now = GetTickCount();
+        if (checked(cost) && checked(vendor)) {
+            if (!shown)
+                shownSince = now;
+            shown = true;
+            return now - shownSince >= 1000;
+        }
+        shown = false;
+        if (lastClick == 0 || now - lastClick >= 500) {
+            PostMessageA(cost, BM_CLICK, 0, 0);
+            PostMessageA(vendor, BM_CLICK, 0, 0);
+            lastClick = now;
+        }
+        return now - began > 60000;
     });
     if (!checked(cost) || !checked(vendor))
         fail("the push window did not take the choices clicked");

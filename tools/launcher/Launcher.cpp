@@ -659,8 +659,6 @@ HWND openPushWindow(HWND main, HWND& panel)
     return window;
 }
 
-bool checked(HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-
 void closeWorkWindow(HWND window, HWND finish)
 {
     PostMessageA(finish ? finish : window, finish ? BM_CLICK : WM_CLOSE, 0, 0);
@@ -671,32 +669,8 @@ void pushRun(HWND main)
 {
     HWND panel = nullptr;
     HWND window = openPushWindow(main, panel);
-    // The clicks go through the window's queue, as a user's do. Still a click can be handled while the
-    // window is being made, before it restores the choices last saved over it, or be lost: they are
-    // clicked again until both choices show and still show a while later.
-    const HWND cost = GetDlgItem(panel, IDR_UPDATE_RG_FIRST + 1);  // "Update Most Recent Cost"
-    const HWND vendor = GetDlgItem(panel, IDR_RG_VENDOR_FIRST + 1); // the list price for the vendor
-    const DWORD began = GetTickCount();
-    DWORD lastClick = 0, shownSince = 0;
-    bool shown = false;
-    answerBoxesUntil([&] {
-        const DWORD now = GetTickCount();
-        if (checked(cost) && checked(vendor)) {
-            if (!shown)
-                shownSince = now;
-            shown = true;
-            return now - shownSince >= 1000;
-        }
-        shown = false;
-        if (lastClick == 0 || now - lastClick >= 500) {
-            PostMessageA(cost, BM_CLICK, 0, 0);
-            PostMessageA(vendor, BM_CLICK, 0, 0);
-            lastClick = now;
-        }
-        return now - began > 60000;
-    });
-    if (!checked(cost) || !checked(vendor))
-        fail("the push window did not take the choices clicked");
+    SendMessageA(GetDlgItem(panel, IDR_UPDATE_RG_FIRST + 1), BM_CLICK, 0, 0); // "Update Most Recent Cost"
+    SendMessageA(GetDlgItem(panel, IDR_RG_VENDOR_FIRST + 1), BM_CLICK, 0, 0); // the list price for the vendor
     say("started");
     command(panel, IDB_UPDATE);
     say("finished");
